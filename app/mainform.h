@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+class XClickLabel;
+
+// Frame shared by the split and join windows: the two menus and the clickable
+// status label. Opens further windows through the virtual createForm.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainForm(QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    virtual MainForm *createForm(const QString &name);
+
+    void buildFrame();
+    void showStatus(const QString &text);
+    XClickLabel *statusLabel() const { return m_statusLabel; }
+
+public Q_SLOTS:
+    void slot_atFileSplit();
+    void slot_atFileJoin();
+    void slot_atExit();
+    void slot_atLog();
+    void slot_atAbout();
+
+private:
+    QMenu *m_funcMenu = nullptr;
+    QAction *m_splitAction = nullptr;
+    QAction *m_joinAction = nullptr;
+    QAction *m_exitAction = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QAction *m_logAction = nullptr;
+    QAction *m_aboutAction = nullptr;
+    XClickLabel *m_statusLabel = nullptr;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "tasks/filetasksign.h"
+#include "tasks/xtask.h"
+
+#include <QList>
+#include <QString>
+
+// One input of a job: the list row it came from (identity only, never touched
+// by the job) and the absolute path of its file.
+struct FileTaskItem
+{
+    FileTreeItem *item = nullptr;
+    QString path;
+};
+
+// A job that runs once on a window's pool and reports through sign_task.
+// The pool never deletes it: its window does.
+class FileTask : public XTaskObject
+{
+    Q_OBJECT
+public:
+    explicit FileTask(QObject *parent = nullptr);
+    ~FileTask() override;
+
+    virtual int doTask();
+    void run() override;
+
+    // Raises every stop flag the job polls. Jobs with flags of their own add them.
+    virtual void requestStop();
+
+    void emitTaskStarted();
+    void emitTaskFinished();
+    void emitItemStarted(FileTreeItem *item);
+    void emitItemFinished(FileTreeItem *item);
+    void emitItemStarted(const QString &source, const QString &target);
+    void emitItemFinished(const QString &source, const QString &target);
+
+    QList<FileTaskItem> items;
+
+Q_SIGNALS:
+    void sign_task(FileTaskSign info);
+
+private:
+    void send(int kind, FileTreeItem *item, const QString &source, const QString &target);
+};

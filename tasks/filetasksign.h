@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+class FileTask;
+class FileTreeItem; // a row of the window's file list; only an identity here
+
+// Common part of a progress record: which job sent it and its outcome so far.
+struct TaskSignBase
+{
+    int kind = 0;
+    int taskId = 0;
+    FileTask *task = nullptr;
+    int code = 0;
+    QString message;
+
+    void fillFrom(FileTask *sender);
+};
+
+// Progress record a job sends to its window through sign_task.
+class FileTaskSign : public TaskSignBase
+{
+public:
+    enum Kind {
+        TaskStarted = 10001,
+        TaskFinished = 10002,
+        ItemStarted = 10003,
+        ItemFinished = 10004,
+    };
+
+    FileTaskSign() = default;
+    FileTaskSign(const FileTaskSign &) = default;
+    FileTaskSign &operator=(const FileTaskSign &) = default;
+    ~FileTaskSign() = default;
+
+    QString source;
+    QString target;
+    FileTreeItem *item = nullptr;
+};
+
+Q_DECLARE_METATYPE(FileTaskSign)
+
+// Registers the record for queued delivery, under its name and as "FileTaskSign&".
+void registerFileTaskSign();

@@ -1,0 +1,39 @@
+#include "tasks/taskcontroller.h"
+
+#include <QObject>
+
+TaskController::TaskController() : m_pool(new XTaskPool)
+{
+    m_pool->setMaxThreadCount(1);
+}
+
+TaskController::~TaskController()
+{
+    stop();
+    delete m_pool;
+}
+
+void TaskController::start(FileTask *task, const QObject *receiver, const char *member)
+{
+    stop();
+    m_task = task;
+    m_task->taskId = m_taskId;
+    QObject::connect(m_task, SIGNAL(sign_task(FileTaskSign)), receiver, member, Qt::AutoConnection);
+    m_pool->start(m_task, 0);
+}
+
+void TaskController::stop()
+{
+    ++m_taskId;
+    m_pool->clear();
+    if (m_task)
+        m_task->requestStop();
+    m_pool->waitForDone();
+    delete m_task;
+    m_task = nullptr;
+}
+
+bool TaskController::accepts(const FileTaskSign &info) const
+{
+    return m_task && info.taskId == m_taskId && info.task == m_task;
+}

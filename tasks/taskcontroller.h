@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tasks/filetask.h"
+#include "tasks/xtaskpool.h"
+
+class QObject;
+
+// The start sequence, the stop sequence and the receiver's test that every
+// window uses for its one job on its one-thread pool.
+class TaskController
+{
+public:
+    TaskController();
+    ~TaskController();
+    TaskController(const TaskController &) = delete;
+    TaskController &operator=(const TaskController &) = delete;
+
+    // Stops and deletes the previous job, then queues `task` (which the
+    // controller now owns) with its sign_task connected to `member` of `receiver`.
+    void start(FileTask *task, const QObject *receiver, const char *member);
+
+    // New job number, drop queued jobs, raise the stop flags, wait, delete.
+    void stop();
+
+    // A record counts only when it comes from the current job under its number.
+    bool accepts(const FileTaskSign &info) const;
+
+    FileTask *task() const { return m_task; }
+    int taskId() const { return m_taskId; }
+    XTaskPool *pool() const { return m_pool; }
+
+private:
+    int m_taskId = 0;
+    FileTask *m_task = nullptr;
+    XTaskPool *m_pool = nullptr;
+};

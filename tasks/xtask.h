@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+
+#include <atomic>
+
+// State a window and its job share. Only stopRequested is written by the window
+// while the job runs, so it is the only atomic member.
+class XTask : public QRunnable
+{
+public:
+    ~XTask() override = default;
+
+    std::atomic<bool> stopRequested{false};
+    int taskId = 0;
+    int code = 0;
+    QString message;
+};
+
+class XTaskObject : public QObject, public XTask
+{
+    Q_OBJECT
+public:
+    explicit XTaskObject(QObject *parent = nullptr) : QObject(parent) {}
+    ~XTaskObject() override = default;
+};

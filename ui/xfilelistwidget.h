@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTreeWidget>
+
+class QMenu;
+class QAction;
+
+// File list with a row menu for deleting and reordering rows.
+class XFileListWidget : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit XFileListWidget(QWidget *parent = nullptr);
+
+    QMenu *rowMenu() const { return m_menu; }
+
+public Q_SLOTS:
+    void slot_atDelSel();
+    void slot_atDelAll();
+    void slot_atTop();
+    void slot_atUp();
+    void slot_atDown();
+    void slot_atBottom();
+
+Q_SIGNALS:
+    void sign_atDelSel(QTreeWidgetItem *item);
+    void sign_atDelAll();
+    void sign_atTop(QTreeWidgetItem *item);
+    void sign_atUp(QTreeWidgetItem *item);
+    void sign_atDown(QTreeWidgetItem *item);
+    void sign_atBottom(QTreeWidgetItem *item);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    QMenu *m_menu = nullptr;
+};
