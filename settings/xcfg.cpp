@@ -70,12 +70,16 @@ int XCfg::save(const QString &path)
 
     // QJsonObject keeps its keys sorted and Indented uses four spaces per level,
     // which is exactly the file's layout.
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (bytes.endsWith('\n'))
+        bytes.chop(1); // the file ends at its closing brace
 
     // Written beside the old file and renamed over it, so a crash or a full disk
     // never leaves a half-written configuration behind.
+    // Unbuffered: QFile's buffered flush lets a short write (full disk, file-size
+    // limit) pass as success, while an unbuffered write reports how much went out.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return -1;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

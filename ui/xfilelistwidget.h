@@ -14,6 +14,10 @@ public:
 
     QMenu *rowMenu() const { return m_menu; }
 
+    // True when the row menu would open for a context-menu event at pos
+    // (viewport coordinates): a row lies there and the menu has entries.
+    bool offersRowMenuAt(const QPoint &pos) const;
+
 public Q_SLOTS:
     void slot_atDelSel();
     void slot_atDelAll();
