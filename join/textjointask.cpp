@@ -1,0 +1,120 @@
+#include "join/textjointask.h"
+
+#include <QFileInfo>
+
+TextJoinTask::TextJoinTask(QObject *parent) : FileTask(parent) {}
+
+TextJoinTask::~TextJoinTask() = default;
+
+QString TextJoinTask::errorText(TextJoinWriter::Error error) const
+{
+    switch (error) {
+    case TextJoinWriter::NoError:
+        break;
+    case TextJoinWriter::CreateOutputError:
+        return tr("无法创建合并的新文件。");
+    case TextJoinWriter::OpenInputError:
+        return tr("无法打开要合并的文件。");
+    case TextJoinWriter::DetectInputError:
+        return tr("无法检测文件的编码格式。");
+    case TextJoinWriter::ReadInputError:
+        return tr("读取要合并的文件失败。");
+    case TextJoinWriter::WriteOutputError:
+        return tr("写入合并的新文件失败。");
+    }
+    return QString();
+}
+
+// Writing the output over one of the inputs would replace that input with the
+// join: refused, comparing the files after relative parts and links are resolved.
+bool TextJoinTask::outputIsInput() const
+{
+    const QString output = QFileInfo(settings.EntireFile).canonicalFilePath();
+    if (output.isEmpty())
+        return false; // no such file yet, so it is none of the inputs
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    for (const FileTaskItem &entry : items) {
+        const QString input = QFileInfo(entry.path).canonicalFilePath();
+        if (!input.isEmpty() && input.compare(output, cs) == 0)
+            return true;
+    }
+    return false;
+}
+
+int TextJoinTask::doTask()
+{
+    code = 0;
+    message.clear();
+    if (outputIsInput()) {
+        code = -1;
+        message = tr("合并后的新文件不能是要合并的文件之一。");
+        return code;
+    }
+    if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0) {
+        code = -1;
+        message = errorText(m_writer.error());
+        return code;
+    }
+
+    bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
+    int skipped = 0;
+    for (const FileTaskItem &entry : items) {
+        if (failed || stopRequested)
+            break;
+        code = 0;
+        message.clear();
+        emitItemStarted(entry.item);
+        if (joinFile(entry.path) != 0) {
+            const TextJoinWriter::Error error = m_writer.error();
+            code = -1;
+            message = errorText(error);
+            // An input that could not be opened or detected is left out whole;
+            // anything later leaves the output unusable.
+            if (error == TextJoinWriter::OpenInputError || error == TextJoinWriter::DetectInputError)
+                ++skipped;
+            else
+                failed = true;
+        }
+        emitItemFinished(entry.item);
+    }
+
+    if (!failed && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)
+        failed = true;
+    if (failed) {
+        const TextJoinWriter::Error error = m_writer.error();
+        m_writer.cancelOutput();
+        code = -1;
+        message = errorText(error);
+    } else if (m_writer.closeOutput() != 0) {
+        code = -1;
+        message = errorText(m_writer.error());
+    } else if (skipped > 0) {
+        code = -1;
+        message = tr("有 %1 个文件未能合并。").arg(skipped);
+    } else {
+        code = 0;
+        message.clear();
+    }
+    return code;
+}
+
+int TextJoinTask::joinFile(const QString &path)
+{
+    if (m_writer.openInput(path) != 0) {
+        m_writer.closeInput();
+        return -1;
+    }
+    int result = 0;
+    if (settings.PartHeadAddText)
+        result = m_writer.writeText(settings.PartHeadText);
+    if (result == 0)
+        result = m_writer.copyInput();
+    if (result == 0 && settings.PartTailAddText)
+        result = m_writer.writeText(settings.PartTailText);
+    m_writer.closeInput();
+    return result;
+}

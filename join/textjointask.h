@@ -1,0 +1,32 @@
+#pragma once
+
+#include "join/textjoinwriter.h"
+#include "settings/xcfgtextjoin.h"
+#include "tasks/filetask.h"
+
+#include <QString>
+
+// Joins the inputs in `items`, each decoded with its own detected encoding,
+// into one UTF-8 file with optional texts around the whole and around each input.
+class TextJoinTask : public FileTask
+{
+    Q_OBJECT
+public:
+    explicit TextJoinTask(QObject *parent = nullptr);
+    ~TextJoinTask() override;
+
+    int doTask() override;
+    // Appends one input with its part texts; -1 when it could not be joined.
+    virtual int joinFile(const QString &path);
+
+    // See TextJoinWriter::setChunkChars.
+    void setChunkChars(qsizetype chars) { m_writer.setChunkChars(chars); }
+
+    XCfgTextJoin settings;
+
+private:
+    bool outputIsInput() const;
+    QString errorText(TextJoinWriter::Error error) const;
+
+    TextJoinWriter m_writer;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "textio/textcharset.h"
+
+#include <QString>
+#include <QStringEncoder>
+
+#include <memory>
+
+class QFile;
+class QSaveFile;
+class QTextCodec;
+class QTextDecoder;
+
+// The files of one join: the output, written through a temporary file that
+// replaces the named file only when the join is committed, and the input
+// currently being copied, decoded with the encoding detected for it.
+class TextJoinWriter
+{
+public:
+    // Most decoded characters held in memory at once while an input is copied.
+    static constexpr qsizetype MaxChunkChars = 10485760;
+
+    // Why the last operation failed.
+    enum Error {
+        NoError,
+        CreateOutputError,
+        OpenInputError,
+        DetectInputError,
+        ReadInputError,
+        WriteOutputError,
+    };
+
+    TextJoinWriter();
+    ~TextJoinWriter();
+    TextJoinWriter(const TextJoinWriter &) = delete;
+    TextJoinWriter &operator=(const TextJoinWriter &) = delete;
+
+    int openOutput(const QString &path, const QString &codecName);
+    int openInput(const QString &path);
+    int writeText(const QString &text);
+    int copyInput();
+    void closeInput();
+    // Flushes and moves the output into place; on failure the named file is left as it was.
+    int closeOutput();
+    // Drops everything written; the named file is left as it was.
+    void cancelOutput();
+
+    bool isInputOpen() const;
+    Error error() const { return m_error; }
+
+    // Tests lower it to put chunk boundaries inside multi-byte characters.
+    void setChunkChars(qsizetype chars);
+    qsizetype chunkChars() const { return m_chunkChars; }
+
+private:
+    QTextCodec *inputCodec(qint64 *bomBytes);
+    int fail(Error error);
+
+    std::unique_ptr<QSaveFile> m_output;
+    QByteArray m_outputCodec;
+    QStringEncoder m_encoder;
+    QChar m_lastWritten; // a high surrogate here is still held by the encoder
+    bool m_writeFailed = false;
+    std::unique_ptr<QFile> m_input;
+    std::unique_ptr<QTextDecoder> m_decoder;
+    TextCharset m_charset;
+    qsizetype m_chunkChars = MaxChunkChars;
+    Error m_error = NoError;
+};

@@ -1,0 +1,497 @@
+#include "joinrecords.h"
+
+#include "join/textjointask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+QStringList *s_log = nullptr;
+QtMessageHandler s_previousHandler = nullptr;
+
+// Collects the program's own (info) log lines; everything else goes on to QtTest.
+void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtInfoMsg && s_log)
+        s_log->append(text);
+    else if (s_previousHandler)
+        s_previousHandler(type, context, text);
+}
+
+QByteArray encoded(const char *codec, const QString &text)
+{
+    QTextCodec *c = QTextCodec::codecForName(codec);
+    Q_ASSERT(c);
+    return c->fromUnicode(text);
+}
+
+// Enough simplified Chinese for the detector to be sure of its verdict.
+QString chineseText()
+{
+    return QStringLiteral("这是一个用于测试文本文件合并的中文段落，其中包含常用汉字和标点符号。\n"
+                          "合并以后的新文件应当使用统一的编码格式保存，不能出现乱码。\n"
+                          "第三行继续说明：每个输入文件都按照自己的编码格式读取。\n");
+}
+
+QString noteFor(const QString &path)
+{
+    return QStringLiteral(" \"%1\" ").arg(path);
+}
+
+// Where an input of a row comes from.
+struct JoinInput
+{
+    enum Kind { File, Missing, Directory, ShortRead };
+    Kind kind = File;
+    QByteArray bytes;
+};
+
+JoinInput file(const QByteArray &bytes) { return {JoinInput::File, bytes}; }
+JoinInput missing() { return {JoinInput::Missing, {}}; }
+JoinInput directory() { return {JoinInput::Directory, {}}; }
+JoinInput shortRead() { return {JoinInput::ShortRead, {}}; }
+
+// A file whose reported size is larger than what can be read from it.
+QString shortReadFile()
+{
+    const char *candidates[] = {"/sys/devices/system/cpu/online",
+                                "/sys/devices/system/cpu/possible",
+                                "/sys/kernel/mm/transparent_hugepage/enabled"};
+    for (const char *path : candidates) {
+        QFile f(QString::fromLatin1(path));
+        if (f.size() > 0 && f.open(QIODevice::ReadOnly) && f.readAll().size() < f.size())
+            return f.fileName();
+    }
+    return QString();
+}
+}
+
+Q_DECLARE_METATYPE(JoinInput)
+
+class TestTextJoin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void skippedInputs_data();
+    void skippedInputs();
+    void stopAfterThirdOfFive();
+    void uncreatableOutput_data();
+    void uncreatableOutput();
+    void chunkBoundary_data();
+    void chunkBoundary();
+    void outputIsInput_data();
+    void outputIsInput();
+    void writeFailure_data();
+    void writeFailure();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &bytes);
+    QByteArray readFile(const QString &path);
+    QStringList entries() const;
+    void setTexts(TextJoinTask &task, const QString &fileHead, const QString &partHead,
+                  const QString &partTail, const QString &fileTail);
+    static QStringList okRecords(int inputs);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_log;
+};
+
+void TestTextJoin::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_log.clear();
+    s_log = &m_log;
+    s_previousHandler = qInstallMessageHandler(captureLog);
+}
+
+void TestTextJoin::cleanup()
+{
+    qInstallMessageHandler(s_previousHandler);
+    s_log = nullptr;
+    m_dir.reset();
+}
+
+QString TestTextJoin::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QByteArray TestTextJoin::readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot read>");
+    return f.readAll();
+}
+
+// Everything in the folder: a temporary output file left behind shows up here.
+QStringList TestTextJoin::entries() const
+{
+    return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                         QDir::Name);
+}
+
+// A null text leaves its switch off.
+void TestTextJoin::setTexts(TextJoinTask &task, const QString &fileHead, const QString &partHead,
+                            const QString &partTail, const QString &fileTail)
+{
+    XCfgTextJoin &s = task.settings;
+    s.FileHeadAddText = !fileHead.isNull();
+    s.FileHeadText = fileHead;
+    s.PartHeadAddText = !partHead.isNull();
+    s.PartHeadText = partHead;
+    s.PartTailAddText = !partTail.isNull();
+    s.PartTailText = partTail;
+    s.FileTailAddText = !fileTail.isNull();
+    s.FileTailText = fileTail;
+}
+
+QStringList TestTextJoin::okRecords(int inputs)
+{
+    QStringList records{QStringLiteral("start")};
+    for (int i = 1; i <= inputs; ++i)
+        records << QStringLiteral("S%1").arg(i) << QStringLiteral("F%1").arg(i);
+    records << QStringLiteral("end 0 ");
+    return records;
+}
+
+void TestTextJoin::layout_data()
+{
+    QTest::addColumn<QString>("fileHead");
+    QTest::addColumn<QString>("partHead");
+    QTest::addColumn<QString>("partTail");
+    QTest::addColumn<QString>("fileTail");
+    QTest::addColumn<QByteArrayList>("inputs");
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString off;
+    QTest::newRow("x LF + y") << off << off << off << off << QByteArrayList{"x\n", "y"} << QByteArray()
+                              << QByteArray("x\ny");
+    QTest::newRow("HPabc") << "H" << "P" << off << off << QByteArrayList{"abc"} << QByteArray()
+                           << QByteArray("HPabc");
+    QTest::newRow("all four texts, two inputs")
+        << "头\n" << "<" << ">" << "\n尾" << QByteArrayList{"a", "b\n"} << QByteArray()
+        << QStringLiteral("头\n<a><b\n>\n尾").toUtf8();
+    QTest::newRow("switched off texts are not written")
+        << off << off << off << off << QByteArrayList{"a", "b"} << QByteArray() << QByteArray("ab");
+    QTest::newRow("no inputs") << "H" << "P" << "Q" << "T" << QByteArrayList() << QByteArray()
+                               << QByteArray("HT");
+
+    const QString greeting = QStringLiteral("混合编码：UTF-16 部分 😀。\n");
+    QTest::newRow("GBK then UTF-16 with BOM")
+        << off << off << off << off
+        << QByteArrayList{encoded("GBK", chineseText()), "\xFF\xFE" + encoded("UTF-16LE", greeting)}
+        << QByteArray() << (chineseText() + greeting).toUtf8();
+    QTest::newRow("every BOM selects its encoding and is dropped")
+        << off << "|" << off << off
+        << QByteArrayList{"\xEF\xBB\xBF" + QStringLiteral("é8").toUtf8(),
+                          "\xFE\xFF" + encoded("UTF-16BE", QStringLiteral("é16be")),
+                          "\xFF\xFE" + encoded("UTF-16LE", QStringLiteral("é16le")),
+                          QByteArray("\x00\x00\xFE\xFF", 4) + encoded("UTF-32BE", QStringLiteral("é32be")),
+                          QByteArray("\xFF\xFE\x00\x00", 4) + encoded("UTF-32LE", QStringLiteral("é32le"))}
+        << QByteArray() << QStringLiteral("|é8|é16be|é16le|é32be|é32le").toUtf8();
+    QTest::newRow("empty input gives only its part texts")
+        << off << "[" << "]" << off << QByteArrayList{"a", "", "b"} << QByteArray()
+        << QByteArray("[a][][b]");
+    QTest::newRow("line ends copied unchanged")
+        << off << off << off << off << QByteArrayList{"a\r\nb\r", "c\rd\n", "e"} << QByteArray()
+        << QByteArray("a\r\nb\rc\rd\ne");
+    QTest::newRow("input ends inside a character")
+        << off << off << off << off << QByteArrayList{QByteArray("\xEF\xBB\xBF" "ab\xE4\xB8")} << QByteArray()
+        << QStringLiteral("ab\uFFFD").toUtf8();
+    QTest::newRow("output ends with a lone high surrogate")
+        << off << off << off << off << QByteArrayList{QByteArray("\xFF\xFE" "a\0\x3D\xD8", 6)} << QByteArray()
+        << QStringLiteral("a\uFFFD").toUtf8();
+    QTest::newRow("earlier output replaced")
+        << off << off << off << off << QByteArrayList{"new"}
+        << QByteArray("an earlier and much longer file") << QByteArray("new");
+}
+
+void TestTextJoin::layout()
+{
+    QFETCH(QString, fileHead);
+    QFETCH(QString, partHead);
+    QFETCH(QString, partTail);
+    QFETCH(QString, fileTail);
+    QFETCH(QByteArrayList, inputs);
+    QFETCH(QByteArray, existing);
+    QFETCH(QByteArray, expected);
+
+    TextJoinTask task;
+    setTexts(task, fileHead, partHead, partTail, fileTail);
+    QStringList paths;
+    for (int i = 0; i < inputs.size(); ++i)
+        paths << writeFile(QStringLiteral("in%1.txt").arg(i + 1), inputs.at(i));
+    addInputs(task, paths);
+    task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+    if (!existing.isNull())
+        writeFile(QStringLiteral("out.txt"), existing);
+    const QStringList before = entries();
+
+    QCOMPARE(runJoin(task), okRecords(inputs.size()));
+    QCOMPARE(readFile(task.settings.EntireFile), expected);
+    QCOMPARE(m_log, QStringList());
+    QStringList after = before;
+    if (existing.isNull()) {
+        after << QStringLiteral("out.txt");
+        after.sort();
+    }
+    QCOMPARE(entries(), after);
+}
+
+void TestTextJoin::skippedInputs_data()
+{
+    QTest::addColumn<QList<JoinInput>>("inputs");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QStringList>("records");
+    // {n} stands for the path of input n.
+    QTest::addColumn<QStringList>("log");
+
+    const QString cannotOpen = QStringLiteral("无法打开要合并的文件。");
+    const QString cannotDetect = QStringLiteral("无法检测文件的编码格式。");
+    QTest::newRow("vanished input")
+        << QList<JoinInput>{file("a"), missing(), file("c")} << QByteArray("[a][c]")
+        << QStringList{"start", "S1", "F1", "S2", "F2 -1 " + cannotOpen, "S3", "F3",
+                       QStringLiteral("end -1 有 1 个文件未能合并。")}
+        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{2}"};
+    QTest::newRow("a folder as input")
+        << QList<JoinInput>{directory(), file("b")} << QByteArray("[b]")
+        << QStringList{"start", "S1", "F1 -1 " + cannotOpen, "S2", "F2",
+                       QStringLiteral("end -1 有 1 个文件未能合并。")}
+        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{1}"};
+    QTest::newRow("code reset for the next input")
+        << QList<JoinInput>{missing(), file("b"), missing()} << QByteArray("[b]")
+        << QStringList{"start", "S1", "F1 -1 " + cannotOpen, "S2", "F2", "S3", "F3 -1 " + cannotOpen,
+                       QStringLiteral("end -1 有 2 个文件未能合并。")}
+        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{1}",
+                       QStringLiteral("无法打开要合并的文件：") + "{3}"};
+    QTest::newRow("encoding cannot be detected")
+        << QList<JoinInput>{file("a"), shortRead()} << QByteArray("[a]")
+        << QStringList{"start", "S1", "F1", "S2", "F2 -1 " + cannotDetect,
+                       QStringLiteral("end -1 有 1 个文件未能合并。")}
+        << QStringList{QStringLiteral("\"读取文件数据失败。file=\"") + "{2}",
+                       QStringLiteral("无法检测文件的编码格式：") + "{2}"};
+}
+
+void TestTextJoin::skippedInputs()
+{
+    QFETCH(QList<JoinInput>, inputs);
+    QFETCH(QByteArray, expected);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, log);
+
+    QStringList paths;
+    for (int i = 0; i < inputs.size(); ++i) {
+        const QString name = QStringLiteral("in%1.txt").arg(i + 1);
+        switch (inputs.at(i).kind) {
+        case JoinInput::File:
+            paths << writeFile(name, inputs.at(i).bytes);
+            break;
+        case JoinInput::Missing:
+            paths << writeFile(name, "gone");
+            QVERIFY(QFile::remove(paths.last()));
+            break;
+        case JoinInput::Directory:
+            QVERIFY(QDir(m_dir->path()).mkdir(name));
+            paths << m_dir->filePath(name);
+            break;
+        case JoinInput::ShortRead:
+            paths << shortReadFile();
+            if (paths.last().isEmpty())
+                QSKIP("no file here reports more bytes than it holds");
+            break;
+        }
+    }
+    for (QString &line : log) {
+        for (int i = 0; i < paths.size(); ++i)
+            line.replace(QStringLiteral("{%1}").arg(i + 1), noteFor(paths.at(i)));
+    }
+
+    TextJoinTask task;
+    setTexts(task, QString(), QStringLiteral("["), QStringLiteral("]"), QString());
+    addInputs(task, paths);
+    task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+
+    QCOMPARE(runJoin(task), records);
+    QCOMPARE(readFile(task.settings.EntireFile), expected);
+    QCOMPARE(m_log, log);
+}
+
+void TestTextJoin::stopAfterThirdOfFive()
+{
+    TextJoinTask task;
+    setTexts(task, QStringLiteral("H\n"), QString(), QString(), QStringLiteral("T\n"));
+    QStringList paths;
+    for (int i = 1; i <= 5; ++i)
+        paths << writeFile(QStringLiteral("in%1.txt").arg(i), QByteArray::number(i) + "\n");
+    addInputs(task, paths);
+    task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+
+    // The stop arrives while the third input is being joined, as a window's would.
+    const QStringList records = runJoin(task, [&task](const FileTaskSign &info) {
+        if (info.kind == FileTaskSign::ItemStarted && info.item == rowOf(3))
+            task.requestStop();
+    });
+    QCOMPARE(records, okRecords(3));
+    QCOMPARE(readFile(task.settings.EntireFile), QByteArray("H\n1\n2\n3\nT\n"));
+}
+
+void TestTextJoin::uncreatableOutput_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("missing folder") << QStringLiteral("no/such/folder/out.txt");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("empty path") << QString();
+}
+
+void TestTextJoin::uncreatableOutput()
+{
+    QFETCH(QString, output);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString input = writeFile(QStringLiteral("in.txt"), "abc");
+    const QStringList before = entries();
+
+    TextJoinTask task;
+    setTexts(task, QStringLiteral("H"), QString(), QString(), QStringLiteral("T"));
+    addInputs(task, {input});
+    task.settings.EntireFile = output.isEmpty() ? output : m_dir->filePath(output);
+
+    QCOMPARE(runJoin(task), (QStringList{"start", QStringLiteral("end -1 无法创建合并的新文件。")}));
+    QCOMPARE(m_log, QStringList{QStringLiteral("无法创建合并的新文件：") + noteFor(task.settings.EntireFile)});
+    QCOMPARE(entries(), before);
+    QVERIFY(QDir(m_dir->filePath(QStringLiteral("folder"))).isEmpty());
+}
+
+void TestTextJoin::chunkBoundary_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    // Two-, three- and four-byte sequences and a character outside the BMP.
+    const QString text = chineseText() + QStringLiteral("€ é 😀𠀀 end\n");
+    QTest::newRow("UTF-8") << encoded("UTF-8", text) << text;
+    QTest::newRow("GB18030") << encoded("GB18030", text) << text;
+    QTest::newRow("UTF-16 surrogate pair") << "\xFF\xFE" + encoded("UTF-16LE", text) << text;
+}
+
+void TestTextJoin::chunkBoundary()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString input = writeFile(QStringLiteral("in.txt"), bytes);
+
+    // Small chunks put a boundary inside a character at every offset it can take.
+    for (qsizetype chunk = 1; chunk <= 12; ++chunk) {
+        TextJoinTask task;
+        task.setChunkChars(chunk);
+        setTexts(task, QString(), QStringLiteral("<"), QStringLiteral(">"), QString());
+        addInputs(task, {input});
+        task.settings.EntireFile = m_dir->filePath(QStringLiteral("out%1.txt").arg(chunk));
+        QCOMPARE(runJoin(task), okRecords(1));
+        QCOMPARE(readFile(task.settings.EntireFile), ("<" + text + ">").toUtf8());
+    }
+}
+
+void TestTextJoin::outputIsInput_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("same path") << "b.txt" << "b.txt";
+    QTest::newRow("path with . and ..") << "sub/../sub/./../b.txt" << "b.txt";
+    QTest::newRow("relative path") << "@b.txt" << "b.txt";
+    QTest::newRow("output is a link to an input") << "link.txt" << "b.txt";
+    QTest::newRow("input given through a link") << "b.txt" << "link.txt";
+}
+
+void TestTextJoin::outputIsInput()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, second);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+    const QString a = writeFile(QStringLiteral("a.txt"), "first");
+    const QString b = writeFile(QStringLiteral("b.txt"), "second");
+    QVERIFY(QFile::link(b, m_dir->filePath(QStringLiteral("link.txt"))));
+    const QStringList before = entries();
+
+    // "@" marks a path relative to the working folder.
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+
+    TextJoinTask task;
+    addInputs(task, {a, m_dir->filePath(second)});
+    task.settings.EntireFile = output.startsWith(QLatin1Char('@')) ? output.mid(1) : m_dir->filePath(output);
+
+    QCOMPARE(runJoin(task),
+             (QStringList{"start", QStringLiteral("end -1 合并后的新文件不能是要合并的文件之一。")}));
+    QCOMPARE(readFile(a), QByteArray("first"));
+    QCOMPARE(readFile(b), QByteArray("second"));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("link.txt"))).isSymLink());
+    QCOMPARE(entries(), before);
+    QCOMPARE(m_log, QStringList());
+}
+
+void TestTextJoin::writeFailure_data()
+{
+    QTest::addColumn<int>("inputBytes");
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QStringList>("records");
+
+    const QString failed = QStringLiteral("写入合并的新文件失败。");
+    // A large input fails while it is copied; a small one only when the output is flushed.
+    const QStringList whileCopying{"start", "S1", "F1 -1 " + failed, "end -1 " + failed};
+    const QStringList atTheEnd{"start", "S1", "F1", "end -1 " + failed};
+    QTest::newRow("while copying, earlier file kept") << 256 * 1024 << QByteArray("earlier output") << whileCopying;
+    QTest::newRow("while copying, no earlier file") << 256 * 1024 << QByteArray() << whileCopying;
+    QTest::newRow("at the final flush, earlier file kept") << 2048 << QByteArray("earlier output") << atTheEnd;
+}
+
+void TestTextJoin::writeFailure()
+{
+    QFETCH(int, inputBytes);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QStringList, records);
+
+    const int limit = 1024;
+    QVERIFY(inputBytes > limit);
+    const QString input = writeFile(QStringLiteral("in.txt"), QByteArray(inputBytes, 'x'));
+    const QString output = m_dir->filePath(QStringLiteral("out.txt"));
+    if (!earlier.isNull())
+        writeFile(QStringLiteral("out.txt"), earlier);
+    const QStringList before = entries();
+
+    QProcess runner;
+    runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    runner.start(QStringLiteral(JOIN_RUNNER), {QString::number(limit), output, input});
+    QVERIFY2(runner.waitForFinished(-1), qPrintable(runner.errorString()));
+    QCOMPARE(runner.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(runner.readAllStandardOutput()).split(QLatin1Char('\n')), records);
+
+    QCOMPARE(entries(), before);
+    if (earlier.isNull())
+        QVERIFY(!QFile::exists(output));
+    else
+        QCOMPARE(readFile(output), earlier);
+}
+
+QTEST_GUILESS_MAIN(TestTextJoin)
+#include "tst_textjoin.moc"
