@@ -1,0 +1,43 @@
+#include "ui/filetreeitem.h"
+
+#include "tasks/filetasksign.h"
+
+#include <QBrush>
+#include <QCoreApplication>
+#include <QDir>
+
+FileTreeItem::FileTreeItem() = default;
+
+FileTreeItem::~FileTreeItem() = default;
+
+void FileTreeItem::setFile(const QFileInfo &fi)
+{
+    fileInfo = fi;
+    setText(0, QDir::toNativeSeparators(fileInfo.absoluteFilePath()));
+    setText(1, QString::number(fileInfo.exists() ? fileInfo.size() : qint64(0)));
+    setText(2, QString());
+    setForeground(2, QBrush(Qt::black));
+}
+
+void FileTreeItem::setState(int kind, int code, const QString &message)
+{
+    switch (kind) {
+    case FileTaskSign::TaskStarted:
+    case FileTaskSign::ItemStarted:
+        setText(2, QCoreApplication::translate("FileTreeItem", "开始..."));
+        setForeground(2, QBrush(Qt::black));
+        break;
+    case FileTaskSign::TaskFinished:
+    case FileTaskSign::ItemFinished:
+        if (code >= 0) {
+            setText(2, QCoreApplication::translate("FileTreeItem", "完成"));
+            setForeground(2, QBrush(Qt::black));
+        } else {
+            setText(2, QCoreApplication::translate("FileTreeItem", "错误：") + message);
+            setForeground(2, QBrush(Qt::red));
+        }
+        break;
+    default:
+        break;
+    }
+}

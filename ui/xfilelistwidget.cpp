@@ -1,0 +1,121 @@
+#include "ui/xfilelistwidget.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
+
+XFileListWidget::XFileListWidget(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    m_menu = new QMenu(this);
+
+    struct Entry
+    {
+        const char *text;
+        void (XFileListWidget::*slot)();
+    };
+    const Entry entries[] = {
+        {QT_TR_NOOP("删除选择项"), &XFileListWidget::slot_atDelSel},
+        {QT_TR_NOOP("清空"), &XFileListWidget::slot_atDelAll},
+        {nullptr, nullptr},
+        {QT_TR_NOOP("置顶"), &XFileListWidget::slot_atTop},
+        {QT_TR_NOOP("上移"), &XFileListWidget::slot_atUp},
+        {QT_TR_NOOP("下移"), &XFileListWidget::slot_atDown},
+        {QT_TR_NOOP("置底"), &XFileListWidget::slot_atBottom},
+    };
+    for (const Entry &entry : entries) {
+        if (!entry.text) {
+            m_menu->addSeparator();
+            continue;
+        }
+        const QString text = tr(entry.text);
+        auto *action = new QAction(text, this);
+        action->setStatusTip(text);
+        connect(action, &QAction::triggered, this, entry.slot);
+        m_menu->addAction(action);
+    }
+}
+
+bool XFileListWidget::offersRowMenuAt(const QPoint &pos) const
+{
+    return itemAt(pos) != nullptr && !m_menu->actions().isEmpty();
+}
+
+void XFileListWidget::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (offersRowMenuAt(e->pos()))
+        m_menu->exec(QCursor::pos());
+    e->ignore();
+}
+
+void XFileListWidget::slot_atDelSel()
+{
+    // Index walk from the top: taking a row out shifts the rows below it up,
+    // so the index stays on the next candidate.
+    int index = 0;
+    while (index < topLevelItemCount()) {
+        QTreeWidgetItem *item = topLevelItem(index);
+        if (!item->isSelected()) {
+            ++index;
+            continue;
+        }
+        takeTopLevelItem(index);
+        Q_EMIT sign_atDelSel(item);
+        delete item;
+    }
+}
+
+void XFileListWidget::slot_atDelAll()
+{
+    clear();
+    Q_EMIT sign_atDelAll();
+}
+
+void XFileListWidget::slot_atTop()
+{
+    QTreeWidgetItem *item = currentItem();
+    const int index = item ? indexOfTopLevelItem(item) : -1;
+    if (index <= 0)
+        return;
+    takeTopLevelItem(index);
+    insertTopLevelItem(0, item);
+    setCurrentItem(item);
+    Q_EMIT sign_atTop(item);
+}
+
+void XFileListWidget::slot_atUp()
+{
+    QTreeWidgetItem *item = currentItem();
+    const int index = item ? indexOfTopLevelItem(item) : -1;
+    if (index <= 0)
+        return;
+    takeTopLevelItem(index);
+    insertTopLevelItem(index - 1, item);
+    setCurrentItem(item);
+    Q_EMIT sign_atUp(item);
+}
+
+void XFileListWidget::slot_atDown()
+{
+    QTreeWidgetItem *item = currentItem();
+    const int index = item ? indexOfTopLevelItem(item) : -1;
+    if (index < 0 || index >= topLevelItemCount() - 1)
+        return;
+    takeTopLevelItem(index);
+    insertTopLevelItem(index + 1, item);
+    setCurrentItem(item);
+    Q_EMIT sign_atDown(item);
+}
+
+void XFileListWidget::slot_atBottom()
+{
+    QTreeWidgetItem *item = currentItem();
+    const int index = item ? indexOfTopLevelItem(item) : -1;
+    if (index < 0 || index >= topLevelItemCount() - 1)
+        return;
+    takeTopLevelItem(index);
+    addTopLevelItem(item);
+    setCurrentItem(item);
+    Q_EMIT sign_atBottom(item);
+}
