@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ui/filedialogs.h"
+#include "ui/noticebox.h"
+
+#include <QApplication>
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <deque>
+
+// Shared pieces of the window tests.
+namespace formtest {
+
+// Runs `test` in an application whose per-user settings live in a throw-away
+// folder, never in the real user's store.
+template<typename Test>
+int run(int argc, char **argv)
+{
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// Every information box the windows show while it lives, answered at once.
+class NoticeCatcher
+{
+public:
+    NoticeCatcher()
+    {
+        m_previous = noticebox::setPresenter([this](const noticebox::Notice &notice) {
+            notices.append(notice);
+        });
+    }
+    ~NoticeCatcher() { noticebox::setPresenter(m_previous); }
+
+    QList<noticebox::Notice> notices;
+
+private:
+    noticebox::Presenter m_previous;
+};
+
+// Answers file dialogs from a queue (an empty answer is a cancel) and keeps
+// every request.
+class DialogStub
+{
+public:
+    DialogStub()
+    {
+        m_previous = filedialogs::setHook([this](const filedialogs::Request &request) {
+            requests.append(request);
+            if (answers.empty())
+                return QStringList();
+            QStringList answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    ~DialogStub() { filedialogs::setHook(m_previous); }
+
+    std::deque<QStringList> answers;
+    QList<filedialogs::Request> requests;
+
+private:
+    filedialogs::Hook m_previous;
+};
+
+// The windows log their status texts through showStatus as one quoted item;
+// the jobs log every part file. Info messages are kept out of the test output,
+// and a StatusLog, while it lives, collects the status texts it knows, in order.
+class StatusLog
+{
+public:
+    explicit StatusLog(const QStringList &known) : m_known(known) { s_current = this; }
+    ~StatusLog() { s_current = nullptr; }
+
+    QStringList texts() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_texts;
+    }
+
+    // Call once the test run has installed its own handler (initTestCase).
+    static void installFilter() { s_previous = qInstallMessageHandler(&StatusLog::handler); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        if (type != QtInfoMsg) {
+            if (s_previous)
+                s_previous(type, context, msg);
+            return;
+        }
+        if (StatusLog *self = s_current.load()) {
+            QMutexLocker lock(&self->m_mutex);
+            for (const QString &text : self->m_known) {
+                if (msg.trimmed() == QLatin1Char('"') + text + QLatin1Char('"'))
+                    self->m_texts.append(text);
+            }
+        }
+    }
+
+    static inline std::atomic<StatusLog *> s_current{nullptr};
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_known;
+    QStringList m_texts;
+    mutable QMutex m_mutex;
+};
+
+// Top-level widgets still alive once deferred deletes have run.
+inline QStringList leakedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        names.append(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName());
+    return names;
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+}

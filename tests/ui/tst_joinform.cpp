@@ -1,0 +1,502 @@
+#include "formtest.h"
+
+#include "settings/xcfg.h"
+#include "ui/filetreeitem.h"
+#include "ui/textjoinform.h"
+#include "ui/xclicklabel.h"
+#include "ui/xfilelistwidget.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextEdit>
+
+#include <memory>
+
+using formtest::DialogStub;
+using formtest::NoticeCatcher;
+using formtest::StatusLog;
+
+namespace {
+
+const QStringList TextBoxes = {"tePartHeadText", "tePartTailText", "teFileHeadText", "teFileTailText"};
+
+template<typename T>
+T *child(QWidget *form, const QString &name)
+{
+    return form->findChild<T *>(name);
+}
+
+XCfgTextJoin &record()
+{
+    return XCfg::instance()->join;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QStringList rowPaths(XFileListWidget *list)
+{
+    QStringList paths;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        paths.append(list->topLevelItem(i)->text(0));
+    return paths;
+}
+
+} // namespace
+
+class TestJoinForm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { StatusLog::installFilter(); }
+    void cleanupTestCase() { XCfg::release(); }
+    void init();
+    void cleanup();
+
+    void windowAndWidgets_data();
+    void windowAndWidgets();
+    void textBoxEnabling_data();
+    void textBoxEnabling();
+    void settingsMapping();
+    void notices_data();
+    void notices();
+    void addFiles();
+    void chooseOutputFile();
+    void reorderedRowsJoinInThatOrder();
+    void jobFailureInStatus();
+    void listLockedWhileRunning();
+    void stopDropsLateRecords();
+    void closeSavesWindowAndSettings();
+
+private:
+    std::unique_ptr<TextJoinForm> newForm() { return std::make_unique<TextJoinForm>(); }
+    QString makeInput(const QString &name, const QByteArray &bytes);
+    void addRows(TextJoinForm *form, const QStringList &paths);
+
+    QTemporaryDir m_dir;
+};
+
+void TestJoinForm::init()
+{
+    QVERIFY(XCfg::init(1));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestJoinForm::cleanup()
+{
+    QCOMPARE(formtest::leakedWindows(), QStringList());
+}
+
+QString TestJoinForm::makeInput(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    if (!formtest::writeFile(path, bytes))
+        return QString();
+    return path;
+}
+
+// Fills the list through the add button, answering its dialog with `paths`.
+void TestJoinForm::addRows(TextJoinForm *form, const QStringList &paths)
+{
+    DialogStub dialogs;
+    dialogs.answers.push_back(paths);
+    child<QPushButton>(form, "btAddFile")->click();
+}
+
+void TestJoinForm::windowAndWidgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("twFiles") << "twFiles" << "XFileListWidget" << "" << true;
+    QTest::newRow("btAddFile") << "btAddFile" << "QPushButton" << "添加要合并的文件" << true;
+    QTest::newRow("lb2") << "lb2" << "QLabel" << "请选择合并后的新文件：" << true;
+    QTest::newRow("leEntireFile") << "leEntireFile" << "QLineEdit" << "" << true;
+    QTest::newRow("btSelEntireFile") << "btSelEntireFile" << "QPushButton" << "选择合并后的文件" << true;
+    QTest::newRow("cbPartHeadAddText") << "cbPartHeadAddText" << "QCheckBox" << "每块头添加" << true;
+    QTest::newRow("tePartHeadText") << "tePartHeadText" << "QTextEdit" << "" << false;
+    QTest::newRow("cbPartTailAddText") << "cbPartTailAddText" << "QCheckBox" << "每块尾添加" << true;
+    QTest::newRow("tePartTailText") << "tePartTailText" << "QTextEdit" << "" << false;
+    QTest::newRow("cbFileHeadAddText") << "cbFileHeadAddText" << "QCheckBox" << "文件头添加" << true;
+    QTest::newRow("teFileHeadText") << "teFileHeadText" << "QTextEdit" << "" << false;
+    QTest::newRow("cbFileTailAddText") << "cbFileTailAddText" << "QCheckBox" << "文件尾添加" << true;
+    QTest::newRow("teFileTailText") << "teFileTailText" << "QTextEdit" << "" << false;
+    QTest::newRow("btStopJoin") << "btStopJoin" << "QPushButton" << "中止合并" << false;
+    QTest::newRow("btStartJoin") << "btStartJoin" << "QPushButton" << "开始合并" << true;
+}
+
+void TestJoinForm::windowAndWidgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+
+    auto form = newForm();
+    QCOMPARE(form->objectName(), QStringLiteral("TextJoinForm"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Orvessa文本文件合并"));
+    QCOMPARE(form->size(), QSize(700, 500));
+    QCOMPARE(form->font().family(), QStringLiteral("微软雅黑"));
+    QCOMPARE(form->font().pointSize(), 10);
+    QVERIFY(!form->windowIcon().isNull());
+
+    QWidget *w = child<QWidget>(form.get(), name);
+    QVERIFY(w);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    QCOMPARE(w->isEnabled(), enabled);
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isChecked());
+    } else if (auto *label = qobject_cast<QLabel *>(w)) {
+        QCOMPARE(label->text(), text);
+    } else if (auto *edit = qobject_cast<QTextEdit *>(w)) {
+        QCOMPARE(edit->maximumHeight(), 90);
+        QCOMPARE(edit->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    } else if (auto *list = qobject_cast<XFileListWidget *>(w)) {
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("文件"));
+        QCOMPARE(list->headerItem()->text(1), QStringLiteral("大小（字节）"));
+        QCOMPARE(list->headerItem()->text(2), QStringLiteral("状态"));
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(list->columnWidth(0), 400);
+        QVERIFY(!list->header()->sectionsMovable());
+        QCOMPARE(list->topLevelItemCount(), 0);
+    }
+}
+
+void TestJoinForm::textBoxEnabling_data()
+{
+    QTest::addColumn<QString>("checkBox");
+    QTest::addColumn<QString>("textBox");
+    QTest::newRow("part head") << "cbPartHeadAddText" << "tePartHeadText";
+    QTest::newRow("part tail") << "cbPartTailAddText" << "tePartTailText";
+    QTest::newRow("file head") << "cbFileHeadAddText" << "teFileHeadText";
+    QTest::newRow("file tail") << "cbFileTailAddText" << "teFileTailText";
+}
+
+void TestJoinForm::textBoxEnabling()
+{
+    QFETCH(QString, checkBox);
+    QFETCH(QString, textBox);
+
+    auto form = newForm();
+    auto *box = child<QCheckBox>(form.get(), checkBox);
+    box->click();
+    for (const QString &name : TextBoxes)
+        QCOMPARE(child<QTextEdit>(form.get(), name)->isEnabled(), name == textBox);
+    box->click();
+    for (const QString &name : TextBoxes)
+        QVERIFY(!child<QTextEdit>(form.get(), name)->isEnabled());
+}
+
+void TestJoinForm::settingsMapping()
+{
+    XCfgTextJoin stored;
+    stored.EntireFile = "out/joined.txt";
+    stored.PartHeadAddText = true;
+    stored.PartHeadText = "<<\n";
+    stored.PartTailAddText = false;
+    stored.PartTailText = "不用的尾";
+    stored.FileHeadAddText = false;
+    stored.FileHeadText = "";
+    stored.FileTailAddText = true;
+    stored.FileTailText = "完\n";
+    record() = stored;
+
+    auto form = newForm();
+    auto *out = child<QLineEdit>(form.get(), "leEntireFile");
+    QCOMPARE(out->text(), native("out/joined.txt"));
+    QVERIFY(child<QCheckBox>(form.get(), "cbPartHeadAddText")->isChecked());
+    QVERIFY(!child<QCheckBox>(form.get(), "cbPartTailAddText")->isChecked());
+    QVERIFY(!child<QCheckBox>(form.get(), "cbFileHeadAddText")->isChecked());
+    QVERIFY(child<QCheckBox>(form.get(), "cbFileTailAddText")->isChecked());
+    QCOMPARE(child<QTextEdit>(form.get(), "tePartHeadText")->toPlainText(), QStringLiteral("<<\n"));
+    QCOMPARE(child<QTextEdit>(form.get(), "tePartTailText")->toPlainText(), QStringLiteral("不用的尾"));
+    QCOMPARE(child<QTextEdit>(form.get(), "teFileTailText")->toPlainText(), QStringLiteral("完\n"));
+    // Loaded check boxes enable their text boxes.
+    QCOMPARE(child<QTextEdit>(form.get(), "tePartHeadText")->isEnabled(), true);
+    QCOMPARE(child<QTextEdit>(form.get(), "tePartTailText")->isEnabled(), false);
+    QCOMPARE(child<QTextEdit>(form.get(), "teFileTailText")->isEnabled(), true);
+
+    // Back: the output path as typed (not trimmed), every other widget as it stands.
+    out->setText(" spaced/name.txt ");
+    child<QCheckBox>(form.get(), "cbPartTailAddText")->click();
+    child<QTextEdit>(form.get(), "teFileHeadText")->setPlainText("头");
+    form->close();
+
+    QCOMPARE(XCfg::instance()->form, QStringLiteral("TextJoinForm"));
+    QCOMPARE(record().EntireFile, native(" spaced/name.txt "));
+    QCOMPARE(record().PartHeadAddText, true);
+    QCOMPARE(record().PartHeadText, QStringLiteral("<<\n"));
+    QCOMPARE(record().PartTailAddText, true);
+    QCOMPARE(record().PartTailText, QStringLiteral("不用的尾"));
+    QCOMPARE(record().FileHeadAddText, false);
+    QCOMPARE(record().FileHeadText, QStringLiteral("头"));
+    QCOMPARE(record().FileTailAddText, true);
+    QCOMPARE(record().FileTailText, QStringLiteral("完\n"));
+
+    // A later window shows the stored texts and an empty list.
+    auto later = newForm();
+    QCOMPARE(child<QLineEdit>(later.get(), "leEntireFile")->text(), native(" spaced/name.txt "));
+    QCOMPARE(child<XFileListWidget>(later.get(), "twFiles")->topLevelItemCount(), 0);
+}
+
+void TestJoinForm::notices_data()
+{
+    // "%1" stands for the test's folder, where a.txt and sub/ exist.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("withRows");
+    QTest::addColumn<QString>("text");
+
+    const QString noOutput = QStringLiteral("请选择合并后的新文件！");
+    const QString noRows = QStringLiteral("请添加要合并的！");
+    const QString isInput = QStringLiteral("合并后的新文件不能是要合并的文件之一！");
+    QTest::newRow("empty output path") << "" << true << noOutput;
+    QTest::newRow("blank output path") << "   " << true << noOutput;
+    QTest::newRow("no rows") << "%1/out.txt" << false << noRows;
+    QTest::newRow("both missing: first box only") << " " << false << noOutput;
+    QTest::newRow("output is an input") << "%1/a.txt" << true << isInput;
+    QTest::newRow("output is an input, other spelling") << "%1/sub/../a.txt" << true << isInput;
+    QTest::newRow("output is an input through a link") << "%1/link.txt" << true << isInput;
+}
+
+void TestJoinForm::notices()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, withRows);
+    QFETCH(QString, text);
+
+    const QString a = makeInput("a.txt", "A\n");
+    const QString b = makeInput("b.txt", "B\n");
+    QVERIFY(QDir(m_dir.path()).mkpath("sub"));
+    QFile::remove(m_dir.filePath("link.txt"));
+    QVERIFY(QFile::link(a, m_dir.filePath("link.txt")));
+
+    NoticeCatcher catcher;
+    auto form = newForm();
+    if (withRows)
+        addRows(form.get(), {b, a});
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(QString(output).replace("%1", m_dir.path()));
+    child<QPushButton>(form.get(), "btStartJoin")->click();
+
+    QCOMPARE(catcher.notices.size(), 1);
+    const noticebox::Notice notice = catcher.notices.first();
+    QCOMPARE(notice.parent, form.get());
+    QCOMPARE(notice.title, QStringLiteral("提示"));
+    QCOMPARE(notice.text, text);
+    QCOMPARE(notice.button, QStringLiteral("确定"));
+    QVERIFY(!form->tasks().task());
+    QVERIFY(child<QPushButton>(form.get(), "btStartJoin")->isEnabled());
+    QVERIFY(!child<QPushButton>(form.get(), "btStopJoin")->isEnabled());
+    QCOMPARE(XCfg::instance()->form, QString()); // settings not taken over
+    QCOMPARE(formtest::readAll(a), QByteArray("A\n"));
+}
+
+void TestJoinForm::addFiles()
+{
+    const QString a = makeInput("a.txt", "AAAA");
+    const QString b = makeInput("b.txt", "B");
+    record().EntireFile = native("/data/joined/all.txt");
+    auto form = newForm();
+    child<QLineEdit>(form.get(), "leEntireFile")->setText("/elsewhere/typed.txt");
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+
+    DialogStub dialogs;
+    dialogs.answers = {QStringList{b, a}, QStringList{a}, QStringList()};
+    auto *add = child<QPushButton>(form.get(), "btAddFile");
+
+    add->click();
+    QCOMPARE(dialogs.requests.size(), 1);
+    const filedialogs::Request request = dialogs.requests.first();
+    QCOMPARE(request.kind, filedialogs::Request::OpenFiles);
+    QCOMPARE(request.parent, form.get());
+    QCOMPARE(request.caption, QStringLiteral("请选择一个或多个要合并的文件"));
+    QCOMPARE(request.dir, native("/data/joined")); // from the record, not the text box
+    QCOMPARE(request.filter, QStringLiteral("所有文件 (*.*)"));
+    QCOMPARE(rowPaths(list), QStringList({native(b), native(a)}));
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("1"));
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("4"));
+    QCOMPARE(list->topLevelItem(1)->text(2), QString());
+
+    add->click(); // a second choice replaces the first
+    QCOMPARE(rowPaths(list), QStringList({native(a)}));
+
+    add->click(); // cancelled: the list is emptied
+    QCOMPARE(dialogs.requests.size(), 3);
+    QCOMPARE(list->topLevelItemCount(), 0);
+}
+
+void TestJoinForm::chooseOutputFile()
+{
+    record().EntireFile = native("/data/joined/all.txt");
+    auto form = newForm();
+    auto *out = child<QLineEdit>(form.get(), "leEntireFile");
+    out->setText("/typed/elsewhere.txt");
+
+    DialogStub dialogs;
+    dialogs.answers = {QStringList(), QStringList{"/data/new/out.txt"}};
+    auto *choose = child<QPushButton>(form.get(), "btSelEntireFile");
+
+    choose->click(); // cancelled
+    QCOMPARE(out->text(), QStringLiteral("/typed/elsewhere.txt"));
+    choose->click();
+    QCOMPARE(out->text(), native("/data/new/out.txt"));
+    QCOMPARE(record().EntireFile, native("/data/joined/all.txt")); // only Start and close store it
+
+    QCOMPARE(dialogs.requests.size(), 2);
+    for (const filedialogs::Request &request : dialogs.requests) {
+        QCOMPARE(request.kind, filedialogs::Request::SaveFile);
+        QCOMPARE(request.parent, form.get());
+        QCOMPARE(request.caption, QStringLiteral("请选择合并后的新文件"));
+        QCOMPARE(request.dir, native("/data/joined"));
+    }
+}
+
+void TestJoinForm::reorderedRowsJoinInThatOrder()
+{
+    const QString a = makeInput("a.txt", "A1\nA2\n");
+    const QString b = makeInput("b.txt", "B1\n");
+    const QString c = makeInput("c.txt", "C1\n");
+    const QString output = m_dir.filePath("joined.txt");
+
+    StatusLog status({QStringLiteral("开始合并..."), QStringLiteral("完成合并。")});
+    auto form = newForm();
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    addRows(form.get(), {a, b, c});
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(output);
+
+    list->setCurrentItem(list->topLevelItem(2));
+    list->slot_atTop(); // c a b
+    list->setCurrentItem(list->topLevelItem(1));
+    list->slot_atDown(); // c b a
+    QCOMPARE(rowPaths(list), QStringList({native(c), native(b), native(a)}));
+
+    start->click();
+    QVERIFY(!start->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QVERIFY(!child<QPushButton>(form.get(), "btStopJoin")->isEnabled());
+    QCOMPARE(formtest::readAll(output), formtest::readAll(c) + formtest::readAll(b) + formtest::readAll(a));
+    QCOMPARE(status.texts(), QStringList({QStringLiteral("开始合并..."), QStringLiteral("完成合并。")}));
+    QCOMPARE(form->statusLabel()->text(), QStringLiteral("完成合并。"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        QCOMPARE(list->topLevelItem(i)->text(2), QStringLiteral("完成"));
+    QCOMPARE(record().EntireFile, native(output));
+}
+
+void TestJoinForm::jobFailureInStatus()
+{
+    const QString a = makeInput("a.txt", "A\n");
+    auto form = newForm();
+    addRows(form.get(), {a});
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(m_dir.filePath("no-such-dir/out.txt"));
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    const QString text = form->statusLabel()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("错误：")) && text.size() > 3, qPrintable(text));
+}
+
+void TestJoinForm::listLockedWhileRunning()
+{
+    const QString a = makeInput("a.txt", "A\n");
+    auto form = newForm();
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    auto *add = child<QPushButton>(form.get(), "btAddFile");
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    auto *stop = child<QPushButton>(form.get(), "btStopJoin");
+    addRows(form.get(), {a});
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(m_dir.filePath("out.txt"));
+    const Qt::ContextMenuPolicy editable = list->contextMenuPolicy();
+
+    // Until the job's end is handled, its rows can be neither replaced nor edited.
+    start->click();
+    QVERIFY(!add->isEnabled());
+    QCOMPARE(list->contextMenuPolicy(), Qt::PreventContextMenu);
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QVERIFY(add->isEnabled());
+    QCOMPARE(list->contextMenuPolicy(), editable);
+
+    start->click();
+    QVERIFY(!add->isEnabled());
+    stop->click();
+    QVERIFY(add->isEnabled());
+    QCOMPARE(list->contextMenuPolicy(), editable);
+}
+
+void TestJoinForm::stopDropsLateRecords()
+{
+    const QString a = makeInput("a.txt", "A\n");
+    auto form = newForm();
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    addRows(form.get(), {a});
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(m_dir.filePath("out.txt"));
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    form->statusLabel()->setText("before");
+
+    start->click();
+    FileTask *oldTask = form->tasks().task();
+    const int oldId = form->tasks().taskId();
+    child<QPushButton>(form.get(), "btStopJoin")->click();
+    QVERIFY(!form->tasks().task());
+    QVERIFY(start->isEnabled());
+
+    QCoreApplication::processEvents(); // whatever the stopped job had queued
+    auto *row = static_cast<FileTreeItem *>(list->topLevelItem(0));
+    const QString rowState = row->text(2);
+    FileTaskSign late;
+    late.taskId = oldId;
+    late.task = oldTask;
+    late.item = row;
+    late.code = -1;
+    late.message = "late";
+    for (int kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
+                     FileTaskSign::TaskFinished}) {
+        late.kind = kind;
+        form->slot_task(late);
+    }
+    QCOMPARE(row->text(2), rowState);
+    QCOMPARE(form->statusLabel()->text(), QStringLiteral("before"));
+    QVERIFY(start->isEnabled());
+    QVERIFY(!child<QPushButton>(form.get(), "btStopJoin")->isEnabled());
+}
+
+void TestJoinForm::closeSavesWindowAndSettings()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextJoinForm");
+    }
+    auto *form = new TextJoinForm();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TextJoinForm> guard(form);
+    form->resize(610, 430);
+    child<QLineEdit>(form, "leEntireFile")->setText("closing.txt");
+    QVERIFY(form->close());
+    QCOMPARE(record().EntireFile, QStringLiteral("closing.txt"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!guard);
+
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QVERIFY(!store.value("TextJoinForm/Geometry").toByteArray().isEmpty());
+    QVERIFY(!store.value("TextJoinForm/State").toByteArray().isEmpty());
+    auto again = newForm();
+    QCOMPARE(again->size(), QSize(610, 430));
+}
+
+int main(int argc, char **argv)
+{
+    return formtest::run<TestJoinForm>(argc, argv);
+}
+
+#include "tst_joinform.moc"

@@ -1,0 +1,781 @@
+#include "formtest.h"
+
+#include "settings/xcfg.h"
+#include "ui/pathhelpers.h"
+#include "ui/textjoinform.h"
+#include "ui/textsplitform.h"
+#include "ui/xclicklabel.h"
+#include "ui/xcombobox.h"
+#include "ui/xfilelistwidget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+
+using formtest::DialogStub;
+using formtest::NoticeCatcher;
+using formtest::StatusLog;
+
+namespace {
+
+const QStringList WayButtons = {"rbWithFileNum", "rbWithFileSize", "rbWithFileLine",
+                                "rbWithSeparateString", "rbWithSeparateRegex"};
+
+// The widgets whose enabled state the way buttons and check boxes control.
+const QStringList Controlled = {"sbFileNum", "cbFileSize", "sbFileLine", "leSeparateString",
+                                "btSelSeparateString", "leSeparateRegex", "btSelSeparateRegex",
+                                "cbPartExpandLineEnd", "cbIgnoreEmptyLine", "cbSeparateStringPlace",
+                                "tePartHeadText", "tePartTailText"};
+
+const QString Started = QStringLiteral("开始文件分割...");
+const QString Finished = QStringLiteral("完成文件分割.");
+
+template<typename T>
+T *child(QWidget *form, const QString &name)
+{
+    return form->findChild<T *>(name);
+}
+
+QStringList enabledOf(QWidget *form, const QStringList &names)
+{
+    QStringList enabled;
+    for (const QString &name : names) {
+        QWidget *w = child<QWidget>(form, name);
+        if (w && w->isEnabled())
+            enabled.append(name);
+    }
+    return enabled;
+}
+
+int checkedWay(QWidget *form)
+{
+    for (int i = 0; i < WayButtons.size(); ++i) {
+        if (child<QRadioButton>(form, WayButtons.at(i))->isChecked())
+            return i + 1;
+    }
+    return 0;
+}
+
+QStringList menuTexts(QWidget *form, const QString &button)
+{
+    QStringList texts;
+    for (QAction *action : child<QPushButton>(form, button)->menu()->actions())
+        texts.append(action->text());
+    return texts;
+}
+
+// A record field: how the test reads and writes it, and which widget shows it.
+struct Field
+{
+    std::function<QVariant(const XCfgTextSplit &)> get;
+    std::function<void(XCfgTextSplit &, const QVariant &)> set;
+    std::function<QVariant(QWidget *)> shown;
+};
+
+#define TEXT_FIELD(F) \
+    [](const XCfgTextSplit &c) { return QVariant(c.F); }, \
+    [](XCfgTextSplit &c, const QVariant &v) { c.F = v.toString(); }
+#define INT_FIELD(F) \
+    [](const XCfgTextSplit &c) { return QVariant(c.F); }, \
+    [](XCfgTextSplit &c, const QVariant &v) { c.F = v.toInt(); }
+#define BOOL_FIELD(F) \
+    [](const XCfgTextSplit &c) { return QVariant(c.F); }, \
+    [](XCfgTextSplit &c, const QVariant &v) { c.F = v.toBool(); }
+#define LIST_FIELD(F) \
+    [](const XCfgTextSplit &c) { return QVariant(c.F); }, \
+    [](XCfgTextSplit &c, const QVariant &v) { c.F = v.toStringList(); }
+
+const QMap<QString, Field> &fields()
+{
+    static const QMap<QString, Field> map = {
+        {"File", {TEXT_FIELD(File), [](QWidget *f) { return QVariant(child<QLineEdit>(f, "leFile")->text()); }}},
+        {"Path", {TEXT_FIELD(Path), [](QWidget *f) { return QVariant(child<QLineEdit>(f, "lePath")->text()); }}},
+        {"SplitWay", {INT_FIELD(SplitWay), [](QWidget *f) { return QVariant(checkedWay(f)); }}},
+        {"PartNum", {INT_FIELD(PartNum), [](QWidget *f) { return QVariant(child<QSpinBox>(f, "sbFileNum")->value()); }}},
+        {"PartSize", {TEXT_FIELD(PartSize), [](QWidget *f) { return QVariant(child<XComboBox>(f, "cbFileSize")->currentText()); }}},
+        {"PartLine", {INT_FIELD(PartLine), [](QWidget *f) { return QVariant(child<QSpinBox>(f, "sbFileLine")->value()); }}},
+        {"SeparateString", {TEXT_FIELD(SeparateString), [](QWidget *f) { return QVariant(child<QLineEdit>(f, "leSeparateString")->text()); }}},
+        {"SeparateRegex", {TEXT_FIELD(SeparateRegex), [](QWidget *f) { return QVariant(child<QLineEdit>(f, "leSeparateRegex")->text()); }}},
+        {"PartExpandLineEnd", {BOOL_FIELD(PartExpandLineEnd), [](QWidget *f) { return QVariant(child<QCheckBox>(f, "cbPartExpandLineEnd")->isChecked()); }}},
+        {"IgnoreEmptyLine", {BOOL_FIELD(IgnoreEmptyLine), [](QWidget *f) { return QVariant(child<QCheckBox>(f, "cbIgnoreEmptyLine")->isChecked()); }}},
+        {"SeparateStringPlace", {INT_FIELD(SeparateStringPlace), [](QWidget *f) { return QVariant(child<QComboBox>(f, "cbSeparateStringPlace")->currentIndex()); }}},
+        {"PartHeadAddText", {BOOL_FIELD(PartHeadAddText), [](QWidget *f) { return QVariant(child<QCheckBox>(f, "cbPartHeadAddText")->isChecked()); }}},
+        {"PartHeadText", {TEXT_FIELD(PartHeadText), [](QWidget *f) { return QVariant(child<QTextEdit>(f, "tePartHeadText")->toPlainText()); }}},
+        {"PartTailAddText", {BOOL_FIELD(PartTailAddText), [](QWidget *f) { return QVariant(child<QCheckBox>(f, "cbPartTailAddText")->isChecked()); }}},
+        {"PartTailText", {TEXT_FIELD(PartTailText), [](QWidget *f) { return QVariant(child<QTextEdit>(f, "tePartTailText")->toPlainText()); }}},
+        {"SepStrHis", {LIST_FIELD(SepStrHis), [](QWidget *f) { return QVariant(menuTexts(f, "btSelSeparateString")); }}},
+        {"SepRegexHis", {LIST_FIELD(SepRegexHis), [](QWidget *f) { return QVariant(menuTexts(f, "btSelSeparateRegex")); }}},
+    };
+    return map;
+}
+
+XCfgTextSplit &record()
+{
+    return XCfg::instance()->split;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Lines "line 1" ... "line n", each ended by a line feed.
+QByteArray numberedLines(int n)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= n; ++i)
+        bytes += "line " + QByteArray::number(i) + '\n';
+    return bytes;
+}
+
+} // namespace
+
+class TestSplitForm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { StatusLog::installFilter(); }
+    void cleanupTestCase() { XCfg::release(); }
+    void init();
+    void cleanup();
+
+    void pathHelpers_data();
+    void pathHelpers();
+    void windowAndWidgets_data();
+    void windowAndWidgets();
+    void enabling_data();
+    void enabling();
+    void settingsMapping_data();
+    void settingsMapping();
+    void historyMenuGivesWholeEntry();
+    void historyGrowsOnSave();
+    void missingInputNotice_data();
+    void missingInputNotice();
+    void chooseFile_data();
+    void chooseFile();
+    void chooseDirectory();
+    void splitEndToEnd();
+    void jobFailureInStatus();
+    void stopDropsLateRecords();
+    void closeDuringJobWaitsAndSaves();
+    void windowStateRestored();
+    void createFormOverride();
+
+private:
+    std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
+    QTemporaryDir m_dir;
+};
+
+void TestSplitForm::init()
+{
+    QVERIFY(XCfg::init(1));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestSplitForm::cleanup()
+{
+    QCOMPARE(formtest::leakedWindows(), QStringList());
+}
+
+void TestSplitForm::pathHelpers_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("file in drive root") << "C:\\novel.txt" << "C:";
+    QTest::newRow("nested, backslashes") << "C:\\data\\novel.txt" << "C:\\data";
+    QTest::newRow("nested, slashes") << "/home/u/novel.txt" << "/home/u";
+    QTest::newRow("later of both kinds") << "a\\b/c\\d.txt" << "a\\b/c";
+    QTest::newRow("slash after backslash") << "a\\b/c.txt" << "a\\b";
+    QTest::newRow("no separator") << "novel.txt" << "";
+    QTest::newRow("separator first") << "/novel.txt" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSplitForm::pathHelpers()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, dir);
+    QCOMPARE(dirOf(path), dir);
+    QCOMPARE(toNative(path), QDir::toNativeSeparators(path));
+}
+
+void TestSplitForm::windowAndWidgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("lb1") << "lb1" << "QLabel" << "选择分割的文件：" << true << false;
+    QTest::newRow("leFile") << "leFile" << "QLineEdit" << "" << true << false;
+    QTest::newRow("btSelFile") << "btSelFile" << "QPushButton" << "选择文件" << true << false;
+    QTest::newRow("lb2") << "lb2" << "QLabel" << "选择保存的目录：" << true << false;
+    QTest::newRow("lePath") << "lePath" << "QLineEdit" << "" << true << false;
+    QTest::newRow("btSelPath") << "btSelPath" << "QPushButton" << "选择目录" << true << false;
+    QTest::newRow("rbWithFileNum") << "rbWithFileNum" << "QRadioButton" << "按文件个数分割" << true << true;
+    QTest::newRow("sbFileNum") << "sbFileNum" << "QSpinBox" << "" << true << false;
+    QTest::newRow("rbWithFileSize") << "rbWithFileSize" << "QRadioButton" << "按每文件大小（字节数）分割" << true << false;
+    QTest::newRow("cbFileSize") << "cbFileSize" << "XComboBox" << "" << false << false;
+    QTest::newRow("rbWithFileLine") << "rbWithFileLine" << "QRadioButton" << "按每文件多少行分割" << true << false;
+    QTest::newRow("sbFileLine") << "sbFileLine" << "QSpinBox" << "" << false << false;
+    QTest::newRow("rbWithSeparateString") << "rbWithSeparateString" << "QRadioButton" << "按固定字符串分割" << true << false;
+    QTest::newRow("leSeparateString") << "leSeparateString" << "QLineEdit" << "" << false << false;
+    QTest::newRow("btSelSeparateString") << "btSelSeparateString" << "QPushButton" << "" << false << false;
+    QTest::newRow("rbWithSeparateRegex") << "rbWithSeparateRegex" << "QRadioButton" << "按正则表达式分割" << true << false;
+    QTest::newRow("leSeparateRegex") << "leSeparateRegex" << "QLineEdit" << "" << false << false;
+    QTest::newRow("btSelSeparateRegex") << "btSelSeparateRegex" << "QPushButton" << "" << false << false;
+    QTest::newRow("cbPartExpandLineEnd") << "cbPartExpandLineEnd" << "QCheckBox" << "分块的数据扩展到本行的尾部" << true << false;
+    QTest::newRow("cbIgnoreEmptyLine") << "cbIgnoreEmptyLine" << "QCheckBox" << "忽略空行（即：连续的多个空行合并处理）" << false << false;
+    QTest::newRow("cbSeparateStringPlace") << "cbSeparateStringPlace" << "QComboBox" << "" << false << false;
+    QTest::newRow("cbPartHeadAddText") << "cbPartHeadAddText" << "QCheckBox" << "每块头添加" << true << false;
+    QTest::newRow("tePartHeadText") << "tePartHeadText" << "QTextEdit" << "" << false << false;
+    QTest::newRow("cbPartTailAddText") << "cbPartTailAddText" << "QCheckBox" << "每块尾添加" << true << false;
+    QTest::newRow("tePartTailText") << "tePartTailText" << "QTextEdit" << "" << false << false;
+    QTest::newRow("twFiles") << "twFiles" << "XFileListWidget" << "" << true << false;
+    QTest::newRow("btStopSplit") << "btStopSplit" << "QPushButton" << "中止分割" << false << false;
+    QTest::newRow("btStartSplit") << "btStartSplit" << "QPushButton" << "开始分割" << true << false;
+}
+
+void TestSplitForm::windowAndWidgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+
+    // Stored values that would change the initial states must not be there.
+    record().PartExpandLineEnd = false;
+    record().IgnoreEmptyLine = false;
+    auto form = newForm();
+    QCOMPARE(form->objectName(), QStringLiteral("TextSplitForm"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Orvessa文本文件分割"));
+    QCOMPARE(form->size(), QSize(700, 500));
+    QCOMPARE(form->font().family(), QStringLiteral("微软雅黑"));
+    QCOMPARE(form->font().pointSize(), 10);
+    QVERIFY(!form->windowIcon().isNull());
+
+    QWidget *w = child<QWidget>(form.get(), name);
+    QVERIFY(w);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    QCOMPARE(w->isEnabled(), enabled);
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->isChecked(), checked);
+    } else if (auto *label = qobject_cast<QLabel *>(w)) {
+        QCOMPARE(label->text(), text);
+    }
+    if (name == QLatin1String("twFiles")) {
+        auto *list = static_cast<XFileListWidget *>(w);
+        QTreeWidgetItem *header = list->headerItem();
+        QCOMPARE(header->text(0), QStringLiteral("文件"));
+        QCOMPARE(header->text(1), QStringLiteral("大小（字节）"));
+        QCOMPARE(header->text(2), QStringLiteral("状态"));
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(list->columnWidth(0), 400);
+        QVERIFY(!list->header()->sectionsMovable());
+    } else if (name == QLatin1String("cbFileSize")) {
+        auto *box = static_cast<XComboBox *>(w);
+        QVERIFY(box->isEditable());
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items.append(box->itemText(i));
+        QCOMPARE(items, QStringList({"2 GB", "1 GB", "700 MB", "5 MB", "700 KB", "5 KB"}));
+    } else if (name == QLatin1String("cbSeparateStringPlace")) {
+        auto *box = static_cast<QComboBox *>(w);
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->itemText(0), QStringLiteral("分割字符串放在上块"));
+        QCOMPARE(box->itemText(1), QStringLiteral("分割字符串放在下块"));
+        QCOMPARE(box->itemText(2), QStringLiteral("分割字符串不保存"));
+    } else if (name == QLatin1String("sbFileNum") || name == QLatin1String("sbFileLine")) {
+        auto *box = static_cast<QSpinBox *>(w);
+        QCOMPARE(box->minimum(), 1);
+        QCOMPARE(box->maximum(), name == QLatin1String("sbFileNum") ? 9999999 : 99999999);
+    } else if (name.startsWith(QLatin1String("btSelSeparate"))) {
+        auto *button = static_cast<QPushButton *>(w);
+        QVERIFY(button->menu());
+        QVERIFY(!button->icon().isNull());
+        QCOMPARE(button->styleSheet(), QStringLiteral("QPushButton::menu-indicator{image:none;}"));
+    }
+}
+
+void TestSplitForm::enabling_data()
+{
+    QTest::addColumn<int>("storedWay");
+    QTest::addColumn<QStringList>("sepHistory");
+    QTest::addColumn<QStringList>("regexHistory");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("enabled");
+
+    const QStringList none;
+    const QStringList his = {"##"};
+    QTest::newRow("way 1 at start") << 1 << none << none << none
+                                    << QStringList{"sbFileNum", "cbPartExpandLineEnd"};
+    QTest::newRow("way 2") << 1 << none << none << QStringList{"rbWithFileSize"}
+                           << QStringList{"cbFileSize", "cbPartExpandLineEnd"};
+    QTest::newRow("way 2 then 1") << 1 << none << none << QStringList{"rbWithFileSize", "rbWithFileNum"}
+                                  << QStringList{"sbFileNum", "cbPartExpandLineEnd"};
+    QTest::newRow("way 3") << 1 << none << none << QStringList{"rbWithFileLine"}
+                           << QStringList{"sbFileLine", "cbIgnoreEmptyLine"};
+    QTest::newRow("way 4, empty history") << 1 << none << his << QStringList{"rbWithSeparateString"}
+                                          << QStringList{"leSeparateString", "cbSeparateStringPlace"};
+    QTest::newRow("way 4, history") << 1 << his << none << QStringList{"rbWithSeparateString"}
+                                    << QStringList{"leSeparateString", "btSelSeparateString", "cbSeparateStringPlace"};
+    QTest::newRow("way 5, empty history") << 1 << his << none << QStringList{"rbWithSeparateRegex"}
+                                          << QStringList{"leSeparateRegex", "cbSeparateStringPlace"};
+    QTest::newRow("way 5, history") << 1 << none << his << QStringList{"rbWithSeparateRegex"}
+                                    << QStringList{"leSeparateRegex", "btSelSeparateRegex", "cbSeparateStringPlace"};
+    QTest::newRow("way 4 then 5") << 1 << his << his << QStringList{"rbWithSeparateString", "rbWithSeparateRegex"}
+                                  << QStringList{"leSeparateRegex", "btSelSeparateRegex", "cbSeparateStringPlace"};
+    QTest::newRow("way 5 then 4") << 1 << his << his << QStringList{"rbWithSeparateRegex", "rbWithSeparateString"}
+                                  << QStringList{"leSeparateString", "btSelSeparateString", "cbSeparateStringPlace"};
+    QTest::newRow("way 4 then 3") << 1 << his << his << QStringList{"rbWithSeparateString", "rbWithFileLine"}
+                                  << QStringList{"sbFileLine", "cbIgnoreEmptyLine"};
+    QTest::newRow("stored way 4, history") << 4 << his << none << none
+                                           << QStringList{"leSeparateString", "btSelSeparateString", "cbSeparateStringPlace"};
+    QTest::newRow("stored way 5, empty history") << 5 << his << none << none
+                                                 << QStringList{"leSeparateRegex", "cbSeparateStringPlace"};
+    QTest::newRow("stored way 3") << 3 << none << none << none
+                                  << QStringList{"sbFileLine", "cbIgnoreEmptyLine"};
+    QTest::newRow("head text on") << 1 << none << none << QStringList{"cbPartHeadAddText"}
+                                  << QStringList{"sbFileNum", "cbPartExpandLineEnd", "tePartHeadText"};
+    QTest::newRow("tail text on") << 1 << none << none << QStringList{"cbPartTailAddText"}
+                                  << QStringList{"sbFileNum", "cbPartExpandLineEnd", "tePartTailText"};
+    QTest::newRow("tail text on and off") << 1 << none << none << QStringList{"cbPartTailAddText", "cbPartTailAddText"}
+                                          << QStringList{"sbFileNum", "cbPartExpandLineEnd"};
+}
+
+void TestSplitForm::enabling()
+{
+    QFETCH(int, storedWay);
+    QFETCH(QStringList, sepHistory);
+    QFETCH(QStringList, regexHistory);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, enabled);
+
+    record().SplitWay = storedWay;
+    record().SepStrHis = sepHistory;
+    record().SepRegexHis = regexHistory;
+    auto form = newForm();
+    for (const QString &name : clicks) {
+        auto *button = child<QAbstractButton>(form.get(), name);
+        QVERIFY(button);
+        button->click();
+    }
+    QCOMPARE(enabledOf(form.get(), Controlled), enabled);
+}
+
+void TestSplitForm::settingsMapping_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("shown");
+    QTest::addColumn<QVariant>("saved");
+
+    const QString longEntry = QStringLiteral("0123456789abcdefghij分割字符串尾");
+    const QString slashed = QStringLiteral("data/in/novel.txt");
+    QTest::newRow("File") << "File" << QVariant(slashed) << QVariant(native(slashed)) << QVariant(native(slashed));
+    QTest::newRow("Path") << "Path" << QVariant("out/parts") << QVariant(native("out/parts")) << QVariant(native("out/parts"));
+    for (int way = 1; way <= 5; ++way)
+        QTest::addRow("SplitWay %d", way) << "SplitWay" << QVariant(way) << QVariant(way) << QVariant(way);
+    QTest::newRow("SplitWay 9") << "SplitWay" << QVariant(9) << QVariant(1) << QVariant(1);
+    QTest::newRow("SplitWay 0") << "SplitWay" << QVariant(0) << QVariant(1) << QVariant(1);
+    QTest::newRow("PartNum 7") << "PartNum" << QVariant(7) << QVariant(7) << QVariant(7);
+    QTest::newRow("PartNum 0") << "PartNum" << QVariant(0) << QVariant(1) << QVariant(1);
+    QTest::newRow("PartNum above range") << "PartNum" << QVariant(10000000) << QVariant(9999999) << QVariant(9999999);
+    QTest::newRow("PartSize preset") << "PartSize" << QVariant("700 KB") << QVariant("700 KB") << QVariant("700 KB");
+    QTest::newRow("PartSize typed") << "PartSize" << QVariant("3 mb") << QVariant("3 mb") << QVariant("3 mb");
+    QTest::newRow("PartSize empty") << "PartSize" << QVariant("") << QVariant("") << QVariant("");
+    QTest::newRow("PartLine 250") << "PartLine" << QVariant(250) << QVariant(250) << QVariant(250);
+    QTest::newRow("PartLine 0") << "PartLine" << QVariant(0) << QVariant(1) << QVariant(1);
+    QTest::newRow("PartLine above range") << "PartLine" << QVariant(100000000) << QVariant(99999999) << QVariant(99999999);
+    QTest::newRow("SeparateString") << "SeparateString" << QVariant("第*章") << QVariant("第*章") << QVariant("第*章");
+    QTest::newRow("SeparateRegex") << "SeparateRegex" << QVariant("^Chapter \\d+") << QVariant("^Chapter \\d+") << QVariant("^Chapter \\d+");
+    QTest::newRow("PartExpandLineEnd off") << "PartExpandLineEnd" << QVariant(false) << QVariant(false) << QVariant(false);
+    QTest::newRow("PartExpandLineEnd on") << "PartExpandLineEnd" << QVariant(true) << QVariant(true) << QVariant(true);
+    QTest::newRow("IgnoreEmptyLine off") << "IgnoreEmptyLine" << QVariant(false) << QVariant(false) << QVariant(false);
+    QTest::newRow("SeparateStringPlace 2") << "SeparateStringPlace" << QVariant(2) << QVariant(2) << QVariant(2);
+    QTest::newRow("PartHeadAddText") << "PartHeadAddText" << QVariant(true) << QVariant(true) << QVariant(true);
+    QTest::newRow("PartHeadText") << "PartHeadText" << QVariant("头\n第二行") << QVariant("头\n第二行") << QVariant("头\n第二行");
+    QTest::newRow("PartTailAddText") << "PartTailAddText" << QVariant(true) << QVariant(true) << QVariant(true);
+    QTest::newRow("PartTailText") << "PartTailText" << QVariant("END") << QVariant("END") << QVariant("END");
+    QTest::newRow("SepStrHis 25 characters")
+        << "SepStrHis" << QVariant(QStringList{longEntry}) << QVariant(QStringList{longEntry.left(20)})
+        << QVariant(QStringList{longEntry});
+    QTest::newRow("SepRegexHis two") << "SepRegexHis" << QVariant(QStringList{"a+", "b+"})
+                                     << QVariant(QStringList{"a+", "b+"}) << QVariant(QStringList{"a+", "b+"});
+}
+
+void TestSplitForm::settingsMapping()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, shown);
+    QFETCH(QVariant, saved);
+
+    const Field &f = fields()[field];
+    QVERIFY(f.get);
+    f.set(record(), stored);
+    const XCfgTextSplit before = record();
+
+    auto form = newForm();
+    QCOMPARE(f.shown(form.get()), shown);
+    form->close();
+
+    QCOMPARE(XCfg::instance()->form, QStringLiteral("TextSplitForm"));
+    QCOMPARE(f.get(record()), saved);
+    // Every other field comes back as it went in (a separator also joins its
+    // history: historyGrowsOnSave).
+    const QString grownHistory = field == QLatin1String("SeparateString") ? QStringLiteral("SepStrHis")
+        : field == QLatin1String("SeparateRegex") ? QStringLiteral("SepRegexHis") : QString();
+    for (auto it = fields().cbegin(); it != fields().cend(); ++it) {
+        if (it.key() != field && it.key() != grownHistory)
+            QCOMPARE(it.value().get(record()), it.value().get(before));
+    }
+}
+
+void TestSplitForm::historyMenuGivesWholeEntry()
+{
+    const QString longEntry = QStringLiteral("0123456789abcdefghij分割字符串尾");
+    record().SepStrHis = QStringList{"short", longEntry};
+    record().SepRegexHis = QStringList{longEntry + "$"};
+    auto form = newForm();
+    auto *sepEdit = child<QLineEdit>(form.get(), "leSeparateString");
+    auto *regexEdit = child<QLineEdit>(form.get(), "leSeparateRegex");
+
+    QMenu *sepMenu = child<QPushButton>(form.get(), "btSelSeparateString")->menu();
+    QCOMPARE(sepMenu->actions().size(), 2);
+    QAction *entry = sepMenu->actions().at(1);
+    QCOMPARE(entry->text(), longEntry.left(20));
+    QCOMPARE(entry->data().toString(), longEntry);
+    entry->trigger();
+    QCOMPARE(sepEdit->text(), longEntry);
+    QCOMPARE(checkedWay(form.get()), 1); // choosing an entry selects no way
+
+    form->slot_sel_sep_str(nullptr);
+    QCOMPARE(sepEdit->text(), longEntry);
+
+    child<QPushButton>(form.get(), "btSelSeparateRegex")->menu()->actions().at(0)->trigger();
+    QCOMPARE(regexEdit->text(), longEntry + "$");
+    QCOMPARE(sepEdit->text(), longEntry);
+}
+
+void TestSplitForm::historyGrowsOnSave()
+{
+    record().SepStrHis = QStringList{"old"};
+    record().SepRegexHis = QStringList{"r1"};
+    auto form = newForm();
+    child<QRadioButton>(form.get(), "rbWithFileLine")->click();
+    child<QLineEdit>(form.get(), "leSeparateString")->setText("new");
+    child<QLineEdit>(form.get(), "leSeparateRegex")->setText("r1");
+    form->close();
+    QCOMPARE(record().SepStrHis, QStringList({"old", "new"}));
+    QCOMPARE(record().SepRegexHis, QStringList({"r1"}));
+
+    // The menus are built once: a later window shows the new entry, this one did not.
+    QCOMPARE(menuTexts(form.get(), "btSelSeparateString"), QStringList({"old"}));
+    auto second = newForm();
+    QCOMPARE(menuTexts(second.get(), "btSelSeparateString"), QStringList({"old", "new"}));
+    second->close();
+    QCOMPARE(record().SepStrHis, QStringList({"old", "new"}));
+}
+
+void TestSplitForm::missingInputNotice_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("empty") << "";
+    QTest::newRow("no such file") << "no-such-file.txt";
+}
+
+void TestSplitForm::missingInputNotice()
+{
+    QFETCH(QString, file);
+    NoticeCatcher catcher;
+    record().PartNum = 3;
+    auto form = newForm();
+    child<QLineEdit>(form.get(), "leFile")->setText(file.isEmpty() ? QString() : m_dir.filePath(file));
+    child<QSpinBox>(form.get(), "sbFileNum")->setValue(5);
+    child<QPushButton>(form.get(), "btStartSplit")->click();
+
+    QCOMPARE(catcher.notices.size(), 1);
+    const noticebox::Notice notice = catcher.notices.first();
+    QCOMPARE(notice.parent, form.get());
+    QCOMPARE(notice.title, QStringLiteral("提示"));
+    QCOMPARE(notice.text, QStringLiteral("要分割的文件不存在！"));
+    QCOMPARE(notice.button, QStringLiteral("确定"));
+    // Nothing else happened: no job, buttons idle, settings not taken over.
+    QVERIFY(!form->tasks().task());
+    QVERIFY(child<QPushButton>(form.get(), "btStartSplit")->isEnabled());
+    QVERIFY(!child<QPushButton>(form.get(), "btStopSplit")->isEnabled());
+    QCOMPARE(record().PartNum, 3);
+    QCOMPARE(XCfg::instance()->form, QString());
+}
+
+void TestSplitForm::chooseFile_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("nested") << "/data/in/novel.txt" << native("/data/in/novel.txt") << native("/data/in");
+    QTest::newRow("drive root") << "C:/novel.txt" << native("C:/novel.txt") << "C:";
+    QTest::newRow("file system root") << "/novel.txt" << native("/novel.txt") << "";
+    QTest::newRow("cancelled") << "" << "keep.txt" << "keep";
+}
+
+void TestSplitForm::chooseFile()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, file);
+    QFETCH(QString, path);
+
+    DialogStub dialogs;
+    dialogs.answers.push_back(chosen.isEmpty() ? QStringList() : QStringList{chosen});
+    record().File = "keep.txt";
+    record().Path = "keep";
+    auto form = newForm();
+    child<QPushButton>(form.get(), "btSelFile")->click();
+
+    QCOMPARE(dialogs.requests.size(), 1);
+    const filedialogs::Request request = dialogs.requests.first();
+    QCOMPARE(request.kind, filedialogs::Request::OpenFile);
+    QCOMPARE(request.parent, form.get());
+    QCOMPARE(request.caption, QStringLiteral("请选择一个要分割的文件"));
+    QCOMPARE(request.dir, QStringLiteral("keep"));
+    QCOMPARE(request.filter, QStringLiteral("所有文件 (*.*)"));
+
+    QCOMPARE(child<QLineEdit>(form.get(), "leFile")->text(), file);
+    QCOMPARE(child<QLineEdit>(form.get(), "lePath")->text(), path);
+    QCOMPARE(record().Path, path);
+    QCOMPARE(record().File, QStringLiteral("keep.txt")); // taken over only at Start or close
+}
+
+void TestSplitForm::chooseDirectory()
+{
+    DialogStub dialogs;
+    dialogs.answers.push_back(QStringList{"/data/out"});
+    dialogs.answers.push_back(QStringList());
+    record().Path = "start";
+    auto form = newForm();
+    auto *pathEdit = child<QLineEdit>(form.get(), "lePath");
+
+    child<QPushButton>(form.get(), "btSelPath")->click();
+    QCOMPARE(dialogs.requests.size(), 1);
+    const filedialogs::Request request = dialogs.requests.first();
+    QCOMPARE(request.kind, filedialogs::Request::Directory);
+    QCOMPARE(request.parent, form.get());
+    QCOMPARE(request.caption, QStringLiteral("请选择文件保存的目录"));
+    QCOMPARE(request.dir, QStringLiteral("start"));
+    QCOMPARE(request.options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    QCOMPARE(pathEdit->text(), native("/data/out"));
+    QCOMPARE(record().Path, native("/data/out"));
+
+    child<QPushButton>(form.get(), "btSelPath")->click(); // cancelled
+    QCOMPARE(dialogs.requests.size(), 2);
+    QCOMPARE(dialogs.requests.at(1).dir, native("/data/out"));
+    QCOMPARE(pathEdit->text(), native("/data/out"));
+    QCOMPARE(record().Path, native("/data/out"));
+}
+
+void TestSplitForm::splitEndToEnd()
+{
+    const QString input = m_dir.filePath("novel.txt");
+    const QString outDir = m_dir.filePath("parts");
+    QVERIFY(formtest::writeFile(input, numberedLines(6)));
+
+    StatusLog status({Started, Finished});
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = 3;
+    record().PartLine = 2;
+    auto form = newForm();
+    auto *start = child<QPushButton>(form.get(), "btStartSplit");
+    auto *stop = child<QPushButton>(form.get(), "btStopSplit");
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+
+    const auto runAndCheck = [&](int parts) {
+        start->click();
+        QVERIFY(!start->isEnabled());
+        QVERIFY(stop->isEnabled());
+        QVERIFY(form->tasks().task());
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+        QVERIFY(!stop->isEnabled());
+        QCOMPARE(form->statusLabel()->text(), Finished);
+
+        QDir out(outDir);
+        const QFileInfoList files = out.entryInfoList(QDir::Files, QDir::Name);
+        QCOMPARE(list->topLevelItemCount(), parts);
+        for (int i = 0; i < parts; ++i) {
+            QTreeWidgetItem *row = list->topLevelItem(i);
+            const QFileInfo part = files.at(i);
+            QVERIFY2(part.fileName().contains(QStringLiteral(".0%1.").arg(i + 1)), qPrintable(part.fileName()));
+            QCOMPARE(row->text(0), native(part.absoluteFilePath()));
+            QCOMPARE(row->text(1), QString::number(part.size()));
+            QCOMPARE(row->text(2), QStringLiteral("完成"));
+        }
+    };
+
+    runAndCheck(3);
+    QCOMPARE(status.texts(), QStringList({Started, Finished}));
+    QCOMPARE(record().SplitWay, 3);
+    QCOMPARE(XCfg::instance()->form, QStringLiteral("TextSplitForm"));
+
+    // A second run replaces the rows of the first.
+    child<QSpinBox>(form.get(), "sbFileLine")->setValue(6);
+    runAndCheck(1);
+    QCOMPARE(status.texts(), QStringList({Started, Finished, Started, Finished}));
+    QCOMPARE(record().PartLine, 6);
+}
+
+void TestSplitForm::jobFailureInStatus()
+{
+    // A directory passes the window's check; the job reports the failure.
+    QVERIFY(QDir(m_dir.path()).mkpath("a-directory"));
+    record().File = m_dir.filePath("a-directory");
+    record().Path = m_dir.filePath("parts");
+    NoticeCatcher catcher;
+    auto form = newForm();
+    auto *start = child<QPushButton>(form.get(), "btStartSplit");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(catcher.notices.size(), 0);
+    QCOMPARE(form->statusLabel()->text(), QStringLiteral("文件分割错误：无法打开源文件。"));
+    QCOMPARE(child<XFileListWidget>(form.get(), "twFiles")->topLevelItemCount(), 0);
+}
+
+void TestSplitForm::stopDropsLateRecords()
+{
+    const QString input = m_dir.filePath("long.txt");
+    QVERIFY(formtest::writeFile(input, numberedLines(3000)));
+    record().File = input;
+    record().Path = m_dir.filePath("many");
+    record().SplitWay = 3;
+    record().PartLine = 1;
+    auto form = newForm();
+    auto *start = child<QPushButton>(form.get(), "btStartSplit");
+    auto *stop = child<QPushButton>(form.get(), "btStopSplit");
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(list->topLevelItemCount() > 0, 120000);
+    FileTask *oldTask = form->tasks().task();
+    const int oldId = form->tasks().taskId();
+    stop->click();
+
+    QVERIFY(start->isEnabled());
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(!form->tasks().task());
+    QCOMPARE(form->tasks().pool()->activeThreadCount(), 0);
+    const int rows = list->topLevelItemCount();
+    const QString status = form->statusLabel()->text();
+
+    // Whatever the stopped job had queued, and records carrying its identity.
+    QCoreApplication::processEvents();
+    FileTaskSign late;
+    late.taskId = oldId;
+    late.task = oldTask;
+    late.target = input;
+    for (int kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemFinished, FileTaskSign::TaskFinished}) {
+        late.kind = kind;
+        form->slot_task(late);
+    }
+    late.taskId = form->tasks().taskId();
+    late.kind = FileTaskSign::ItemFinished;
+    form->slot_task(late); // current number, but not the current job
+
+    QCOMPARE(list->topLevelItemCount(), rows);
+    QCOMPARE(form->statusLabel()->text(), status);
+    QVERIFY(start->isEnabled());
+    QVERIFY(!stop->isEnabled());
+}
+
+void TestSplitForm::closeDuringJobWaitsAndSaves()
+{
+    const QString input = m_dir.filePath("long-close.txt");
+    QVERIFY(formtest::writeFile(input, numberedLines(3000)));
+    record().File = input;
+    record().Path = m_dir.filePath("closing");
+    record().SplitWay = 3;
+    record().PartLine = 1;
+
+    auto *form = new TextSplitForm();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    QPointer<TextSplitForm> guard(form);
+    child<QPushButton>(form, "btStartSplit")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(child<XFileListWidget>(form, "twFiles")->topLevelItemCount() > 0, 120000);
+    child<QLineEdit>(form, "leSeparateString")->setText("at close");
+    child<QSpinBox>(form, "sbFileLine")->setValue(42);
+    XCfg::instance()->form.clear();
+
+    const XTaskPool *pool = form->tasks().pool();
+    QVERIFY(form->close());
+    // The job has returned and is gone before close() comes back.
+    QVERIFY(guard);
+    QVERIFY(!form->tasks().task());
+    QCOMPARE(pool->activeThreadCount(), 0);
+    QCOMPARE(XCfg::instance()->form, QStringLiteral("TextSplitForm"));
+    QCOMPARE(record().PartLine, 42);
+    QCOMPARE(record().SepStrHis, QStringList({"at close"}));
+
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QVERIFY(!store.value("TextSplitForm/Geometry").toByteArray().isEmpty());
+    QVERIFY(!store.value("TextSplitForm/State").toByteArray().isEmpty());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!guard);
+}
+
+void TestSplitForm::windowStateRestored()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextSplitForm");
+    }
+    auto first = newForm();
+    QCOMPARE(first->size(), QSize(700, 500)); // nothing stored: initial size
+    first->resize(640, 420);
+    first->close();
+
+    auto second = newForm();
+    QCOMPARE(second->size(), QSize(640, 420));
+    second->close();
+}
+
+void TestSplitForm::createFormOverride()
+{
+    auto form = newForm();
+    QPointer<MainForm> join = form->createForm("FileJoinForm");
+    QPointer<MainForm> split = form->createForm("TextSplitForm");
+    QVERIFY(qobject_cast<TextJoinForm *>(join));
+    QVERIFY(qobject_cast<TextSplitForm *>(split));
+    QVERIFY(join->testAttribute(Qt::WA_DeleteOnClose));
+    join->close();
+    split->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!join);
+    QVERIFY(!split);
+}
+
+int main(int argc, char **argv)
+{
+    return formtest::run<TestSplitForm>(argc, argv);
+}
+
+#include "tst_splitform.moc"

@@ -1,0 +1,239 @@
+#include "ui/textjoinform.h"
+#include "ui_textjoinform.h"
+
+#include "app/createform.h"
+#include "join/textjointask.h"
+#include "settings/xcfg.h"
+#include "ui/filedialogs.h"
+#include "ui/filetreeitem.h"
+#include "ui/noticebox.h"
+#include "ui/pathhelpers.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSettings>
+
+namespace {
+
+QSettings windowStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QStringLiteral("lorvenik"), QStringLiteral("filesplit"));
+}
+
+XCfgTextJoin &record()
+{
+    return XCfg::instance()->join;
+}
+
+// One spelling per file: the resolved path when the file exists, else the
+// cleaned absolute path; case does not tell files apart on Windows.
+QString pathKey(const QString &path)
+{
+    const QFileInfo fi(path);
+    QString key = fi.canonicalFilePath();
+    if (key.isEmpty())
+        key = QDir::cleanPath(fi.absoluteFilePath());
+#ifdef Q_OS_WIN
+    key = key.toCaseFolded();
+#endif
+    return key;
+}
+
+}
+
+TextJoinForm::TextJoinForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextJoinForm)
+{
+    ui->setupUi(this);
+    buildFrame();
+
+    ui->twFiles->setColumnWidth(0, 400);
+    ui->twFiles->header()->setSectionsMovable(false);
+
+    connect(ui->cbPartHeadAddText, &QAbstractButton::toggled, ui->tePartHeadText, &QWidget::setEnabled);
+    connect(ui->cbPartTailAddText, &QAbstractButton::toggled, ui->tePartTailText, &QWidget::setEnabled);
+    connect(ui->cbFileHeadAddText, &QAbstractButton::toggled, ui->teFileHeadText, &QWidget::setEnabled);
+    connect(ui->cbFileTailAddText, &QAbstractButton::toggled, ui->teFileTailText, &QWidget::setEnabled);
+
+    restoreWindowState();
+    loadSettings();
+}
+
+TextJoinForm::~TextJoinForm() = default;
+
+MainForm *TextJoinForm::createForm(const QString &name)
+{
+    return ::createForm(name);
+}
+
+void TextJoinForm::slot_task(FileTaskSign info)
+{
+    if (!m_tasks.accepts(info))
+        return;
+    switch (info.kind) {
+    case FileTaskSign::TaskStarted:
+        showStatus(tr("开始合并..."));
+        break;
+    case FileTaskSign::TaskFinished:
+        if (info.code < 0)
+            showStatus(tr("错误：") + info.message);
+        else
+            showStatus(tr("完成合并。"));
+        ui->btStopJoin->setEnabled(false);
+        ui->btStartJoin->setEnabled(true);
+        setListLocked(false);
+        break;
+    case FileTaskSign::ItemStarted:
+    case FileTaskSign::ItemFinished:
+        // The list is locked while the job runs, so its rows are still the ones
+        // the job was given.
+        if (info.item)
+            info.item->setState(info.kind, info.code, info.message);
+        break;
+    default:
+        break;
+    }
+}
+
+void TextJoinForm::on_btStartJoin_clicked()
+{
+    if (ui->leEntireFile->text().trimmed().isEmpty()) {
+        noticebox::inform(this, tr("提示"), tr("请选择合并后的新文件！"), tr("确定"));
+        return;
+    }
+    if (ui->twFiles->topLevelItemCount() == 0) {
+        noticebox::inform(this, tr("提示"), tr("请添加要合并的！"), tr("确定"));
+        return;
+    }
+    // The output is truncated before the inputs are read: never let it be one.
+    if (outputIsAnInput()) {
+        noticebox::inform(this, tr("提示"), tr("合并后的新文件不能是要合并的文件之一！"), tr("确定"));
+        return;
+    }
+    saveSettings();
+    startTask();
+    ui->btStopJoin->setEnabled(true);
+    ui->btStartJoin->setEnabled(false);
+}
+
+void TextJoinForm::on_btStopJoin_clicked()
+{
+    stopTask();
+    ui->btStopJoin->setEnabled(false);
+    ui->btStartJoin->setEnabled(true);
+}
+
+void TextJoinForm::on_btSelEntireFile_clicked()
+{
+    const QString file = toNative(filedialogs::saveFileName(
+        this, tr("请选择合并后的新文件"), dirOf(record().EntireFile)));
+    if (!file.isEmpty())
+        ui->leEntireFile->setText(file);
+}
+
+void TextJoinForm::on_btAddFile_clicked()
+{
+    const QStringList files = filedialogs::openFileNames(
+        this, tr("请选择一个或多个要合并的文件"), dirOf(record().EntireFile), tr("所有文件 (*.*)"));
+    ui->twFiles->clear();
+    for (const QString &file : files) {
+        auto *row = new FileTreeItem();
+        row->setFile(QFileInfo(toNative(file)));
+        ui->twFiles->addTopLevelItem(row);
+    }
+}
+
+void TextJoinForm::closeEvent(QCloseEvent *event)
+{
+    saveWindowState();
+    saveSettings();
+    stopTask();
+    event->accept();
+}
+
+void TextJoinForm::loadSettings()
+{
+    XCfgTextJoin &cfg = record();
+    cfg.normalizePaths();
+    ui->leEntireFile->setText(cfg.EntireFile);
+    ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
+    ui->tePartHeadText->setPlainText(cfg.PartHeadText);
+    ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
+    ui->tePartTailText->setPlainText(cfg.PartTailText);
+    ui->cbFileHeadAddText->setChecked(cfg.FileHeadAddText);
+    ui->teFileHeadText->setPlainText(cfg.FileHeadText);
+    ui->cbFileTailAddText->setChecked(cfg.FileTailAddText);
+    ui->teFileTailText->setPlainText(cfg.FileTailText);
+}
+
+void TextJoinForm::saveSettings()
+{
+    XCfg::instance()->form = QStringLiteral("TextJoinForm");
+    XCfgTextJoin &cfg = record();
+    cfg.EntireFile = ui->leEntireFile->text();
+    cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
+    cfg.PartHeadText = ui->tePartHeadText->toPlainText();
+    cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();
+    cfg.PartTailText = ui->tePartTailText->toPlainText();
+    cfg.FileHeadAddText = ui->cbFileHeadAddText->isChecked();
+    cfg.FileHeadText = ui->teFileHeadText->toPlainText();
+    cfg.FileTailAddText = ui->cbFileTailAddText->isChecked();
+    cfg.FileTailText = ui->teFileTailText->toPlainText();
+    cfg.normalizePaths();
+}
+
+void TextJoinForm::restoreWindowState()
+{
+    const QSettings store = windowStore();
+    restoreGeometry(store.value(QStringLiteral("TextJoinForm/Geometry")).toByteArray());
+    restoreState(store.value(QStringLiteral("TextJoinForm/State")).toByteArray(), 0);
+}
+
+void TextJoinForm::saveWindowState()
+{
+    QSettings store = windowStore();
+    store.setValue(QStringLiteral("TextJoinForm/Geometry"), saveGeometry());
+    store.setValue(QStringLiteral("TextJoinForm/State"), saveState(0));
+}
+
+void TextJoinForm::startTask()
+{
+    stopTask();
+    auto *task = new TextJoinTask();
+    task->settings = record();
+    for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
+        auto *row = dynamic_cast<FileTreeItem *>(ui->twFiles->topLevelItem(i));
+        if (row)
+            task->items.append(FileTaskItem{row, row->fileInfo.absoluteFilePath()});
+    }
+    m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
+    setListLocked(true);
+}
+
+void TextJoinForm::stopTask()
+{
+    m_tasks.stop();
+    setListLocked(false);
+}
+
+bool TextJoinForm::outputIsAnInput() const
+{
+    // The job opens the record's path, which is the text box in native spelling.
+    const QString output = pathKey(toNative(ui->leEntireFile->text()));
+    for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
+        const auto *row = dynamic_cast<const FileTreeItem *>(ui->twFiles->topLevelItem(i));
+        if (row && pathKey(row->fileInfo.absoluteFilePath()) == output)
+            return true;
+    }
+    return false;
+}
+
+void TextJoinForm::setListLocked(bool locked)
+{
+    // While a job runs its records name these rows: no deleting, moving or
+    // replacing them, but the list stays readable and scrollable.
+    ui->twFiles->setContextMenuPolicy(locked ? Qt::PreventContextMenu : Qt::DefaultContextMenu);
+    ui->btAddFile->setEnabled(!locked);
+}

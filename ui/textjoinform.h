@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/mainform.h"
+#include "tasks/filetasksign.h"
+#include "tasks/taskcontroller.h"
+
+#include <memory>
+
+class QCloseEvent;
+
+namespace Ui {
+class TextJoinForm;
+}
+
+// The join window: an ordered list of inputs, one output file, texts around
+// the whole output and around each input.
+class TextJoinForm : public MainForm
+{
+    Q_OBJECT
+public:
+    explicit TextJoinForm(QWidget *parent = nullptr);
+    ~TextJoinForm() override;
+
+    MainForm *createForm(const QString &name) override;
+
+    // The window's job sequence (current job, job number, pool).
+    const TaskController &tasks() const { return m_tasks; }
+
+public Q_SLOTS:
+    void slot_task(FileTaskSign info);
+
+private Q_SLOTS:
+    void on_btStartJoin_clicked();
+    void on_btStopJoin_clicked();
+    void on_btSelEntireFile_clicked();
+    void on_btAddFile_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadSettings();
+    void saveSettings();
+    void restoreWindowState();
+    void saveWindowState();
+    void startTask();
+    void stopTask();
+
+    bool outputIsAnInput() const;
+    void setListLocked(bool locked);
+
+    std::unique_ptr<Ui::TextJoinForm> ui;
+    // Declared last: destroyed first, so the job is stopped and gone before the
+    // rows it names are.
+    TaskController m_tasks;
+};

@@ -1,0 +1,279 @@
+#include "ui/textsplitform.h"
+#include "ui_textsplitform.h"
+
+#include "app/createform.h"
+#include "settings/xcfg.h"
+#include "split/textsplittask.h"
+#include "ui/filedialogs.h"
+#include "ui/filetreeitem.h"
+#include "ui/noticebox.h"
+#include "ui/pathhelpers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+
+constexpr int HistoryTextLength = 20;
+
+QSettings windowStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QStringLiteral("lorvenik"), QStringLiteral("filesplit"));
+}
+
+// Long entries are shortened for the menu; choosing one gives back all of it.
+void fillHistoryMenu(QMenu *menu, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        QAction *action = menu->addAction(entry.left(HistoryTextLength));
+        action->setData(entry);
+    }
+}
+
+XCfgTextSplit &record()
+{
+    return XCfg::instance()->split;
+}
+
+}
+
+TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextSplitForm)
+{
+    ui->setupUi(this);
+    buildFrame();
+
+    ui->twFiles->setColumnWidth(0, 400);
+    ui->twFiles->header()->setSectionsMovable(false);
+
+    // A target shared by two ways stays enabled when moving between them: the
+    // button losing the check reports first.
+    const auto enables = [](QAbstractButton *controller, std::initializer_list<QWidget *> targets) {
+        for (QWidget *target : targets)
+            connect(controller, &QAbstractButton::toggled, target, &QWidget::setEnabled);
+    };
+    enables(ui->rbWithFileNum, {ui->sbFileNum, ui->cbPartExpandLineEnd});
+    enables(ui->rbWithFileSize, {ui->cbFileSize, ui->cbPartExpandLineEnd});
+    enables(ui->rbWithFileLine, {ui->sbFileLine, ui->cbIgnoreEmptyLine});
+    enables(ui->rbWithSeparateString,
+            {ui->leSeparateString, ui->btSelSeparateString, ui->cbSeparateStringPlace});
+    enables(ui->rbWithSeparateRegex,
+            {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace});
+    enables(ui->cbPartHeadAddText, {ui->tePartHeadText});
+    enables(ui->cbPartTailAddText, {ui->tePartTailText});
+
+    for (QAbstractButton *way : ways())
+        connect(way, &QAbstractButton::clicked, this, &TextSplitForm::slot_split_way_clicked);
+
+    m_sepStrMenu = new QMenu(this);
+    m_sepRegexMenu = new QMenu(this);
+    fillHistoryMenu(m_sepStrMenu, record().SepStrHis);
+    fillHistoryMenu(m_sepRegexMenu, record().SepRegexHis);
+    ui->btSelSeparateString->setMenu(m_sepStrMenu);
+    ui->btSelSeparateRegex->setMenu(m_sepRegexMenu);
+    connect(m_sepStrMenu, &QMenu::triggered, this, &TextSplitForm::slot_sel_sep_str);
+    connect(m_sepRegexMenu, &QMenu::triggered, this, &TextSplitForm::slot_sel_sep_regex);
+
+    restoreWindowState();
+    loadSettings();
+}
+
+TextSplitForm::~TextSplitForm() = default;
+
+std::array<QAbstractButton *, 5> TextSplitForm::ways() const
+{
+    return {ui->rbWithFileNum, ui->rbWithFileSize, ui->rbWithFileLine, ui->rbWithSeparateString,
+            ui->rbWithSeparateRegex};
+}
+
+MainForm *TextSplitForm::createForm(const QString &name)
+{
+    return ::createForm(name);
+}
+
+void TextSplitForm::slot_task(FileTaskSign info)
+{
+    if (!m_tasks.accepts(info))
+        return;
+    switch (info.kind) {
+    case FileTaskSign::TaskStarted:
+        showStatus(tr("开始文件分割..."));
+        break;
+    case FileTaskSign::TaskFinished:
+        if (info.code != 0)
+            showStatus(tr("文件分割错误：") + info.message);
+        else
+            showStatus(tr("完成文件分割."));
+        ui->btStopSplit->setEnabled(false);
+        ui->btStartSplit->setEnabled(true);
+        break;
+    case FileTaskSign::ItemFinished: {
+        auto *row = new FileTreeItem();
+        row->setFile(QFileInfo(info.target));
+        row->setState(FileTaskSign::ItemFinished, info.code, info.message);
+        ui->twFiles->addTopLevelItem(row);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TextSplitForm::slot_sel_sep_str(QAction *action)
+{
+    if (action)
+        ui->leSeparateString->setText(action->data().toString());
+}
+
+void TextSplitForm::slot_sel_sep_regex(QAction *action)
+{
+    if (action)
+        ui->leSeparateRegex->setText(action->data().toString());
+}
+
+void TextSplitForm::slot_split_way_clicked()
+{
+    // Runs after the toggles of the same click, so it has the last word.
+    ui->btSelSeparateString->setEnabled(ui->rbWithSeparateString->isChecked()
+                                        && !m_sepStrMenu->actions().isEmpty());
+    ui->btSelSeparateRegex->setEnabled(ui->rbWithSeparateRegex->isChecked()
+                                       && !m_sepRegexMenu->actions().isEmpty());
+}
+
+void TextSplitForm::on_btStartSplit_clicked()
+{
+    if (!QFileInfo::exists(ui->leFile->text())) {
+        noticebox::inform(this, tr("提示"), tr("要分割的文件不存在！"), tr("确定"));
+        return;
+    }
+    ui->twFiles->clear();
+    saveSettings();
+    startTask();
+    ui->btStopSplit->setEnabled(true);
+    ui->btStartSplit->setEnabled(false);
+}
+
+void TextSplitForm::on_btStopSplit_clicked()
+{
+    stopTask();
+    ui->btStopSplit->setEnabled(false);
+    ui->btStartSplit->setEnabled(true);
+}
+
+void TextSplitForm::on_btSelFile_clicked()
+{
+    const QString file = toNative(filedialogs::openFileName(
+        this, tr("请选择一个要分割的文件"), record().Path, tr("所有文件 (*.*)")));
+    if (file.isEmpty())
+        return;
+    ui->leFile->setText(file);
+    const QString dir = toNative(dirOf(file));
+    ui->lePath->setText(dir);
+    record().Path = dir;
+}
+
+void TextSplitForm::on_btSelPath_clicked()
+{
+    const QString dir = toNative(filedialogs::existingDirectory(
+        this, tr("请选择文件保存的目录"), record().Path,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
+    if (dir.isEmpty())
+        return;
+    ui->lePath->setText(dir);
+    record().Path = dir;
+}
+
+void TextSplitForm::closeEvent(QCloseEvent *event)
+{
+    saveWindowState();
+    saveSettings();
+    stopTask();
+    event->accept();
+}
+
+void TextSplitForm::loadSettings()
+{
+    XCfgTextSplit &cfg = record();
+    cfg.normalizePaths();
+    ui->leFile->setText(cfg.File);
+    ui->lePath->setText(cfg.Path);
+    // An exclusive group cannot be emptied: an unknown way keeps the way that is
+    // checked now (way 1 at construction), and the next save stores that.
+    if (cfg.SplitWay >= 1 && cfg.SplitWay <= 5)
+        ways()[std::size_t(cfg.SplitWay - 1)]->setChecked(true);
+    ui->sbFileNum->setValue(cfg.PartNum);
+    ui->cbFileSize->setCurrentText(cfg.PartSize);
+    ui->sbFileLine->setValue(cfg.PartLine);
+    ui->leSeparateString->setText(cfg.SeparateString);
+    ui->leSeparateRegex->setText(cfg.SeparateRegex);
+    ui->cbPartExpandLineEnd->setChecked(cfg.PartExpandLineEnd);
+    ui->cbIgnoreEmptyLine->setChecked(cfg.IgnoreEmptyLine);
+    ui->cbSeparateStringPlace->setCurrentIndex(cfg.SeparateStringPlace);
+    ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
+    ui->tePartHeadText->setPlainText(cfg.PartHeadText);
+    ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
+    ui->tePartTailText->setPlainText(cfg.PartTailText);
+    slot_split_way_clicked();
+}
+
+void TextSplitForm::saveSettings()
+{
+    XCfg::instance()->form = QStringLiteral("TextSplitForm");
+    XCfgTextSplit &cfg = record();
+    cfg.File = ui->leFile->text();
+    cfg.Path = ui->lePath->text();
+    const std::array<QAbstractButton *, 5> buttons = ways();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i]->isChecked()) {
+            cfg.SplitWay = int(i) + 1;
+            break;
+        }
+    }
+    cfg.PartNum = ui->sbFileNum->value();
+    cfg.PartSize = ui->cbFileSize->currentText();
+    cfg.PartLine = ui->sbFileLine->value();
+    cfg.SeparateString = ui->leSeparateString->text();
+    cfg.SeparateRegex = ui->leSeparateRegex->text();
+    cfg.PartExpandLineEnd = ui->cbPartExpandLineEnd->isChecked();
+    cfg.IgnoreEmptyLine = ui->cbIgnoreEmptyLine->isChecked();
+    cfg.SeparateStringPlace = ui->cbSeparateStringPlace->currentIndex();
+    cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
+    cfg.PartHeadText = ui->tePartHeadText->toPlainText();
+    cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();
+    cfg.PartTailText = ui->tePartTailText->toPlainText();
+    cfg.addSepStrHis(cfg.SeparateString);
+    cfg.addSepRegexHis(cfg.SeparateRegex);
+    cfg.normalizePaths();
+}
+
+void TextSplitForm::restoreWindowState()
+{
+    const QSettings store = windowStore();
+    restoreGeometry(store.value(QStringLiteral("TextSplitForm/Geometry")).toByteArray());
+    restoreState(store.value(QStringLiteral("TextSplitForm/State")).toByteArray(), 0);
+}
+
+void TextSplitForm::saveWindowState()
+{
+    QSettings store = windowStore();
+    store.setValue(QStringLiteral("TextSplitForm/Geometry"), saveGeometry());
+    store.setValue(QStringLiteral("TextSplitForm/State"), saveState(0));
+}
+
+void TextSplitForm::startTask()
+{
+    // The finished job goes before the new one is made.
+    stopTask();
+    auto *task = new TextSplitTask();
+    task->settings = record();
+    m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
+}
+
+void TextSplitForm::stopTask()
+{
+    m_tasks.stop();
+}

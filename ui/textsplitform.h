@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/mainform.h"
+#include "tasks/filetasksign.h"
+#include "tasks/taskcontroller.h"
+
+#include <array>
+#include <memory>
+
+class QAbstractButton;
+class QAction;
+class QCloseEvent;
+class QMenu;
+
+namespace Ui {
+class TextSplitForm;
+}
+
+// The split window: one input file, one output directory, five ways of cutting,
+// and the list of part files the running job has finished.
+class TextSplitForm : public MainForm
+{
+    Q_OBJECT
+public:
+    explicit TextSplitForm(QWidget *parent = nullptr);
+    ~TextSplitForm() override;
+
+    MainForm *createForm(const QString &name) override;
+
+    // The window's job sequence (current job, job number, pool).
+    const TaskController &tasks() const { return m_tasks; }
+
+public Q_SLOTS:
+    void slot_task(FileTaskSign info);
+    void slot_sel_sep_str(QAction *action);
+    void slot_sel_sep_regex(QAction *action);
+    void slot_split_way_clicked();
+
+private Q_SLOTS:
+    void on_btStartSplit_clicked();
+    void on_btStopSplit_clicked();
+    void on_btSelFile_clicked();
+    void on_btSelPath_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadSettings();
+    void saveSettings();
+    void restoreWindowState();
+    void saveWindowState();
+    void startTask();
+    void stopTask();
+
+    // The way buttons in the order of their SplitWay values 1 to 5.
+    std::array<QAbstractButton *, 5> ways() const;
+
+    std::unique_ptr<Ui::TextSplitForm> ui;
+    QMenu *m_sepStrMenu = nullptr;
+    QMenu *m_sepRegexMenu = nullptr;
+    // Declared last: destroyed first, so the job is stopped and gone before the
+    // rest of the window goes.
+    TaskController m_tasks;
+};
