@@ -23,9 +23,13 @@ private Q_SLOTS:
 
 void TestApp::cleanup()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        delete w;
+    // Deleting a window also deletes its own top-level children (menus), so
+    // track them all before deleting any.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows.append(w);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
     XCfg::release();
 }
 
