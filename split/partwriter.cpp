@@ -1,0 +1,80 @@
+#include "split/partwriter.h"
+
+#include <QTextCodec>
+
+PartWriter::PartWriter(const QString &path, QTextCodec *codec) : m_file(path), m_codec(codec)
+{
+    // UTF-16 codecs write a lone surrogate as the code unit it is, so a pair cut
+    // in two still joins back to the input's bytes.
+    const int mib = codec->mibEnum();
+    m_keepsLoneSurrogates = mib == 1013 || mib == 1014 || mib == 1015;
+}
+
+PartWriter::~PartWriter()
+{
+    if (m_file.isOpen())
+        close();
+}
+
+bool PartWriter::open()
+{
+    // Unbuffered: the pending text is the buffer, and a failed write shows at once.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    m_encoder.reset(m_codec->makeEncoder(QTextCodec::IgnoreHeader));
+    return true;
+}
+
+void PartWriter::write(QStringView text)
+{
+    while (!text.isEmpty() && !m_failed) {
+        const qsizetype take = qMin(text.size(), PendingUnits - m_pending.size());
+        m_pending.append(text.left(take));
+        text = text.mid(take);
+        if (m_pending.size() >= PendingUnits)
+            encodePending(false);
+    }
+}
+
+void PartWriter::encodePending(bool last)
+{
+    if (m_failed || !m_file.isOpen()) {
+        m_pending.clear();
+        return;
+    }
+    qsizetype n = m_pending.size();
+    // A high surrogate at the end may still meet its low half in the next write.
+    if (!last && n > 0 && m_pending.at(n - 1).isHighSurrogate())
+        --n;
+    if (!m_keepsLoneSurrogates) {
+        // Half a pair cannot be encoded; the codecs would drop it or the character
+        // around it. It is written as U+FFFD instead.
+        QChar *units = m_pending.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (units[i].isHighSurrogate() && i + 1 < n && units[i + 1].isLowSurrogate())
+                ++i;
+            else if (units[i].isSurrogate())
+                units[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    if (n > 0) {
+        const QByteArray bytes = m_encoder->fromUnicode(m_pending.constData(), int(n));
+        if (m_file.write(bytes) != bytes.size())
+            m_failed = true;
+    }
+    m_pending.remove(0, n);
+}
+
+int PartWriter::close()
+{
+    if (!m_file.isOpen())
+        return m_failed ? -1 : 0;
+    encodePending(true);
+    if (!m_file.flush())
+        m_failed = true;
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        m_failed = true;
+    m_encoder.reset();
+    return m_failed ? -1 : 0;
+}

@@ -1,0 +1,79 @@
+#include "split/splitpaths.h"
+
+namespace {
+const QString kBackslash = QStringLiteral("\\");
+const QString kSlash = QStringLiteral("/");
+
+QString trimLeft(const QString &text, QChar c)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == c)
+        ++i;
+    return text.mid(i);
+}
+
+QString trimRight(const QString &text, QChar c)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == c)
+        --n;
+    return text.left(n);
+}
+}
+
+QString trimChars(const QString &text, const QString &set)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && set.contains(text.at(begin)))
+        ++begin;
+    while (end > begin && set.contains(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString fileNameOf(const QString &path)
+{
+    const QString trimmed = trimChars(trimChars(path, kBackslash), kSlash);
+    const qsizetype i = qMax(trimmed.lastIndexOf(QLatin1Char('/')), trimmed.lastIndexOf(QLatin1Char('\\')));
+    if (i < 1)
+        return trimmed;
+    return trimmed.mid(i + 1);
+}
+
+QString baseNameOf(const QString &name)
+{
+    const qsizetype i = name.lastIndexOf(QLatin1Char('.'));
+    if (i < 1)
+        return QString();
+    return name.left(i);
+}
+
+QString suffixOf(const QString &path)
+{
+    const qsizetype i = path.lastIndexOf(QLatin1Char('.'));
+    if (i < 1)
+        return QString();
+    return path.mid(i + 1);
+}
+
+QString joinPath(const QString &dir, const QString &name)
+{
+#ifdef Q_OS_WIN
+    const QString separator = kBackslash;
+#else
+    const QString separator = kSlash;
+#endif
+    const QString head = trimRight(trimRight(dir, QLatin1Char('\\')), QLatin1Char('/'));
+    const QString tail = trimLeft(trimLeft(name, QLatin1Char('\\')), QLatin1Char('/'));
+    return head + separator + tail;
+}
+
+QString partFileName(const QString &file, qint64 n)
+{
+    const QString name = fileNameOf(file);
+    // A dot in a folder above a dotless file name is no suffix of the file.
+    const QString suffix = name.contains(QLatin1Char('.')) ? suffixOf(file) : QString();
+    return baseNameOf(name) + QLatin1Char('.') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
+        + QLatin1Char('.') + suffix;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Failure texts of the split job, as the user reads them in the status label.
+namespace splittexts {
+inline QString cannotCreateDir() { return QStringLiteral("无法创建保存文件的目录"); }
+inline QString cannotOpenSource() { return QStringLiteral("无法打开源文件。"); }
+inline QString sourceEmpty() { return QStringLiteral("源文件为空或无法读取数据。"); }
+inline QString unknownEncoding() { return QStringLiteral("无法识别源文件的编码格式。"); }
+inline QString cannotDecode() { return QStringLiteral("无法解码源文件。"); }
+inline QString decodeFailed() { return QStringLiteral("源文件转码失败。"); }
+inline QString cannotCreatePart() { return QStringLiteral("无法创建块文件"); }
+inline QString cannotWritePart() { return QStringLiteral("无法写入块文件"); }
+inline QString badPartSize() { return QStringLiteral("块文件大小无效，请填写大于0的整数及单位。"); }
+inline QString badPartLine() { return QStringLiteral("块文件行数无效，必须大于0。"); }
+inline QString emptySeparator() { return QStringLiteral("分割字符串不能为空。"); }
+inline QString badSeparatorPlace() { return QStringLiteral("分割字符串的放置方式无效。"); }
+inline QString emptyRegex() { return QStringLiteral("正则表达式不能为空。"); }
+inline QString badRegex() { return QStringLiteral("正则表达式无效。"); }
+inline QString runawayRegex() { return QStringLiteral("正则表达式匹配过于复杂，无法完成分割。"); }
+}

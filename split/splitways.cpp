@@ -1,0 +1,89 @@
+#include "split/splitways.h"
+
+namespace {
+bool isTerminator(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+}
+
+qint64 ceilDiv(qint64 total, int parts)
+{
+    if (total <= 0 || parts <= 0)
+        return 1;
+    const qint64 quotient = total / parts + (total % parts != 0 ? 1 : 0);
+    return qMax<qint64>(quotient, 1);
+}
+
+qint64 parseSizeText(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && !text.at(begin).isNumber())
+        ++begin;
+    while (end > begin && !text.at(end - 1).isNumber())
+        --end;
+    bool ok = false;
+    qint64 number = QStringView(text).mid(begin, end - begin).toLongLong(&ok, 10);
+    if (!ok)
+        number = 0;
+
+    qsizetype unitEnd = text.size();
+    while (unitEnd > 0) {
+        const QChar c = text.at(unitEnd - 1);
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && !isTerminator(c))
+            break;
+        --unitEnd;
+    }
+    if (unitEnd < 2)
+        return number;
+    const QStringView unit = QStringView(text).left(unitEnd);
+    const QStringView two = unit.right(2);
+    const QStringView one = unit.right(1);
+    int shift = 0;
+    if (two.compare(QLatin1String("GB"), Qt::CaseInsensitive) == 0)
+        shift = 30;
+    else if (two.compare(QLatin1String("MB"), Qt::CaseInsensitive) == 0)
+        shift = 20;
+    else if (two.compare(QLatin1String("KB"), Qt::CaseInsensitive) == 0)
+        shift = 10;
+    else if (one.compare(QLatin1String("G"), Qt::CaseInsensitive) == 0)
+        shift = 30;
+    else if (one.compare(QLatin1String("M"), Qt::CaseInsensitive) == 0)
+        shift = 20;
+    else if (one.compare(QLatin1String("K"), Qt::CaseInsensitive) == 0)
+        shift = 10;
+    // Unsigned, so that a huge number wraps instead of overflowing; the caller
+    // refuses what does not come out positive.
+    return qint64(quint64(number) << shift);
+}
+
+qsizetype findLineEnd(QStringView text, qsizetype start)
+{
+    const qsizetype length = text.size();
+    for (qsizetype i = qMax<qsizetype>(start, 0); i < length; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            return i;
+        if (c == QLatin1Char('\r'))
+            return (i + 1 < length && text.at(i + 1) == QLatin1Char('\n')) ? i + 1 : i;
+    }
+    return -1;
+}
+
+qsizetype findNextLineStart(QStringView text, qsizetype start)
+{
+    const qsizetype length = text.size();
+    qsizetype i = qMax<qsizetype>(start, 0);
+    if (i >= length)
+        return -1;
+    while (i < length && !isTerminator(text.at(i)))
+        ++i;
+    if (i >= length)
+        return -1;
+    while (i < length && isTerminator(text.at(i)))
+        ++i;
+    if (i >= length)
+        return -1;
+    return i;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Helpers of the ways that cut by amount. Positions count UTF-16 code units.
+
+// total / parts rounded up, at least 1; 1 when either is not positive.
+qint64 ceilDiv(qint64 total, int parts);
+// A size text such as "700 KB", "5K" or "100": the number times its unit.
+// Reads as 0 when there is no integer in it.
+qint64 parseSizeText(const QString &text);
+// Index of the last character of the first line terminator at or after start
+// (the LF of a CR LF pair), or -1.
+qsizetype findLineEnd(QStringView text, qsizetype start);
+// Index of the first character after the first run of CR/LF at or after start,
+// or -1 when no such run exists or nothing follows it.
+qsizetype findNextLineStart(QStringView text, qsizetype start);

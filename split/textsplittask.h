@@ -1,0 +1,23 @@
+#pragma once
+
+#include "settings/xcfgtextsplit.h"
+#include "split/textsplitengine.h"
+#include "tasks/filetask.h"
+
+// The split job that a split window queues on its pool.
+class TextSplitTask : public FileTask
+{
+    Q_OBJECT
+public:
+    explicit TextSplitTask(QObject *parent = nullptr);
+    ~TextSplitTask() override;
+
+    int doTask() override;
+    // Raises the engine's own flag together with the job's.
+    void requestStop() override;
+
+    XCfgTextSplit settings;
+
+private:
+    TextSplitEngine m_engine;
+};

@@ -1,0 +1,93 @@
+#include "splitrun.h"
+
+#include "split/textsplittask.h"
+#include "tasks/xtaskpool.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+QMutex s_logMutex;
+QStringList s_logLines;
+QtMessageHandler s_previous = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    QMutexLocker lock(&s_logMutex);
+    s_logLines.append(msg);
+}
+}
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&s_logMutex);
+    s_logLines.clear();
+    s_previous = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(s_previous);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&s_logMutex);
+    return s_logLines;
+}
+
+SplitRun runSplit(const XCfgTextSplit &settings,
+                  const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign)
+{
+    SplitRun run;
+    LogCapture log;
+    {
+        XTaskPool pool;
+        pool.setMaxThreadCount(1);
+        TextSplitTask task;
+        task.settings = settings;
+        QObject::connect(&task, &FileTask::sign_task, &task,
+                         [&](const FileTaskSign &info) {
+                             run.signs.append(info);
+                             if (onSign)
+                                 onSign(&task, info);
+                         },
+                         Qt::DirectConnection);
+        pool.start(&task, 0);
+        pool.waitForDone();
+    }
+    run.log = log.lines();
+    for (const FileTaskSign &info : std::as_const(run.signs)) {
+        if (info.kind == FileTaskSign::ItemFinished && QFile::exists(info.target))
+            run.parts.append(readFile(info.target));
+        if (info.kind == FileTaskSign::TaskFinished) {
+            run.code = info.code;
+            run.message = info.message;
+        }
+    }
+    return run;
+}
+
+XCfgTextSplit splitSettings(const QString &file, const QString &dir, int way)
+{
+    XCfgTextSplit settings;
+    settings.File = file;
+    settings.Path = dir;
+    settings.SplitWay = way;
+    settings.PartExpandLineEnd = false;
+    settings.IgnoreEmptyLine = false;
+    return settings;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "settings/xcfgtextsplit.h"
+#include "tasks/filetasksign.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Collects the program's log lines from any thread while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+};
+
+// What one split job left behind.
+struct SplitRun
+{
+    QList<FileTaskSign> signs;   // every record, in the order sent
+    QStringList log;             // the job's log lines
+    QList<QByteArray> parts;     // part files in name order (from the ItemFinished records)
+    int code = 0;                // of TaskFinished
+    QString message;
+};
+
+// Runs a real TextSplitTask on a one-thread XTaskPool and waits for it. onSign is
+// called on the job's thread for every record, and may stop the job.
+SplitRun runSplit(const XCfgTextSplit &settings,
+                  const std::function<void(class TextSplitTask *, const FileTaskSign &)> &onSign = {});
+
+// Settings for a split of file into dir with the given way; other fields default.
+XCfgTextSplit splitSettings(const QString &file, const QString &dir, int way);
+
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);

@@ -1,0 +1,643 @@
+#include "splitrun.h"
+#include "childprocess.h"
+
+#include "split/splitpaths.h"
+#include "split/splittexts.h"
+#include "split/splitways.h"
+#include "split/textsplittask.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(XCfgTextSplit)
+
+namespace {
+
+QList<QByteArray> utf8Parts(const QStringList &parts)
+{
+    QList<QByteArray> bytes;
+    for (const QString &part : parts)
+        bytes.append(part.toUtf8());
+    return bytes;
+}
+
+XCfgTextSplit way1(int parts, bool extend)
+{
+    XCfgTextSplit s;
+    s.SplitWay = 1;
+    s.PartNum = parts;
+    s.PartExpandLineEnd = extend;
+    return s;
+}
+
+XCfgTextSplit way2(const QString &size, bool extend)
+{
+    XCfgTextSplit s;
+    s.SplitWay = 2;
+    s.PartSize = size;
+    s.PartExpandLineEnd = extend;
+    return s;
+}
+
+XCfgTextSplit way3(int lines, bool ignoreEmpty)
+{
+    XCfgTextSplit s;
+    s.SplitWay = 3;
+    s.PartLine = lines;
+    s.IgnoreEmptyLine = ignoreEmpty;
+    return s;
+}
+
+XCfgTextSplit way4(const QString &separator, int place)
+{
+    XCfgTextSplit s;
+    s.SplitWay = 4;
+    s.SeparateString = separator;
+    s.SeparateStringPlace = place;
+    return s;
+}
+
+XCfgTextSplit way5(const QString &pattern, int place)
+{
+    XCfgTextSplit s;
+    s.SplitWay = 5;
+    s.SeparateRegex = pattern;
+    s.SeparateStringPlace = place;
+    return s;
+}
+
+XCfgTextSplit withHeadTail(XCfgTextSplit s, const QString &head, const QString &tail)
+{
+    s.PartHeadAddText = true;
+    s.PartHeadText = head;
+    s.PartTailAddText = true;
+    s.PartTailText = tail;
+    return s;
+}
+
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray("\xFF\xFE") + QTextCodec::codecForName("UTF-16LE")->fromUnicode(text);
+}
+
+// A UTF-8 lead-in that leaves the detector no doubt about the encoding.
+const QString kChineseLead = QStringLiteral("这是一段用来测试文件分割的中文内容，每一块都应该完整无缺。\n");
+
+} // namespace
+
+class TestSplit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void paths_data();
+    void paths();
+    void sizeText_data();
+    void sizeText();
+    void ceilDivision_data();
+    void ceilDivision();
+    void lineSearch_data();
+    void lineSearch();
+
+    void ways_data();
+    void ways();
+    void recordsAndLog();
+    void partNames();
+    void overwritesAndCreatesDir();
+    void failures_data();
+    void failures();
+    void partCreationFailsLater();
+    void writeFailure();
+    void stopBetweenParts();
+    void randomInvariants();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_input;
+    QString m_out;
+};
+
+void TestSplit::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_input = m_dir->filePath(QStringLiteral("in.txt"));
+    m_out = m_dir->filePath(QStringLiteral("out"));
+}
+
+void TestSplit::paths_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("trimChars") << "trimChars" << "/\\a/b\\/" << "/\\" << "a/b";
+    QTest::newRow("trimChars none") << "trimChars" << "xay" << "b" << "xay";
+    QTest::newRow("fileNameOf windows") << "fileNameOf" << "C:\\data\\novel.txt" << "" << "novel.txt";
+    QTest::newRow("fileNameOf unix") << "fileNameOf" << "/data/novel.txt" << "" << "novel.txt";
+    QTest::newRow("fileNameOf trailing") << "fileNameOf" << "/data/dir/" << "" << "dir";
+    QTest::newRow("fileNameOf bare") << "fileNameOf" << "novel.txt" << "" << "novel.txt";
+    QTest::newRow("baseNameOf") << "baseNameOf" << "archive.tar.gz" << "" << "archive.tar";
+    QTest::newRow("baseNameOf no dot") << "baseNameOf" << "README" << "" << "";
+    QTest::newRow("baseNameOf leading dot") << "baseNameOf" << ".profile" << "" << "";
+    QTest::newRow("suffixOf") << "suffixOf" << "C:\\data\\novel.txt" << "" << "txt";
+    QTest::newRow("suffixOf dotted folder") << "suffixOf" << "/vol.2/notes" << "" << "2/notes";
+    QTest::newRow("suffixOf leading dot only") << "suffixOf" << ".profile" << "" << "";
+    QTest::newRow("joinPath") << "joinPath" << "/out" << "a.01.txt" << "/out/a.01.txt";
+    QTest::newRow("joinPath trailing slashes") << "joinPath" << "/out//" << "//a.01.txt" << "/out/a.01.txt";
+    QTest::newRow("joinPath trailing backslash") << "joinPath" << "out\\" << "\\a.01.txt" << "out/a.01.txt";
+    QTest::newRow("part 1") << "partFileName" << "/data/novel.txt" << "1" << "novel.01.txt";
+    QTest::newRow("part 100") << "partFileName" << "/data/novel.txt" << "100" << "novel.100.txt";
+    QTest::newRow("part tar.gz") << "partFileName" << "/data/archive.tar.gz" << "2" << "archive.tar.02.gz";
+    QTest::newRow("part README") << "partFileName" << "/data/README" << "1" << ".01.";
+    QTest::newRow("part .profile") << "partFileName" << "/home/u/.profile" << "1" << ".01.profile";
+    QTest::newRow("part dotted folder") << "partFileName" << "/vol.2/notes" << "1" << ".01.";
+    QTest::newRow("part windows path") << "partFileName" << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
+}
+
+void TestSplit::paths()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, expected);
+    QString actual;
+    if (function == QLatin1String("trimChars"))
+        actual = trimChars(a, b);
+    else if (function == QLatin1String("fileNameOf"))
+        actual = fileNameOf(a);
+    else if (function == QLatin1String("baseNameOf"))
+        actual = baseNameOf(a);
+    else if (function == QLatin1String("suffixOf"))
+        actual = suffixOf(a);
+    else if (function == QLatin1String("joinPath"))
+        actual = joinPath(a, b);
+    else
+        actual = partFileName(a, b.toLongLong());
+    QCOMPARE(actual, expected);
+}
+
+void TestSplit::sizeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("5 KB") << "5 KB" << qint64(5120);
+    QTest::newRow("5 kb") << "5 kb" << qint64(5120);
+    QTest::newRow("5K") << "5K" << qint64(5120);
+    QTest::newRow("700 KB") << "700 KB" << qint64(716800);
+    QTest::newRow("100 MB") << "100 MB" << qint64(104857600);
+    QTest::newRow("2 GB") << "2 GB" << qint64(2147483648);
+    QTest::newRow("3g") << "3g" << qint64(3221225472);
+    QTest::newRow("100") << "100" << qint64(100);
+    QTest::newRow("100 B") << "100 B" << qint64(100);
+    QTest::newRow("trailing blanks") << "2 MB \t\r\n" << qint64(2097152);
+    QTest::newRow("minus dropped") << "-5 KB" << qint64(5120);
+    QTest::newRow("abc") << "abc" << qint64(0);
+    QTest::newRow("0") << "0" << qint64(0);
+    QTest::newRow("1.5 KB") << "1.5 KB" << qint64(0);
+    QTest::newRow("1 000") << "1 000" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("single unit letter") << "K" << qint64(0);
+}
+
+void TestSplit::sizeText()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, size);
+    QCOMPARE(parseSizeText(text), size);
+}
+
+void TestSplit::ceilDivision_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<qint64>("result");
+    QTest::newRow("10/4") << qint64(10) << 4 << qint64(3);
+    QTest::newRow("9/4") << qint64(9) << 4 << qint64(3);
+    QTest::newRow("3/5") << qint64(3) << 5 << qint64(1);
+    QTest::newRow("0 total") << qint64(0) << 5 << qint64(1);
+    QTest::newRow("0 parts") << qint64(10) << 0 << qint64(1);
+    QTest::newRow("beyond 32 bits") << qint64(5000000000) << 2 << qint64(2500000000);
+}
+
+void TestSplit::ceilDivision()
+{
+    QFETCH(qint64, total);
+    QFETCH(int, parts);
+    QFETCH(qint64, result);
+    QCOMPARE(ceilDiv(total, parts), result);
+}
+
+void TestSplit::lineSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("lineEnd");
+    QTest::addColumn<int>("nextLineStart");
+    QTest::newRow("LF") << "ab\ncd" << 0 << 2 << 3;
+    QTest::newRow("CRLF") << "ab\r\ncd" << 0 << 3 << 4;
+    QTest::newRow("CR") << "ab\rcd" << 0 << 2 << 3;
+    QTest::newRow("run of mixed") << "a\r\n\n\rb" << 0 << 2 << 5;
+    QTest::newRow("none") << "abc" << 0 << -1 << -1;
+    QTest::newRow("terminator at end") << "ab\n" << 0 << 2 << -1;
+    QTest::newRow("from terminator") << "a\nb" << 1 << 1 << 2;
+    QTest::newRow("start at end") << "ab" << 2 << -1 << -1;
+}
+
+void TestSplit::lineSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, lineEnd);
+    QFETCH(int, nextLineStart);
+    QCOMPARE(findLineEnd(text, start), qsizetype(lineEnd));
+    QCOMPARE(findNextLineStart(text, start), qsizetype(nextLineStart));
+}
+
+void TestSplit::ways_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("parts");
+
+    auto row = [](const char *name, const XCfgTextSplit &s, const QString &text, const QStringList &parts) {
+        QTest::newRow(name) << s << text.toUtf8() << utf8Parts(parts);
+    };
+
+    // Ways 1 and 2.
+    row("10 in 4", way1(4, false), "abcdefghij", { "abc", "def", "ghi", "j" });
+    row("9 in 4", way1(4, false), "abcdefghi", { "abc", "def", "ghi" });
+    row("3 in 5", way1(5, false), "abc", { "a", "b", "c" });
+    row("count extends to line end", way1(2, true), "aaaa\nbbbb\ncccc\n", { "aaaa\nbbbb\n", "cccc\n" });
+    row("size extends to line end", way2("7", true), "aaaa\nbbbb\ncccc\n", { "aaaa\nbbbb\n", "cccc\n" });
+    row("cut after LF adds nothing", way2("5", true), "aaaa\nbbbb\n", { "aaaa\n", "bbbb\n" });
+    row("cut inside CRLF adds LF", way2("4", true), "aaa\r\nbbb", { "aaa\r\n", "bbb" });
+    row("LF two back adds nothing", way2("4", true), "ab\ncdef", { "ab\nc", "def" });
+    row("no terminator takes rest", way2("4", true), "ab\ncdefgh", { "ab\nc", "defgh" });
+    row("size 2 GB", way2("2 GB", false), "abc\ndef", { "abc\ndef" });
+    row("size 5 KB", way2("5 KB", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
+    row("size 5 kb", way2("5 kb", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
+    row("size 5K", way2("5K", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
+    row("size 100 B", way2("100 B", false), QString(150, 'x'), { QString(100, 'x'), QString(50, 'x') });
+    row("size counts characters", way2("2", false), kChineseLead.left(4), { kChineseLead.left(2), kChineseLead.mid(2, 2) });
+    // Half a pair cannot be written in UTF-8: each half becomes U+FFFD.
+    row("cut between surrogates", way2(QString::number(kChineseLead.size() + 1), false),
+        kChineseLead + QStringLiteral("😀b"),
+        { kChineseLead + QChar(0xFFFD), QString(QChar(0xFFFD)) + QLatin1Char('b') });
+
+    // Way 3.
+    row("2 lines", way3(2, false), "a\r\nb\nc\rd", { "a\r\nb\n", "c\rd" });
+    row("empty lines counted", way3(1, false), "a\n\n\nb\nc", { "a\n", "\n", "\n", "b\n", "c" });
+    row("empty lines ignored", way3(1, true), "a\n\n\nb\nc", { "a\n\n\n", "b\n", "c" });
+    row("leading empty lines", way3(1, true), "\n\nx\n", { "\n\n", "x\n" });
+
+    // Way 4.
+    row("a|b|c place 0", way4("|", 0), "a|b|c", { "a|", "b|", "c" });
+    row("a|b|c place 1", way4("|", 1), "a|b|c", { "a", "|b", "|c" });
+    row("a|b|c place 2", way4("|", 2), "a|b|c", { "a", "b", "c" });
+    row("|a place 0", way4("|", 0), "|a", { "|", "a" });
+    row("|a place 1", way4("|", 1), "|a", { "", "|a" });
+    row("|a place 2", way4("|", 2), "|a", { "", "a" });
+    row("a|b| place 0", way4("|", 0), "a|b|", { "a|", "b|" });
+    row("a|b| place 1", way4("|", 1), "a|b|", { "a", "|b", "|" });
+    row("a|b| place 2", way4("|", 2), "a|b|", { "a", "b", "" });
+    row("a||b place 0", way4("|", 0), "a||b", { "a|", "|", "b" });
+    row("a||b place 1", way4("|", 1), "a||b", { "a", "|", "|b" });
+    row("a||b place 2", way4("|", 2), "a||b", { "a", "", "b" });
+    row("case matters", way4("ABC", 0), "xabcx", { "xabcx" });
+    row("long separator", way4("<hr>", 1), "a<hr>b<hr>c", { "a", "<hr>b", "<hr>c" });
+    row("head and tail", withHeadTail(way4("|", 1), "BEGIN", "END"), "a|b",
+        { "BEGINaEND", "BEGIN|bEND" });
+    row("head and tail with line breaks", withHeadTail(way1(2, false), "头\n", "\n尾"), "abcd",
+        { "头\nab\n尾", "头\ncd\n尾" });
+
+    // Way 5.
+    const QString novel = QStringLiteral("前言第1章甲第2章乙");
+    row("chapters place 1", way5("第[0-9]+章", 1), novel, { "前言", "第1章甲", "第2章乙" });
+    row("chapters place 0", way5("第[0-9]+章", 0), novel, { "前言第1章", "甲第2章", "乙" });
+    row("chapters place 2", way5("第[0-9]+章", 2), novel, { "前言", "甲", "乙" });
+    row("lookahead place 0", way5("(?=第[0-9]+章)", 0), novel, { "前言", "第1章甲", "第2章乙" });
+    row("lookahead place 1", way5("(?=第[0-9]+章)", 1), novel, { "前言", "第1章甲", "第2章乙" });
+    row("empty matches everywhere", way5("x*", 0), "abc", { "a", "b", "c" });
+    row("full-width digits", way5("第\\d+章", 1), "甲第１２章乙", { "甲", "第１２章乙" });
+    row("caret only at start", way5("^x", 1), "x1\nx2", { "", "x1\nx2" });
+    row("dollar not before final LF", way5("x$", 1), "ax\nbx\n", { "ax\nbx\n" });
+    row("dollar only at end", way5("x$", 1), "ax\nbx", { "ax\nb", "x" });
+    row("dot takes line breaks", way5("a.b", 2), "1a\nb2", { "1", "2" });
+    row("greedy", way5("a.*b", 2), "xa1b2b3", { "x", "3" });
+    row("case sensitive", way5("ABC", 0), "xabcx", { "xabcx" });
+    row("lookbehind sees before the cut", way5("(?<=X)Y|X", 1), "0XY1", { "0", "X", "Y1" });
+    row("head with place 1", withHeadTail(way5("\\|", 1), "H", "T"), "a|b", { "HaT", "H|bT" });
+
+    // A lone surrogate in a UTF-16 input: never matched, written back as it was.
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b.c");
+    QTest::newRow("lone surrogate") << way5("[^a]", 1) << utf16le(lone)
+                                    << QList<QByteArray> { QTextCodec::codecForName("UTF-16LE")->fromUnicode(lone.left(2)),
+                                                           QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("b")),
+                                                           QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral(".")),
+                                                           QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("c")) };
+}
+
+void TestSplit::ways()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, parts);
+
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.message, QString());
+    QCOMPARE(run.parts, parts);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts.size());
+}
+
+// Records and log lines of a normal run, in order.
+void TestSplit::recordsAndLog()
+{
+    QVERIFY(writeFile(m_input, "a|b|c"));
+    XCfgTextSplit settings = way4("|", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings);
+
+    QStringList expectedLog { QStringLiteral("开始【按分割字符串】分割文件： \"%1\" ").arg(m_input) };
+    QList<int> expectedKinds { FileTaskSign::TaskStarted };
+    for (int n = 1; n <= 3; ++n) {
+        const QString part = m_out + QStringLiteral("/in.0%1.txt").arg(n);
+        expectedLog << QStringLiteral("开始块文件分割： \"%1\" ").arg(part)
+                    << QStringLiteral("完成块文件分割： \"%1\" ").arg(part);
+        expectedKinds << FileTaskSign::ItemStarted << FileTaskSign::ItemFinished;
+        QCOMPARE(run.signs.at(2 * n - 1).target, part);
+        QCOMPARE(run.signs.at(2 * n).target, part);
+        QCOMPARE(run.signs.at(2 * n).source, m_input);
+    }
+    expectedKinds << FileTaskSign::TaskFinished;
+    QList<int> kinds;
+    for (const FileTaskSign &info : run.signs) {
+        kinds << info.kind;
+        QCOMPARE(info.code, 0);
+    }
+    QCOMPARE(kinds, expectedKinds);
+    QCOMPARE(run.log, expectedLog);
+}
+
+void TestSplit::partNames()
+{
+    const QString dir = m_dir->filePath(QStringLiteral("vol.2"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString input = dir + QStringLiteral("/notes");
+    QVERIFY(writeFile(input, QByteArray(101, 'x')));
+    XCfgTextSplit settings = way1(101, false);
+    settings.File = input;
+    settings.Path = m_out + QStringLiteral("//");
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts.size(), 101);
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/.01.")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/.99.")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/.100.")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/.101.")));
+}
+
+// A missing output folder is made with its parents; a second run overwrites.
+void TestSplit::overwritesAndCreatesDir()
+{
+    const QString out = m_out + QStringLiteral("/a/b");
+    XCfgTextSplit settings = way4("|", 2);
+    settings.File = m_input;
+    settings.Path = out;
+    QVERIFY(writeFile(m_input, "long first|part"));
+    QCOMPARE(runSplit(settings).parts, utf8Parts({ "long first", "part" }));
+    QVERIFY(writeFile(m_input, "x|y"));
+    QCOMPARE(runSplit(settings).parts, utf8Parts({ "x", "y" }));
+    QCOMPARE(readFile(out + QStringLiteral("/in.01.txt")), QByteArray("x"));
+}
+
+void TestSplit::failures_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray text("a|b\nc");
+    QTest::newRow("output folder") << way4("|", 0) << text << "path under a file" << splittexts::cannotCreateDir();
+    QTest::newRow("no output folder") << way4("|", 0) << text << "empty path" << splittexts::cannotCreateDir();
+    QTest::newRow("source missing") << way4("|", 0) << text << "no input" << splittexts::cannotOpenSource();
+    QTest::newRow("source empty") << way4("|", 0) << QByteArray() << "" << splittexts::sourceEmpty();
+    QTest::newRow("undetected") << way4("|", 0) << QByteArray("\x81") << "" << splittexts::cannotDecode();
+    QTest::newRow("nothing decoded") << way4("|", 0) << QByteArray("\xEF\xBB\xBF") << "" << splittexts::decodeFailed();
+    QTest::newRow("part not created") << way4("|", 0) << text << "part 1 is a folder" << splittexts::cannotCreatePart();
+    QTest::newRow("size abc") << way2("abc", false) << text << "" << splittexts::badPartSize();
+    QTest::newRow("size 0") << way2("0 KB", false) << text << "" << splittexts::badPartSize();
+    QTest::newRow("size overflows") << way2("9999999999 GB", false) << text << "" << splittexts::badPartSize();
+    QTest::newRow("lines 0") << way3(0, true) << text << "" << splittexts::badPartLine();
+    QTest::newRow("empty separator") << way4("", 0) << text << "" << splittexts::emptySeparator();
+    QTest::newRow("separator place 3") << way4("|", 3) << text << "" << splittexts::badSeparatorPlace();
+    QTest::newRow("expression place -1") << way5("b", -1) << text << "" << splittexts::badSeparatorPlace();
+    QTest::newRow("empty expression") << way5("", 0) << text << "" << splittexts::emptyRegex();
+    QTest::newRow("invalid expression") << way5("(", 0) << text << "" << splittexts::badRegex();
+    QTest::newRow("runaway expression") << way5("(a+)+$", 0) << QByteArray(4000, 'a') + '!' << ""
+                                        << splittexts::runawayRegex();
+}
+
+void TestSplit::failures()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, setup);
+    QFETCH(QString, failure);
+
+    settings.File = m_input;
+    settings.Path = m_out;
+    if (setup != QLatin1String("no input"))
+        QVERIFY(writeFile(m_input, input));
+    if (setup == QLatin1String("path under a file")) {
+        settings.Path = m_input + QStringLiteral("/out");
+    } else if (setup == QLatin1String("empty path")) {
+        settings.Path.clear();
+    } else if (setup == QLatin1String("part 1 is a folder")) {
+        QVERIFY(QDir().mkpath(m_out + QStringLiteral("/in.01.txt")));
+    }
+
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, -1);
+    QCOMPARE(run.message, failure);
+    QVERIFY2(run.log.contains(QLatin1Char('"') + failure + QStringLiteral("\" ")), qPrintable(run.log.join('\n')));
+    // A runaway search leaves the part it was cutting, without body.
+    const bool partOpened = failure == splittexts::runawayRegex();
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), partOpened ? 1 : 0);
+    if (partOpened)
+        QCOMPARE(run.parts, QList<QByteArray> { QByteArray() });
+
+    if (failure == splittexts::cannotCreatePart()) {
+        // Only the ItemFinished of the part, carrying the failure.
+        QCOMPARE(run.signs.size(), 3);
+        QCOMPARE(run.signs.at(1).kind, int(FileTaskSign::ItemFinished));
+        QCOMPARE(run.signs.at(1).code, -1);
+        QCOMPARE(run.signs.at(1).message, failure);
+    } else if (failure == splittexts::runawayRegex()) {
+        // The part that was open is closed with the failure.
+        QCOMPARE(run.signs.size(), 4);
+        QCOMPARE(run.signs.at(2).code, -1);
+        QCOMPARE(run.signs.at(2).message, failure);
+    } else {
+        QCOMPARE(run.signs.size(), 2);
+    }
+    if (failure == splittexts::badRegex()) {
+        const QString detail = run.log.last();
+        QVERIFY2(detail.startsWith(QStringLiteral("正则表达式： \"(\" 错误： \"")), qPrintable(detail));
+        QVERIFY2(detail.endsWith(QStringLiteral("位置： 1 ")), qPrintable(detail));
+    }
+}
+
+// Parts before the one that cannot be created stay complete.
+void TestSplit::partCreationFailsLater()
+{
+    QVERIFY(writeFile(m_input, "a|b|c"));
+    QVERIFY(QDir().mkpath(m_out + QStringLiteral("/in.02.txt")));
+    XCfgTextSplit settings = way4("|", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, -1);
+    QCOMPARE(run.message, splittexts::cannotCreatePart());
+    QCOMPARE(readFile(m_out + QStringLiteral("/in.01.txt")), QByteArray("a|"));
+    QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
+}
+
+// A part that cannot be written completely fails the job, in a child whose files
+// may not grow beyond 100 bytes.
+void TestSplit::writeFailure()
+{
+    const QByteArray text = QByteArray(50, 'a') + '|' + QByteArray(150, 'b') + '|' + QByteArray(50, 'c');
+    QVERIFY(writeFile(m_input, text));
+    XCfgTextSplit settings = way4("|", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    QVERIFY(QDir().mkpath(m_out));
+
+    const int status = runWithFileSizeLimit(100, [&] {
+        // No pool in the child: the job runs on its only thread.
+        TextSplitTask task;
+        task.settings = settings;
+        QList<FileTaskSign> signs;
+        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) { signs << info; });
+        task.run();
+        if (signs.size() != 6)
+            return 10 + int(signs.size());
+        if (signs.at(2).code != 0 || signs.at(4).code != -1)
+            return 2;
+        if (signs.at(4).message != splittexts::cannotWritePart())
+            return 3;
+        if (signs.at(5).code != -1 || signs.at(5).message != splittexts::cannotWritePart())
+            return 4;
+        return 0;
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(readFile(m_out + QStringLiteral("/in.01.txt")), text.left(51));
+    QVERIFY(QFileInfo(m_out + QStringLiteral("/in.02.txt")).size() <= 100);
+    QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
+}
+
+// A stop asked for while part 3 is written: part 3 is completed, part 4 never made.
+void TestSplit::stopBetweenParts()
+{
+    QVERIFY(writeFile(m_input, "a|b|c|d|e"));
+    XCfgTextSplit settings = withHeadTail(way4("|", 1), "<", ">");
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings, [](TextSplitTask *task, const FileTaskSign &info) {
+        if (info.kind == FileTaskSign::ItemStarted && info.target.endsWith(QLatin1String("in.03.txt")))
+            task->requestStop();
+    });
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts, utf8Parts({ "<a>", "<|b>", "<|c>" }));
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 3);
+}
+
+// Random texts and settings of ways 1 to 4: the bodies put together give the text
+// back, and every part obeys its way's measure.
+void TestSplit::randomInvariants()
+{
+    QRandomGenerator random(20240611);
+    const QStringList pieces { "a", "bc", "中", "文字", "\n", "\r\n", "\r", "\n\n\n", "\r\n\r\n", "|", "ab", "😀" };
+    const QStringList separators { "|", "\n", "ab", "中" };
+    QTextCodec *utf16 = QTextCodec::codecForName("UTF-16LE");
+
+    for (int round = 0; round < 150; ++round) {
+        const int way = 1 + int(random.bounded(4));
+        // UTF-16 keeps a pair cut in two, so any piece goes there; UTF-8 cannot
+        // hold half a pair, so ways 1 and 2 get no characters beyond the BMP.
+        const bool asUtf16 = random.bounded(2) == 0;
+        const bool bmpOnly = !asUtf16 && way <= 2;
+        QString text = asUtf16 ? QString() : kChineseLead;
+        const int count = 1 + int(random.bounded(40));
+        for (int i = 0; i < count; ++i) {
+            const QString &piece = pieces.at(int(random.bounded(pieces.size() - (bmpOnly ? 1 : 0))));
+            text += piece;
+        }
+
+        XCfgTextSplit settings;
+        settings.SplitWay = way;
+        settings.PartNum = 1 + int(random.bounded(8));
+        settings.PartSize = QString::number(1 + random.bounded(20));
+        settings.PartLine = 1 + int(random.bounded(5));
+        settings.PartExpandLineEnd = random.bounded(2) == 0;
+        settings.IgnoreEmptyLine = random.bounded(2) == 0;
+        settings.SeparateString = separators.at(int(random.bounded(separators.size())));
+        settings.SeparateStringPlace = int(random.bounded(2));
+        settings.PartHeadAddText = random.bounded(2) == 0;
+        settings.PartHeadText = QStringLiteral("头\n");
+        settings.PartTailAddText = random.bounded(2) == 0;
+        settings.PartTailText = QStringLiteral("\n尾");
+        settings.File = m_input;
+        settings.Path = m_out + QString::number(round);
+
+        const QByteArray input = asUtf16 ? utf16le(text) : text.toUtf8();
+        QVERIFY(writeFile(m_input, input));
+        const SplitRun run = runSplit(settings);
+        const QString what = QStringLiteral("round %1 way %2 utf16 %3").arg(round).arg(way).arg(asUtf16);
+        QVERIFY2(run.code == 0, qPrintable(what + run.message));
+
+        const QByteArray head = settings.PartHeadAddText ? (asUtf16 ? utf16->fromUnicode(settings.PartHeadText) : settings.PartHeadText.toUtf8()) : QByteArray();
+        const QByteArray tail = settings.PartTailAddText ? (asUtf16 ? utf16->fromUnicode(settings.PartTailText) : settings.PartTailText.toUtf8()) : QByteArray();
+        QByteArray joined;
+        QString joinedText;
+        for (int i = 0; i < run.parts.size(); ++i) {
+            const QByteArray &part = run.parts.at(i);
+            QVERIFY2(part.startsWith(head) && part.endsWith(tail) && part.size() >= head.size() + tail.size(), qPrintable(what));
+            const QByteArray bodyBytes = part.mid(head.size(), part.size() - head.size() - tail.size());
+            joined += bodyBytes;
+            const QString body = asUtf16 ? utf16->toUnicode(bodyBytes) : QString::fromUtf8(bodyBytes);
+            joinedText += body;
+            const bool last = i == run.parts.size() - 1;
+            if (way <= 3)
+                QVERIFY2(!body.isEmpty(), qPrintable(what));
+            if (way == 2 && !settings.PartExpandLineEnd && !last)
+                QVERIFY2(body.size() == settings.PartSize.toInt(), qPrintable(what));
+            if (way == 3 && !settings.IgnoreEmptyLine && !last) {
+                int lines = 0;
+                for (qsizetype at = findLineEnd(body, 0); at >= 0; at = findLineEnd(body, at + 1))
+                    ++lines;
+                QVERIFY2(lines == settings.PartLine && findLineEnd(body, 0) >= 0, qPrintable(what));
+                QVERIFY2(body.endsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\r')), qPrintable(what));
+            }
+        }
+        if (way == 1)
+            QVERIFY2(run.parts.size() <= settings.PartNum, qPrintable(what));
+        QVERIFY2(joined == (asUtf16 ? input.mid(2) : input), qPrintable(what));
+        QVERIFY2(joinedText == text, qPrintable(what));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSplit)
+#include "tst_split.moc"

@@ -1,0 +1,297 @@
+#include "../split/splitrun.h"
+
+#include "textio/codeclookup.h"
+#include "textio/textcharset.h"
+#include "textio/textdecode.h"
+
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Everyday prose: the detector needs a few hundred characters of real language
+// before it trusts a multi-byte guess.
+const char *const kHans =
+    "今天天气很好，我们一起去公园散步。公园里有很多人，有的在跑步，有的在下棋，还有的在唱歌。"
+    "孩子们在草地上玩耍，老人们坐在长椅上聊天。我们走了一个多小时，然后在湖边的茶馆里喝茶，"
+    "看着湖面上的小船慢慢地划过。这是一个非常愉快的周末，大家都说下个星期还要再来。\n";
+const char *const kHant =
+    "今天天氣很好，我們一起去公園散步。公園裡有很多人，有的在跑步，有的在下棋，還有的在唱歌。"
+    "孩子們在草地上玩耍，老人們坐在長椅上聊天。我們走了一個多小時，然後在湖邊的茶館裡喝茶，"
+    "看著湖面上的小船慢慢地划過。這是一個非常愉快的週末，大家都說下個星期還要再來。\n";
+const char *const kJapanese =
+    "今日はとても良い天気でした。私たちは公園へ散歩に行きました。公園にはたくさんの人がいて、"
+    "走っている人もいれば、本を読んでいる人もいました。子供たちは芝生の上で遊び、お年寄りは"
+    "ベンチに座って話をしていました。私たちは一時間ほど歩いてから、湖のそばの喫茶店でお茶を飲みました。\n";
+const char *const kKorean =
+    "오늘은 날씨가 아주 좋았습니다. 우리는 함께 공원으로 산책을 갔습니다. 공원에는 많은 사람들이 "
+    "있었고, 어떤 사람들은 달리기를 하고, 어떤 사람들은 책을 읽고 있었습니다. 아이들은 잔디밭에서 "
+    "놀았고, 노인들은 벤치에 앉아 이야기를 나누었습니다. 우리는 한 시간쯤 걷고 나서 호숫가의 "
+    "찻집에서 차를 마셨습니다.\n";
+const char *const kRussian =
+    "Сегодня была очень хорошая погода. Мы вместе пошли гулять в парк. В парке было много людей: "
+    "одни бегали, другие читали книги, третьи играли в шахматы. Дети играли на траве, а старики "
+    "сидели на скамейках и разговаривали. Мы гуляли около часа, а потом пили чай в маленьком кафе "
+    "у озера и смотрели, как по воде медленно плывут лодки.\n";
+const char *const kEnglish =
+    "The weather was fine today, so we walked to the park together. Some people were running, "
+    "others were reading, and a few were playing chess under the trees.\n";
+
+QString repeated(const char *text, int times)
+{
+    return QString::fromUtf8(text).repeated(times);
+}
+
+QByteArray encoded(const char *codecName, const QString &text)
+{
+    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    Q_ASSERT(codec);
+    return codec->fromUnicode(text);
+}
+
+
+} // namespace
+
+class TestTextIo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void families_data();
+    void families();
+    void codecName_data();
+    void codecName();
+    void aliases_data();
+    void aliases();
+    void thaiRoundTrip();
+    void emptyInput();
+    void sampleBound();
+    void detectFile();
+    void detectFileMissing();
+    void decodeInPieces_data();
+    void decodeInPieces();
+};
+
+void TestTextIo::families_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("detected");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written"); // the text written back, no mark
+
+    const QString hans = repeated(kHans, 3);
+    const QString hant = repeated(kHant, 3);
+    const QString japanese = repeated(kJapanese, 3);
+    const QString korean = repeated(kKorean, 3);
+    const QString russian = repeated(kRussian, 3);
+    const QString english = repeated(kEnglish, 3);
+
+    auto plain = [](const char *name, const char *codec, const char *detected, const QString &text) {
+        const QByteArray bytes = encoded(codec, text);
+        QTest::newRow(name) << bytes << QString::fromLatin1(detected) << text << bytes;
+    };
+    plain("GB18030", "GB18030", "GB18030", hans);
+    plain("Big5", "Big5", "BIG5", hant);
+    plain("Shift_JIS", "Shift_JIS", "SHIFT_JIS", japanese);
+    plain("UHC", "windows-949", "UHC", korean);
+    plain("KOI8-R", "KOI8-R", "KOI8-R", russian);
+    plain("windows-1251", "windows-1251", "WINDOWS-1251", russian);
+    plain("ASCII", "UTF-8", "ASCII", english);
+    plain("UTF-8", "UTF-8", "UTF-8", hans);
+
+    const QByteArray utf8 = hans.toUtf8();
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + utf8 << "UTF-8" << hans << utf8;
+    const QByteArray le = encoded("UTF-16LE", hans);
+    QTest::newRow("UTF-16LE with BOM") << QByteArray("\xFF\xFE") + le << "UTF-16" << hans << le;
+    const QByteArray be = encoded("UTF-16BE", hans);
+    QTest::newRow("UTF-16BE with BOM") << QByteArray("\xFE\xFF") + be << "UTF-16" << hans << be;
+    const QByteArray be32 = encoded("UTF-32BE", hans);
+    QTest::newRow("UTF-32BE with BOM")
+        << QByteArray("\x00\x00\xFE\xFF", 4) + be32 << "UTF-32" << hans << be32;
+}
+
+void TestTextIo::families()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, detected);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+
+    TextCharset charset;
+    QCOMPARE(charset.detect(bytes, TextCharset::SampleBytes), 0);
+    QCOMPARE(charset.charset, detected);
+
+    QTextCodec *codec = codecForCharsetName(charset.codecName());
+    QVERIFY2(codec, qPrintable(charset.codecName()));
+    QCOMPARE(decodeText(codec, bytes), text);
+
+    QTextCodec *writer = codecForWriting(codec, bytes);
+    QVERIFY(writer);
+    std::unique_ptr<QTextEncoder> encoder(writer->makeEncoder(QTextCodec::IgnoreHeader));
+    QCOMPARE(encoder->fromUnicode(text), written);
+
+    // A split a line per part writes the same bytes back, without any mark.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("in.txt"));
+    QVERIFY(writeFile(input, bytes));
+    XCfgTextSplit settings = splitSettings(input, dir.filePath(QStringLiteral("out")), 3);
+    settings.PartLine = 1;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts.size(), 3);
+    QCOMPARE(run.parts.join(), written);
+}
+
+void TestTextIo::codecName_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("codecName");
+    QTest::newRow("ASCII") << "ASCII" << "UTF-8";
+    QTest::newRow("ascii") << "ascii" << "UTF-8";
+    QTest::newRow("Ascii") << "Ascii" << "UTF-8";
+    QTest::newRow("UTF-8") << "UTF-8" << "UTF-8";
+    QTest::newRow("GB18030") << "GB18030" << "GB18030";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestTextIo::codecName()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, codecName);
+    TextCharset value;
+    value.charset = charset;
+    QCOMPARE(value.codecName(), codecName);
+}
+
+void TestTextIo::aliases_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("codec"); // empty: no codec
+    QTest::newRow("UHC") << "UHC" << QByteArray("windows-949");
+    QTest::newRow("uhc") << "uhc" << QByteArray("windows-949");
+    QTest::newRow("ISO-8859-11") << "ISO-8859-11" << QByteArray("TIS-620");
+    QTest::newRow("GB18030") << "GB18030" << QByteArray("GB18030");
+    QTest::newRow("BIG5") << "BIG5" << QByteArray("Big5");
+    QTest::newRow("MAC-CYRILLIC") << "MAC-CYRILLIC" << QByteArray("x-mac-cyrillic");
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("unknown") << "NO-SUCH-CHARSET" << QByteArray();
+}
+
+void TestTextIo::aliases()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, codec);
+    QTextCodec *found = codecForCharsetName(name);
+    if (codec.isEmpty())
+        QVERIFY(!found);
+    else
+        QCOMPARE(found ? found->name() : QByteArray("(none)"), codec);
+}
+
+// ISO-8859-11 is read through the library's TIS-620: the Thai letters land on
+// their code points and every byte of the upper half is written back as it was.
+void TestTextIo::thaiRoundTrip()
+{
+    QTextCodec *codec = codecForCharsetName(QStringLiteral("ISO-8859-11"));
+    QVERIFY(codec);
+    QByteArray upper;
+    for (int b = 0xA0; b <= 0xFF; ++b)
+        upper.append(char(b));
+    const QString text = codec->toUnicode(upper);
+    QCOMPARE(text.size(), upper.size());
+    QCOMPARE(text.at(0), QChar(0x00A0));
+    QCOMPARE(text.at(0xA1 - 0xA0), QChar(0x0E01));
+    QCOMPARE(text.at(0xDA - 0xA0), QChar(0x0E3A));
+    QCOMPARE(text.at(0xDF - 0xA0), QChar(0x0E3F));
+    QCOMPARE(text.at(0xFB - 0xA0), QChar(0x0E5B));
+    std::unique_ptr<QTextEncoder> encoder(codec->makeEncoder(QTextCodec::IgnoreHeader));
+    QCOMPARE(encoder->fromUnicode(text), upper);
+}
+
+void TestTextIo::emptyInput()
+{
+    TextCharset charset;
+    charset.charset = QStringLiteral("stale");
+    QCOMPARE(charset.detect(QByteArray(), TextCharset::SampleBytes), 0);
+    QVERIFY(charset.charset.isEmpty());
+    QVERIFY(!codecForCharsetName(charset.codecName()));
+}
+
+// Only the first maxBytes count: plain ASCII up front hides what follows.
+void TestTextIo::sampleBound()
+{
+    const QByteArray head = repeated(kEnglish, 4).toUtf8();
+    const QByteArray bytes = head + encoded("GB18030", repeated(kHans, 3));
+    TextCharset charset;
+    QCOMPARE(charset.detect(bytes, int(head.size())), 0);
+    QCOMPARE(charset.charset, QStringLiteral("ASCII"));
+    QCOMPARE(charset.detect(bytes, TextCharset::SampleBytes), 0);
+    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+}
+
+void TestTextIo::detectFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encoded("GB18030", repeated(kHans, 3)));
+    file.close();
+
+    TextCharset charset;
+    QCOMPARE(charset.detectFile(path, TextCharset::SampleBytes), 0);
+    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    QFile emptyFile(empty);
+    QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+    QCOMPARE(charset.detectFile(empty, TextCharset::SampleBytes), 0);
+    QVERIFY(charset.charset.isEmpty());
+}
+
+void TestTextIo::detectFileMissing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing.txt"));
+    TextCharset charset;
+    charset.charset = QStringLiteral("GB18030");
+    LogCapture log;
+    QCOMPARE(charset.detectFile(path, TextCharset::SampleBytes), -1);
+    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+    QCOMPARE(log.lines(), QStringList { QStringLiteral("\"无法打开文件。file=\" \"%1\" ").arg(path) });
+}
+
+// Whatever the size, decoding gives what one call of the codec gives.
+void TestTextIo::decodeInPieces_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = repeated(kHans, 1) + QString::fromUtf8("😀x");
+    QTest::newRow("UTF-8 with BOM") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("UTF-8 invalid") << QByteArray("UTF-8") << text.toUtf8() + "\xE4\xB8x\xFFy";
+    QTest::newRow("UTF-16 with BOM") << QByteArray("UTF-16") << QByteArray("\xFE\xFF") + encoded("UTF-16BE", text);
+    QTest::newRow("UTF-16 odd and lone") << QByteArray("UTF-16") << QByteArray("\xFF\xFE" "a\0\x3d\xd8" "b\0\xff", 9);
+    QTest::newRow("UTF-32 invalid") << QByteArray("UTF-32") << QByteArray("\xFF\xFE\0\0a\0\0\0\0\0\x11\0z", 13);
+    QTest::newRow("GB18030") << QByteArray("GB18030") << encoded("GB18030", text);
+}
+
+void TestTextIo::decodeInPieces()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, bytes);
+    QTextCodec *found = QTextCodec::codecForName(codec);
+    QVERIFY(found);
+    const QString whole = found->toUnicode(bytes);
+    QVERIFY(!whole.startsWith(QChar(0xFEFF)));
+    QCOMPARE(decodeText(found, bytes), whole);
+    for (qsizetype piece : { 1, 2, 3, 7 })
+        QCOMPARE(decodeText(found, bytes, piece), whole);
+}
+
+QTEST_GUILESS_MAIN(TestTextIo)
+#include "tst_textio.moc"
