@@ -8,6 +8,8 @@
 XFileListWidget::XFileListWidget(QWidget *parent)
     : QTreeWidget(parent)
 {
+    // Every row is a top-level file: no branch indent in front of the paths.
+    setRootIsDecorated(false);
     m_menu = new QMenu(this);
 
     struct Entry
