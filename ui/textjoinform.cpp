@@ -8,20 +8,14 @@
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
+#include "ui/windowstore.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QSettings>
 
 namespace {
-
-QSettings windowStore()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("lorvenik"), QStringLiteral("filesplit"));
-}
 
 XCfgTextJoin &record()
 {
@@ -186,16 +180,12 @@ void TextJoinForm::saveSettings()
 
 void TextJoinForm::restoreWindowState()
 {
-    const QSettings store = windowStore();
-    restoreGeometry(store.value(QStringLiteral("TextJoinForm/Geometry")).toByteArray());
-    restoreState(store.value(QStringLiteral("TextJoinForm/State")).toByteArray(), 0);
+    restoreWindowLayout(this, QStringLiteral("TextJoinForm"));
 }
 
 void TextJoinForm::saveWindowState()
 {
-    QSettings store = windowStore();
-    store.setValue(QStringLiteral("TextJoinForm/Geometry"), saveGeometry());
-    store.setValue(QStringLiteral("TextJoinForm/State"), saveState(0));
+    saveWindowLayout(this, QStringLiteral("TextJoinForm"));
 }
 
 void TextJoinForm::startTask()

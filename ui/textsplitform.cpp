@@ -8,23 +8,17 @@
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
+#include "ui/windowstore.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 
 constexpr int HistoryTextLength = 20;
-
-QSettings windowStore()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("lorvenik"), QStringLiteral("filesplit"));
-}
 
 // Long entries are shortened for the menu; choosing one gives back all of it.
 void fillHistoryMenu(QMenu *menu, const QStringList &entries)
@@ -252,16 +246,12 @@ void TextSplitForm::saveSettings()
 
 void TextSplitForm::restoreWindowState()
 {
-    const QSettings store = windowStore();
-    restoreGeometry(store.value(QStringLiteral("TextSplitForm/Geometry")).toByteArray());
-    restoreState(store.value(QStringLiteral("TextSplitForm/State")).toByteArray(), 0);
+    restoreWindowLayout(this, QStringLiteral("TextSplitForm"));
 }
 
 void TextSplitForm::saveWindowState()
 {
-    QSettings store = windowStore();
-    store.setValue(QStringLiteral("TextSplitForm/Geometry"), saveGeometry());
-    store.setValue(QStringLiteral("TextSplitForm/State"), saveState(0));
+    saveWindowLayout(this, QStringLiteral("TextSplitForm"));
 }
 
 void TextSplitForm::startTask()

@@ -1,16 +1,10 @@
 #include "ui/xlogdialog.h"
 #include "ui_xlogdialog.h"
 
+#include "ui/windowstore.h"
 #include "ui/xlogbuffer.h"
 
 #include <QCloseEvent>
-#include <QSettings>
-
-static QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("lorvenik"), QStringLiteral("filesplit"));
-}
 
 XLogDialog::XLogDialog(QWidget *parent)
     : QDialog(parent)
@@ -19,7 +13,7 @@ XLogDialog::XLogDialog(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    restoreGeometry(userSettings().value(QLatin1String(GeometryKey)).toByteArray());
+    restoreGeometry(windowStore().value(QLatin1String(GeometryKey)).toByteArray());
 }
 
 XLogDialog::~XLogDialog()
@@ -64,5 +58,5 @@ void XLogDialog::closeEvent(QCloseEvent *e)
 
 void XLogDialog::storeGeometry()
 {
-    userSettings().setValue(QLatin1String(GeometryKey), saveGeometry());
+    windowStore().setValue(QLatin1String(GeometryKey), saveGeometry());
 }
