@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
+# Installs the Debian 12 packages the build, the program and the tests need.
 # Only what is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
+# qt6-base-dev brings moc/uic/rcc, Qt Test and the platform plugins (xcb,
+# offscreen) with it. cmake only recommends make, so it is named here. Names
+# must be real packages, not ones another package provides: dpkg-query would
+# never see those as installed. time is GNU time for bench/run.sh.
 packages=(
     make g++ cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6core5compat6-dev
+    qt6-base-dev qt6-5compat-dev
     libuchardet-dev libpcre2-dev
     fonts-wqy-microhei
-    coreutils time
+    time
 )
 
 missing=()
@@ -19,9 +23,16 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages: ${missing[*]}" >&2
+            echo "Run this script as root, or install sudo, or install them with apt-get." >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
     echo "Installing: ${missing[*]}"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
