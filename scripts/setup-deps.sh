@@ -6,13 +6,14 @@ set -euo pipefail
 # qt6-base-dev brings moc/uic/rcc, Qt Test and the platform plugins (xcb,
 # offscreen) with it. cmake only recommends make, so it is named here. Names
 # must be real packages, not ones another package provides: dpkg-query would
-# never see those as installed. time is GNU time for bench/run.sh.
+# never see those as installed. time (GNU time) and file are the benchmark's
+# peak-memory meter and detection peer.
 packages=(
     make g++ cmake pkg-config
     qt6-base-dev qt6-5compat-dev
     libuchardet-dev libpcre2-dev
     fonts-wqy-microhei
-    time
+    time file
 )
 
 missing=()

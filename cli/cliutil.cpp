@@ -1,0 +1,169 @@
+#include "cli/cliutil.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+bool s_verbose = false;
+Progress *s_progress = nullptr;
+
+// Standard output keeps the C library's buffering (a line at a time on a
+// terminal, large blocks into a file or pipe: a split may list 200,000 parts);
+// it is flushed before anything goes to standard error, so both keep their order.
+void writeTo(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (stream == stderr)
+        std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (stream == stderr)
+        std::fflush(stderr);
+}
+
+void messageOutput(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if ((type == QtInfoMsg || type == QtDebugMsg) && !s_verbose)
+        return;
+    if (Progress *progress = Progress::active())
+        progress->clear();
+    writeTo(stderr, text + QLatin1Char('\n'));
+}
+} // namespace
+
+QString unescape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(i + 1);
+        if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (next == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        else {
+            out += c;
+            continue; // not an escape: the next character is taken as it is
+        }
+        ++i;
+    }
+    return out;
+}
+
+bool parsePositive(const QString &text, int *value)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    if (!ok || n < 1)
+        return false;
+    *value = n;
+    return true;
+}
+
+void printLine(const QString &line)
+{
+    if (Progress *progress = Progress::active())
+        progress->clear();
+    writeTo(stdout, line + QLatin1Char('\n'));
+}
+
+void printError(const QString &command, const QString &text)
+{
+    if (Progress *progress = Progress::active())
+        progress->clear();
+    QString prefix = QStringLiteral("textsplit-cli");
+    if (!command.isEmpty())
+        prefix += QLatin1Char(' ') + command;
+    // A job's text may span lines; the report stays on one.
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    writeTo(stderr, prefix + QStringLiteral(": ") + flat + QLatin1Char('\n'));
+}
+
+int usageError(const QString &command, const QString &text)
+{
+    const QString help = command.isEmpty() ? QStringLiteral("textsplit-cli --help")
+                                           : QStringLiteral("textsplit-cli %1 --help").arg(command);
+    printError(command, QStringLiteral("%1 (see '%2')").arg(text, help));
+    return StatusUsage;
+}
+
+void printHelp(const QCommandLineParser &parser, const QString &usage)
+{
+    QString text = parser.helpText();
+    // The generated first line names the program only; ours names the command too.
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    if (text.startsWith(QStringLiteral("Usage:")) && end >= 0)
+        text = QStringLiteral("Usage: ") + usage + text.mid(end);
+    writeTo(stdout, text);
+}
+
+QString resultLine(const QString &path, qint64 bytes, bool ok)
+{
+    return path + QLatin1Char('\t') + QString::number(bytes) + QLatin1Char('\t')
+        + (ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+}
+
+void installMessageHandler()
+{
+    qInstallMessageHandler(messageOutput);
+}
+
+void setVerbose(bool verbose)
+{
+    s_verbose = verbose;
+}
+
+Progress::Progress() : m_enabled(::isatty(STDERR_FILENO) == 1)
+{
+    if (m_enabled)
+        s_progress = this;
+}
+
+Progress::~Progress()
+{
+    clear();
+    if (s_progress == this)
+        s_progress = nullptr;
+}
+
+void Progress::show(const QString &text)
+{
+    if (!m_enabled)
+        return;
+    // A split may finish thousands of parts a second; a terminal needs a few updates.
+    if (m_shown && m_clock.isValid() && m_clock.elapsed() < 100)
+        return;
+    m_clock.start();
+    // Carriage return, the text, then erase whatever a longer line left behind.
+    writeTo(stderr, QLatin1Char('\r') + text + QStringLiteral("\x1b[K"));
+    m_shown = true;
+}
+
+void Progress::clear()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    writeTo(stderr, QStringLiteral("\r\x1b[K"));
+}
+
+Progress *Progress::active()
+{
+    return s_progress;
+}
+
+} // namespace cli

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+class QCommandLineParser;
+
+// Helpers shared by the commands of textsplit-cli.
+namespace cli {
+
+enum Status {
+    StatusOk = 0,     // the job did all it was asked
+    StatusFailed = 1, // the job reported a failure; its text is on standard error
+    StatusUsage = 2,  // the command line was not understood; nothing was done
+};
+
+// "\n", "\t", "\r" and "\\" become a line feed, a tab, a carriage return and one
+// backslash. Any other backslash is kept as it is, so Windows paths survive.
+QString unescape(const QString &text);
+
+// A whole number of at least 1.
+bool parsePositive(const QString &text, int *value);
+
+// One line on standard output, UTF-8.
+void printLine(const QString &line);
+// One line on standard error, prefixed with the tool's name and the command.
+void printError(const QString &command, const QString &text);
+// Reports a usage error of `command` on one line and returns StatusUsage.
+int usageError(const QString &command, const QString &text);
+// The parser's help with our own usage line in place of the generated one.
+void printHelp(const QCommandLineParser &parser, const QString &usage);
+
+// The result line of one part or input: path, size in bytes and state, tab-separated.
+QString resultLine(const QString &path, qint64 bytes, bool ok);
+
+// The core logs each step as an information message; that is noise on a terminal
+// whose standard output holds the results, so it goes to standard error only
+// when asked for. Warnings always do.
+void installMessageHandler();
+void setVerbose(bool verbose);
+
+// A self-overwriting status line on standard error, only when standard error is
+// a terminal; cleared when the command ends or before any other text goes there.
+class Progress
+{
+public:
+    Progress();
+    ~Progress();
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    void show(const QString &text);
+    void clear();
+
+    // The line currently shown, if any: the message handler clears it first.
+    static Progress *active();
+
+private:
+    bool m_enabled = false;
+    bool m_shown = false;
+    QElapsedTimer m_clock;
+};
+
+} // namespace cli

@@ -1,0 +1,125 @@
+#include "cli/clicommands.h"
+#include "cli/cliutil.h"
+
+#include "join/textjointask.h"
+#include "settings/xcfg.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+const QString Command = QStringLiteral("join");
+
+// A text option switches its text on and carries it, as a ticked box beside a
+// text field does in the join window.
+void takeText(const QCommandLineParser &parser, const QCommandLineOption &option,
+              bool *enabled, QString *text)
+{
+    if (!parser.isSet(option))
+        return;
+    *enabled = true;
+    *text = cli::unescape(parser.value(option));
+}
+}
+
+int runJoinCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Joins the INPUT files, in the order given, into OUTPUT in UTF-8. Each input\n"
+        "is decoded with the encoding detected for it. Prints one line per input:\n"
+        "path, size in bytes and state (ok or failed), tab-separated.\n"
+        "Texts take the escapes \\n, \\t, \\r and \\\\."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
+                                    QStringLiteral("The joined file (created or replaced)."),
+                                    QStringLiteral("OUTPUT"));
+    const QCommandLineOption fileHead(QStringLiteral("file-head"),
+                                      QStringLiteral("Text at the start of the output."), QStringLiteral("TEXT"));
+    const QCommandLineOption fileTail(QStringLiteral("file-tail"),
+                                      QStringLiteral("Text at the end of the output."), QStringLiteral("TEXT"));
+    const QCommandLineOption partHead(QStringLiteral("part-head"),
+                                      QStringLiteral("Text before every input."), QStringLiteral("TEXT"));
+    const QCommandLineOption partTail(QStringLiteral("part-tail"),
+                                      QStringLiteral("Text after every input."), QStringLiteral("TEXT"));
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("Take the texts and the output from the join settings of a "
+                                                   "configuration file; options given beside it override."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Write the log lines of the engine to standard error."));
+    parser.addOptions({ help, output, fileHead, fileTail, partHead, partTail, config, verbose });
+    parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files to join, in order."));
+
+    if (!parser.parse(arguments))
+        return cli::usageError(Command, parser.errorText());
+    if (parser.isSet(help)) {
+        cli::printHelp(parser, QStringLiteral("textsplit-cli join [options] -o OUTPUT INPUT..."));
+        return cli::StatusOk;
+    }
+    cli::setVerbose(parser.isSet(verbose));
+
+    XCfgTextJoin settings;
+    if (parser.isSet(config)) {
+        XCfg *cfg = XCfg::init(1);
+        const int loaded = cfg->load(parser.value(config));
+        settings = cfg->join;
+        XCfg::release();
+        if (loaded != 0)
+            return cli::usageError(Command, QStringLiteral("cannot read the configuration file %1")
+                                                .arg(parser.value(config)));
+    }
+    if (parser.isSet(output))
+        settings.EntireFile = parser.value(output);
+    takeText(parser, fileHead, &settings.FileHeadAddText, &settings.FileHeadText);
+    takeText(parser, fileTail, &settings.FileTailAddText, &settings.FileTailText);
+    takeText(parser, partHead, &settings.PartHeadAddText, &settings.PartHeadText);
+    takeText(parser, partTail, &settings.PartTailAddText, &settings.PartTailText);
+
+    const QStringList inputs = parser.positionalArguments();
+    if (settings.EntireFile.isEmpty())
+        return cli::usageError(Command, QStringLiteral("no OUTPUT given (-o OUTPUT)"));
+    if (inputs.isEmpty())
+        return cli::usageError(Command, QStringLiteral("no INPUT given"));
+
+    TextJoinTask task;
+    task.settings = settings;
+    for (const QString &input : inputs)
+        task.items.append(FileTaskItem{ nullptr, QFileInfo(input).absoluteFilePath() });
+
+    // Every row is null here, so inputs are told apart by their order: the job
+    // reports them one after another, each started and finished before the next.
+    cli::Progress progress;
+    qsizetype finished = 0;
+    int status = cli::StatusOk;
+    QObject::connect(
+        &task, &FileTask::sign_task, &task,
+        [&](const FileTaskSign &info) {
+            switch (info.kind) {
+            case FileTaskSign::ItemStarted:
+                progress.show(QStringLiteral("joining %1/%2: %3")
+                                  .arg(finished + 1).arg(inputs.size()).arg(inputs.at(finished)));
+                break;
+            case FileTaskSign::ItemFinished:
+                if (finished < inputs.size()) {
+                    const QString &input = inputs.at(finished);
+                    cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0));
+                    ++finished;
+                }
+                break;
+            case FileTaskSign::TaskFinished:
+                progress.clear();
+                if (info.code != 0) {
+                    cli::printError(Command, info.message);
+                    status = cli::StatusFailed;
+                }
+                break;
+            default:
+                break;
+            }
+        },
+        Qt::DirectConnection);
+    task.run();
+    return status;
+}

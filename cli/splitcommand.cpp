@@ -1,0 +1,257 @@
+#include "cli/clicommands.h"
+#include "cli/cliutil.h"
+
+#include "settings/xcfg.h"
+#include "split/regexsearch.h"
+#include "split/splitways.h"
+#include "split/textsplittask.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+const QString Command = QStringLiteral("split");
+
+// The values of SplitWay.
+enum Way { ByParts = 1, BySize = 2, ByLines = 3, BySeparator = 4, ByRegex = 5 };
+
+// A pair of switches such as --extend-line / --no-extend-line: sets *value when
+// one of them is given, fails when both are.
+bool takeSwitch(const QCommandLineParser &parser, const QCommandLineOption &on,
+                const QCommandLineOption &off, bool *value, QString *error)
+{
+    if (parser.isSet(on) && parser.isSet(off)) {
+        *error = QStringLiteral("--%1 and --%2 exclude each other").arg(on.names().constFirst(),
+                                                                       off.names().constFirst());
+        return false;
+    }
+    if (parser.isSet(on))
+        *value = true;
+    else if (parser.isSet(off))
+        *value = false;
+    return true;
+}
+
+// What the engine would refuse or never finish, caught before anything is written.
+QString checkSettings(const XCfgTextSplit &s)
+{
+    switch (s.SplitWay) {
+    case ByParts:
+        if (s.PartNum < 1)
+            return QStringLiteral("the number of parts must be 1 or more");
+        break;
+    case BySize:
+        if (parseSizeText(s.PartSize) < 1)
+            return QStringLiteral("the part size '%1' is not a whole number above 0 with an "
+                                  "optional unit (K, KB, M, MB, G, GB)").arg(s.PartSize);
+        break;
+    case ByLines:
+        if (s.PartLine < 1)
+            return QStringLiteral("the number of lines must be 1 or more");
+        break;
+    case BySeparator:
+        if (s.SeparateString.isEmpty())
+            return QStringLiteral("the separator is empty");
+        break;
+    case ByRegex: {
+        if (s.SeparateRegex.isEmpty())
+            return QStringLiteral("the regular expression is empty");
+        RegexSearch expression;
+        if (expression.compile(s.SeparateRegex) != 0)
+            return QStringLiteral("the regular expression is not valid: %1 at offset %2")
+                .arg(expression.errorText())
+                .arg(expression.errorOffset());
+        break;
+    }
+    default:
+        return QStringLiteral("no way of splitting chosen (--parts, --size, --lines, --separator or --regex)");
+    }
+    if ((s.SplitWay == BySeparator || s.SplitWay == ByRegex)
+        && (s.SeparateStringPlace < 0 || s.SeparateStringPlace > 2))
+        return QStringLiteral("the separator place must be upper, lower or drop");
+    if (s.File.isEmpty())
+        return QStringLiteral("no INPUT given");
+    if (s.Path.isEmpty())
+        return QStringLiteral("no OUTDIR given");
+    return QString();
+}
+}
+
+int runSplitCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Splits INPUT into numbered parts in OUTDIR (created when missing), written in\n"
+        "the encoding detected for INPUT. Give exactly one way: --parts, --size,\n"
+        "--lines, --separator or --regex. Prints one line per part: path, size in\n"
+        "bytes and state (ok or failed), tab-separated.\n"
+        "Texts take the escapes \\n, \\t, \\r and \\\\."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption parts(QStringLiteral("parts"), QStringLiteral("Split into N parts of equal length."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Parts of SIZE characters, e.g. \"700 KB\", \"2 GB\", \"5000\"."),
+                                  QStringLiteral("SIZE"));
+    const QCommandLineOption lines(QStringLiteral("lines"), QStringLiteral("Parts of N lines."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption separator(QStringLiteral("separator"),
+                                       QStringLiteral("Cut at every occurrence of TEXT."), QStringLiteral("TEXT"));
+    const QCommandLineOption regex(QStringLiteral("regex"), QStringLiteral("Cut at every match of EXPR."),
+                                   QStringLiteral("EXPR"));
+    const QCommandLineOption extend(QStringLiteral("extend-line"),
+                                    QStringLiteral("With --parts or --size, end each part at the end of its line "
+                                                   "(default)."));
+    const QCommandLineOption noExtend(QStringLiteral("no-extend-line"),
+                                      QStringLiteral("With --parts or --size, cut exactly."));
+    const QCommandLineOption merge(QStringLiteral("merge-empty-lines"),
+                                   QStringLiteral("With --lines, count a line and the empty lines after it as one "
+                                                  "(default)."));
+    const QCommandLineOption noMerge(QStringLiteral("no-merge-empty-lines"),
+                                     QStringLiteral("With --lines, count every line."));
+    const QCommandLineOption place(QStringLiteral("place"),
+                                   QStringLiteral("Where the separator goes: upper (end of the part before, "
+                                                  "default), lower (start of the part after) or drop."),
+                                   QStringLiteral("PLACE"));
+    const QCommandLineOption head(QStringLiteral("head"), QStringLiteral("Text at the start of every part."),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption tail(QStringLiteral("tail"), QStringLiteral("Text at the end of every part."),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("Take every setting from the split settings of a configuration "
+                                                   "file, INPUT and OUTDIR included; options and arguments given "
+                                                   "beside it override."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Write the log lines of the engine to standard error."));
+    parser.addOptions({ help, parts, size, lines, separator, regex, extend, noExtend, merge, noMerge, place, head,
+                        tail, config, verbose });
+    parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
+    parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder that receives the parts."));
+
+    if (!parser.parse(arguments))
+        return cli::usageError(Command, parser.errorText());
+    if (parser.isSet(help)) {
+        cli::printHelp(parser, QStringLiteral("textsplit-cli split [options] INPUT OUTDIR"));
+        return cli::StatusOk;
+    }
+    cli::setVerbose(parser.isSet(verbose));
+
+    XCfgTextSplit s;
+    const bool fromConfig = parser.isSet(config);
+    if (fromConfig) {
+        XCfg *cfg = XCfg::init(1);
+        const int loaded = cfg->load(parser.value(config));
+        s = cfg->split;
+        XCfg::release();
+        if (loaded != 0)
+            return cli::usageError(Command, QStringLiteral("cannot read the configuration file %1")
+                                                .arg(parser.value(config)));
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 2)
+        return cli::usageError(Command, QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
+    if (!fromConfig && positional.size() < 2)
+        return cli::usageError(Command, positional.isEmpty() ? QStringLiteral("no INPUT and OUTDIR given")
+                                                             : QStringLiteral("no OUTDIR given"));
+    if (positional.size() > 0)
+        s.File = positional.at(0);
+    if (positional.size() > 1)
+        s.Path = positional.at(1);
+
+    const QList<const QCommandLineOption *> ways = { &parts, &size, &lines, &separator, &regex };
+    QStringList given;
+    for (const QCommandLineOption *way : ways) {
+        if (parser.isSet(*way))
+            given << QStringLiteral("--") + way->names().constFirst();
+    }
+    if (given.size() > 1)
+        return cli::usageError(Command, QStringLiteral("choose one way of splitting, not %1").arg(given.join(
+                                                                                 QStringLiteral(", "))));
+    if (given.isEmpty() && !fromConfig)
+        return cli::usageError(Command, QStringLiteral("choose a way of splitting: --parts, --size, --lines, "
+                                                       "--separator or --regex"));
+    if (parser.isSet(parts)) {
+        s.SplitWay = ByParts;
+        if (!cli::parsePositive(parser.value(parts), &s.PartNum))
+            return cli::usageError(Command, QStringLiteral("--parts needs a whole number of 1 or more, not '%1'")
+                                                .arg(parser.value(parts)));
+    } else if (parser.isSet(size)) {
+        s.SplitWay = BySize;
+        s.PartSize = parser.value(size);
+    } else if (parser.isSet(lines)) {
+        s.SplitWay = ByLines;
+        if (!cli::parsePositive(parser.value(lines), &s.PartLine))
+            return cli::usageError(Command, QStringLiteral("--lines needs a whole number of 1 or more, not '%1'")
+                                                .arg(parser.value(lines)));
+    } else if (parser.isSet(separator)) {
+        s.SplitWay = BySeparator;
+        s.SeparateString = cli::unescape(parser.value(separator));
+    } else if (parser.isSet(regex)) {
+        s.SplitWay = ByRegex;
+        s.SeparateRegex = parser.value(regex);
+    }
+
+    QString error;
+    if (!takeSwitch(parser, extend, noExtend, &s.PartExpandLineEnd, &error)
+        || !takeSwitch(parser, merge, noMerge, &s.IgnoreEmptyLine, &error))
+        return cli::usageError(Command, error);
+    if (parser.isSet(place)) {
+        const QString value = parser.value(place);
+        const QStringList names = { QStringLiteral("upper"), QStringLiteral("lower"), QStringLiteral("drop") };
+        s.SeparateStringPlace = int(names.indexOf(value));
+        if (s.SeparateStringPlace < 0)
+            return cli::usageError(Command, QStringLiteral("--place takes upper, lower or drop, not '%1'").arg(value));
+    }
+    if (parser.isSet(head)) {
+        s.PartHeadAddText = true;
+        s.PartHeadText = cli::unescape(parser.value(head));
+    }
+    if (parser.isSet(tail)) {
+        s.PartTailAddText = true;
+        s.PartTailText = cli::unescape(parser.value(tail));
+    }
+    error = checkSettings(s);
+    if (!error.isEmpty())
+        return cli::usageError(Command, error);
+
+    TextSplitTask task;
+    task.settings = s;
+    const qint64 inputBytes = QFileInfo(s.File).size();
+    cli::Progress progress;
+    qint64 written = 0;
+    qint64 count = 0;
+    int status = cli::StatusOk;
+    QObject::connect(
+        &task, &FileTask::sign_task, &task,
+        [&](const FileTaskSign &info) {
+            switch (info.kind) {
+            case FileTaskSign::TaskStarted:
+                progress.show(QStringLiteral("reading %1").arg(s.File));
+                break;
+            case FileTaskSign::ItemFinished: {
+                const qint64 bytes = QFileInfo(info.target).size();
+                cli::printLine(cli::resultLine(info.target, bytes, info.code == 0));
+                written += bytes;
+                ++count;
+                // Head and tail texts and re-encoding make this an estimate only.
+                const int percent = inputBytes > 0 ? int(qMin<qint64>(99, written * 100 / inputBytes)) : 0;
+                progress.show(QStringLiteral("split %1: %2 parts, about %3%").arg(s.File).arg(count).arg(percent));
+                break;
+            }
+            case FileTaskSign::TaskFinished:
+                progress.clear();
+                if (info.code != 0) {
+                    cli::printError(Command, info.message);
+                    status = cli::StatusFailed;
+                }
+                break;
+            default:
+                break;
+            }
+        },
+        Qt::DirectConnection);
+    task.run();
+    return status;
+}

@@ -1,0 +1,379 @@
+#include "settings/xcfg.h"
+#include "split/textsplittask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// What one run of the tool left.
+struct CliRun
+{
+    bool normalExit = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+
+    QList<QByteArray> outLines() const { return out.isEmpty() ? QList<QByteArray>() : out.trimmed().split('\n'); }
+    QList<QByteArray> errLines() const { return err.isEmpty() ? QList<QByteArray>() : err.trimmed().split('\n'); }
+};
+
+// Enough Chinese per chapter for the detector to be sure of GB18030 as well.
+QString novelText(int chapters)
+{
+    QString text = QStringLiteral("序言：这是一部用于测试的小说。\r\n");
+    for (int i = 1; i <= chapters; ++i) {
+        text += QStringLiteral("第%1章 山中岁月\r\n").arg(i);
+        text += QStringLiteral("　　他走进山里，看见一条小河从石头中间流过，河水清澈见底。"
+                               "天色渐渐暗了下来，远处的村庄亮起了灯火，他决定在这里过夜。\r\n\r\n");
+    }
+    return text;
+}
+
+QByteArray encoded(const char *codec, const QString &text)
+{
+    QTextCodec *c = QTextCodec::codecForName(codec);
+    Q_ASSERT(c);
+    return c->fromUnicode(text);
+}
+}
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void exitStatus_data();
+    void exitStatus();
+    void splitListsParts();
+    void escapes_data();
+    void escapes();
+    void sameBytesAsJob();
+    void configReplay_data();
+    void configReplay();
+    void joinListsInputs();
+    void detect_data();
+    void detect();
+    void verbose();
+
+private:
+    CliRun run(const QStringList &arguments) const;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    void writeFile(const QString &name, const QByteArray &bytes) const;
+    static QByteArray readFile(const QString &path);
+    // The listed part or input paths, in the order printed.
+    static QStringList listedPaths(const CliRun &result);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    writeFile(QStringLiteral("novel.txt"), novelText(5).toUtf8());
+    writeFile(QStringLiteral("empty.txt"), QByteArray());
+    writeFile(QStringLiteral("plain.txt"), QByteArray("one\ntwo\nthree\n"));
+}
+
+void TestCli::cleanup()
+{
+    m_dir.reset();
+}
+
+CliRun TestCli::run(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(TEXTSPLIT_CLI), arguments);
+    CliRun result;
+    if (!process.waitForStarted() || !process.waitForFinished(120000))
+        return result;
+    result.normalExit = process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void TestCli::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    QFile f(path(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(f.fileName()));
+}
+
+QByteArray TestCli::readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot read>");
+    return f.readAll();
+}
+
+QStringList TestCli::listedPaths(const CliRun &result)
+{
+    QStringList paths;
+    for (const QByteArray &line : result.outLines())
+        paths << QString::fromUtf8(line.split('\t').constFirst());
+    return paths;
+}
+
+void TestCli::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+
+    const QString novel = QStringLiteral("novel.txt");
+    const QString out = QStringLiteral("out");
+    QTest::newRow("no command") << QStringList() << 2;
+    QTest::newRow("unknown command") << QStringList{"frob"} << 2;
+    QTest::newRow("unknown tool option") << QStringList{"--frob"} << 2;
+    QTest::newRow("tool help") << QStringList{"--help"} << 0;
+    QTest::newRow("split help") << QStringList{"split", "--help"} << 0;
+    QTest::newRow("join help") << QStringList{"join", "-h"} << 0;
+    QTest::newRow("detect help") << QStringList{"detect", "--help"} << 0;
+
+    QTest::newRow("split: no way") << QStringList{"split", novel, out} << 2;
+    QTest::newRow("split: two ways") << QStringList{"split", "--parts", "2", "--lines", "3", novel, out} << 2;
+    QTest::newRow("split: parts not a number") << QStringList{"split", "--parts", "x", novel, out} << 2;
+    QTest::newRow("split: parts zero") << QStringList{"split", "--parts", "0", novel, out} << 2;
+    QTest::newRow("split: lines negative") << QStringList{"split", "--lines", "-3", novel, out} << 2;
+    QTest::newRow("split: size without number") << QStringList{"split", "--size", "KB", novel, out} << 2;
+    QTest::newRow("split: empty separator") << QStringList{"split", "--separator", "", novel, out} << 2;
+    QTest::newRow("split: invalid regex") << QStringList{"split", "--regex", "(", novel, out} << 2;
+    QTest::newRow("split: bad place") << QStringList{"split", "--regex", "x", "--place", "middle", novel, out} << 2;
+    QTest::newRow("split: both extend switches")
+        << QStringList{"split", "--parts", "2", "--extend-line", "--no-extend-line", novel, out} << 2;
+    QTest::newRow("split: option without value") << QStringList{"split", novel, out, "--parts"} << 2;
+    QTest::newRow("split: unknown option") << QStringList{"split", "--parts", "2", "--frob", novel, out} << 2;
+    QTest::newRow("split: no outdir") << QStringList{"split", "--parts", "2", novel} << 2;
+    QTest::newRow("split: extra argument") << QStringList{"split", "--parts", "2", novel, out, "more"} << 2;
+    QTest::newRow("split: unreadable config") << QStringList{"split", "--config", "none.cfg", novel, out} << 2;
+    QTest::newRow("split: missing input") << QStringList{"split", "--parts", "2", "missing.txt", out} << 1;
+    QTest::newRow("split: empty input") << QStringList{"split", "--parts", "2", "empty.txt", out} << 1;
+    QTest::newRow("split: outdir below a file") << QStringList{"split", "--parts", "2", novel, "plain.txt/sub"} << 1;
+    QTest::newRow("split: outdir is a file") << QStringList{"split", "--parts", "2", novel, "plain.txt"} << 1;
+    QTest::newRow("split: done") << QStringList{"split", "--parts", "2", novel, out} << 0;
+
+    QTest::newRow("join: no output") << QStringList{"join", novel} << 2;
+    QTest::newRow("join: no input") << QStringList{"join", "-o", "joined.txt"} << 2;
+    QTest::newRow("join: missing input") << QStringList{"join", "-o", "joined.txt", novel, "missing.txt"} << 1;
+    QTest::newRow("join: output folder missing") << QStringList{"join", "-o", "no/such/joined.txt", novel} << 1;
+    QTest::newRow("join: output is an input") << QStringList{"join", "-o", novel, novel} << 1;
+    QTest::newRow("join: done") << QStringList{"join", "-o", "joined.txt", novel, "plain.txt"} << 0;
+
+    QTest::newRow("detect: no file") << QStringList{"detect"} << 2;
+    QTest::newRow("detect: missing file") << QStringList{"detect", novel, "missing.txt"} << 1;
+    QTest::newRow("detect: done") << QStringList{"detect", novel, "plain.txt"} << 0;
+}
+
+// Every outcome has its status and, unless all went well, one line on standard error.
+void TestCli::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+
+    const CliRun result = run(arguments);
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.status, status);
+    if (status == 0) {
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QVERIFY(!result.out.isEmpty());
+    } else {
+        QCOMPARE(result.errLines().size(), 1);
+        QVERIFY(result.err.startsWith("textsplit-cli"));
+    }
+    if (status == 2) // a usage error writes nothing
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
+}
+
+void TestCli::splitListsParts()
+{
+    QByteArray input;
+    for (int i = 1; i <= 7; ++i)
+        input += "line " + QByteArray::number(i) + '\n';
+    writeFile(QStringLiteral("lines.txt"), input);
+
+    const CliRun result = run({ "split", "--lines", "2", "lines.txt", "parts" });
+    QCOMPARE(result.status, 0);
+    const QList<QByteArray> lines = result.outLines();
+    QCOMPARE(lines.size(), 4);
+    QByteArray joined;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(QFileInfo(QString::fromUtf8(fields.at(0))).fileName(),
+                 QStringLiteral("lines.%1.txt").arg(i + 1, 2, 10, QLatin1Char('0')));
+        const QByteArray part = readFile(m_dir->filePath(QString::fromUtf8(fields.at(0))));
+        QCOMPARE(fields.at(1), QByteArray::number(part.size()));
+        QCOMPARE(fields.at(2), QByteArray("ok"));
+        joined += part;
+    }
+    QCOMPARE(joined, input);
+}
+
+void TestCli::escapes_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QByteArray>("meant");
+
+    QTest::newRow("line feed") << "H\\n" << QByteArray("H\n");
+    QTest::newRow("tab") << "\\tH" << QByteArray("\tH");
+    QTest::newRow("carriage return") << "\\r\\n" << QByteArray("\r\n");
+    QTest::newRow("backslash") << "a\\\\n" << QByteArray("a\\n");
+    QTest::newRow("no escape") << "C:\\dir" << QByteArray("C:\\dir");
+    QTest::newRow("trailing backslash") << "end\\" << QByteArray("end\\");
+    QTest::newRow("chinese") << "章\\n" << QStringLiteral("章\n").toUtf8();
+}
+
+void TestCli::escapes()
+{
+    QFETCH(QString, given);
+    QFETCH(QByteArray, meant);
+
+    writeFile(QStringLiteral("a.txt"), "body|rest");
+    const CliRun split = run({ "split", "--separator", "|\\n", "--head", given, "--tail", given, "a.txt", "parts" });
+    QCOMPARE(split.status, 0);
+    QCOMPARE(readFile(path("parts/a.01.txt")), meant + "body|rest" + meant);
+
+    const CliRun join = run({ "join", "-o", "joined.txt", "--file-head", given, "--part-tail", given, "a.txt" });
+    QCOMPARE(join.status, 0);
+    QCOMPARE(readFile(path("joined.txt")), meant + "body|rest" + meant);
+}
+
+// The tool runs the job the windows run: same settings, same bytes.
+void TestCli::sameBytesAsJob()
+{
+    writeFile(QStringLiteral("gb.txt"), encoded("GB18030", novelText(6)));
+    const QString pattern = QStringLiteral("第[0-9]+章");
+    const CliRun result = run({ "split", "--regex", pattern, "--place", "lower", "--head", "【\\n", "--tail",
+                                "\\n】", "gb.txt", "cli" });
+    QCOMPARE(result.status, 0);
+
+    TextSplitTask task;
+    task.settings.File = path(QStringLiteral("gb.txt"));
+    task.settings.Path = path(QStringLiteral("job"));
+    task.settings.SplitWay = 5;
+    task.settings.SeparateRegex = pattern;
+    task.settings.SeparateStringPlace = 1;
+    task.settings.PartHeadAddText = true;
+    task.settings.PartHeadText = QStringLiteral("【\n");
+    task.settings.PartTailAddText = true;
+    task.settings.PartTailText = QStringLiteral("\n】");
+    task.run();
+    QCOMPARE(task.code, 0);
+
+    const QStringList cliParts = QDir(path(QStringLiteral("cli"))).entryList(QDir::Files, QDir::Name);
+    const QStringList jobParts = QDir(path(QStringLiteral("job"))).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(cliParts.size(), 7);
+    QCOMPARE(cliParts, jobParts);
+    QCOMPARE(listedPaths(result).size(), cliParts.size());
+    for (const QString &name : cliParts)
+        QCOMPARE(readFile(path("cli/" + name)), readFile(path("job/" + name)));
+    // Written in the input's encoding, not in UTF-8.
+    QVERIFY(readFile(path("cli/gb.02.txt")).startsWith(encoded("GB18030", QStringLiteral("【\n第1章"))));
+}
+
+void TestCli::configReplay_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QByteArray>("head");
+
+    // The configuration: 2 lines per part, every empty line counted, head "H:".
+    QTest::newRow("configuration alone") << QStringList() << 4 << QByteArray("H:");
+    QTest::newRow("way overridden") << QStringList{"--parts", "2"} << 2 << QByteArray("H:");
+    QTest::newRow("switch overridden") << QStringList{"--merge-empty-lines"} << 3 << QByteArray("H:");
+    QTest::newRow("head overridden") << QStringList{"--head", "X:"} << 4 << QByteArray("X:");
+    QTest::newRow("paths overridden") << QStringList{"other.txt", "other"} << 1 << QByteArray("H:");
+}
+
+void TestCli::configReplay()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(int, parts);
+    QFETCH(QByteArray, head);
+
+    writeFile(QStringLiteral("eight.txt"), "1\n\n\n2\n3\n4\n\n5\n");
+    writeFile(QStringLiteral("other.txt"), "x\ny\n");
+    XCfg *cfg = XCfg::init(1);
+    cfg->split.File = QStringLiteral("eight.txt");
+    cfg->split.Path = QStringLiteral("parts");
+    cfg->split.SplitWay = 3;
+    cfg->split.PartLine = 2;
+    cfg->split.IgnoreEmptyLine = false;
+    cfg->split.PartHeadAddText = true;
+    cfg->split.PartHeadText = QStringLiteral("H:");
+    QCOMPARE(cfg->save(path(QStringLiteral("split.cfg"))), 0);
+    XCfg::release();
+
+    const CliRun result = run(QStringList{ "split", "--config", "split.cfg" } + extra);
+    QCOMPARE(result.status, 0);
+    const QStringList listed = listedPaths(result);
+    QCOMPARE(listed.size(), parts);
+    for (const QString &part : listed)
+        QVERIFY(readFile(path(part)).startsWith(head));
+}
+
+void TestCli::joinListsInputs()
+{
+    writeFile(QStringLiteral("gb.txt"), encoded("GB18030", novelText(2)));
+    writeFile(QStringLiteral("x.txt"), "x\n");
+    const CliRun result = run({ "join", "--output", "joined.txt", "--file-head", "F\\n", "--part-head", "<",
+                                "--part-tail", ">", "--file-tail", "\\nT", "gb.txt", "x.txt" });
+    QCOMPARE(result.status, 0);
+    QCOMPARE(readFile(path("joined.txt")), "F\n<" + novelText(2).toUtf8() + "><x\n>\nT");
+
+    const QList<QByteArray> lines = result.outLines();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), "gb.txt\t" + QByteArray::number(QFileInfo(path("gb.txt")).size()) + "\tok");
+    QCOMPARE(lines.at(1), QByteArray("x.txt\t2\tok"));
+}
+
+void TestCli::detect_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("ASCII") << QByteArray("plain text\n") << QByteArray("ASCII\tUTF-8");
+    QTest::newRow("UTF-8") << novelText(3).toUtf8() << QByteArray("UTF-8\tUTF-8");
+    QTest::newRow("GB18030") << encoded("GB18030", novelText(3)) << QByteArray("GB18030\tGB18030");
+    QTest::newRow("empty") << QByteArray() << QByteArray("none\tno codec");
+}
+
+void TestCli::detect()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, expected);
+
+    writeFile(QStringLiteral("sample.txt"), bytes);
+    const CliRun result = run({ "detect", "sample.txt" });
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, "sample.txt\t" + expected + '\n');
+}
+
+// The engine's log lines reach standard error only when asked for.
+void TestCli::verbose()
+{
+    const CliRun quiet = run({ "split", "--parts", "1", "novel.txt", "quiet" });
+    QCOMPARE(quiet.status, 0);
+    QVERIFY(quiet.err.isEmpty());
+
+    const CliRun loud = run({ "split", "--parts", "1", "--verbose", "novel.txt", "loud" });
+    QCOMPARE(loud.status, 0);
+    QVERIFY(loud.err.contains(QStringLiteral("完成块文件分割：").toUtf8()));
+    QCOMPARE(loud.out, QByteArray(quiet.out).replace("quiet", "loud"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
