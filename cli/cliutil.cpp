@@ -1,5 +1,7 @@
 #include "cli/cliutil.h"
 
+#include "tasks/filetask.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -164,6 +166,27 @@ void Progress::clear()
 Progress *Progress::active()
 {
     return s_progress;
+}
+
+int runTask(FileTask &task, const QString &command, Progress &progress,
+            const std::function<void(const FileTaskSign &)> &onRecord)
+{
+    int status = StatusOk;
+    QObject::connect(
+        &task, &FileTask::sign_task, &task,
+        [&](const FileTaskSign &info) {
+            onRecord(info);
+            if (info.kind != FileTaskSign::TaskFinished)
+                return;
+            progress.clear();
+            if (info.code != 0) {
+                printError(command, info.message);
+                status = StatusFailed;
+            }
+        },
+        Qt::DirectConnection);
+    task.run();
+    return status;
 }
 
 } // namespace cli

@@ -3,6 +3,10 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+
+class FileTask;
+class FileTaskSign;
 class QCommandLineParser;
 
 // Helpers shared by the commands of textsplit-cli.
@@ -60,5 +64,12 @@ private:
     bool m_shown = false;
     QElapsedTimer m_clock;
 };
+
+// Runs `task` on this thread: the same job the windows queue on their pool, so
+// the files are the same. `onRecord` sees every record; a failed TaskFinished
+// also clears the progress line, puts its text on standard error and makes the
+// result StatusFailed.
+int runTask(FileTask &task, const QString &command, Progress &progress,
+            const std::function<void(const FileTaskSign &)> &onRecord);
 
 } // namespace cli

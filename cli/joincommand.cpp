@@ -92,34 +92,21 @@ int runJoinCommand(const QStringList &arguments)
     // reports them one after another, each started and finished before the next.
     cli::Progress progress;
     qsizetype finished = 0;
-    int status = cli::StatusOk;
-    QObject::connect(
-        &task, &FileTask::sign_task, &task,
-        [&](const FileTaskSign &info) {
-            switch (info.kind) {
-            case FileTaskSign::ItemStarted:
-                progress.show(QStringLiteral("joining %1/%2: %3")
-                                  .arg(finished + 1).arg(inputs.size()).arg(inputs.at(finished)));
-                break;
-            case FileTaskSign::ItemFinished:
-                if (finished < inputs.size()) {
-                    const QString &input = inputs.at(finished);
-                    cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0));
-                    ++finished;
-                }
-                break;
-            case FileTaskSign::TaskFinished:
-                progress.clear();
-                if (info.code != 0) {
-                    cli::printError(Command, info.message);
-                    status = cli::StatusFailed;
-                }
-                break;
-            default:
-                break;
+    return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) {
+        switch (info.kind) {
+        case FileTaskSign::ItemStarted:
+            progress.show(QStringLiteral("joining %1/%2: %3")
+                              .arg(finished + 1).arg(inputs.size()).arg(inputs.at(finished)));
+            break;
+        case FileTaskSign::ItemFinished:
+            if (finished < inputs.size()) {
+                const QString &input = inputs.at(finished);
+                cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0));
+                ++finished;
             }
-        },
-        Qt::DirectConnection);
-    task.run();
-    return status;
+            break;
+        default:
+            break;
+        }
+    });
 }

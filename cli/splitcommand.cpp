@@ -222,36 +222,23 @@ int runSplitCommand(const QStringList &arguments)
     cli::Progress progress;
     qint64 written = 0;
     qint64 count = 0;
-    int status = cli::StatusOk;
-    QObject::connect(
-        &task, &FileTask::sign_task, &task,
-        [&](const FileTaskSign &info) {
-            switch (info.kind) {
-            case FileTaskSign::TaskStarted:
-                progress.show(QStringLiteral("reading %1").arg(s.File));
-                break;
-            case FileTaskSign::ItemFinished: {
-                const qint64 bytes = QFileInfo(info.target).size();
-                cli::printLine(cli::resultLine(info.target, bytes, info.code == 0));
-                written += bytes;
-                ++count;
-                // Head and tail texts and re-encoding make this an estimate only.
-                const int percent = inputBytes > 0 ? int(qMin<qint64>(99, written * 100 / inputBytes)) : 0;
-                progress.show(QStringLiteral("split %1: %2 parts, about %3%").arg(s.File).arg(count).arg(percent));
-                break;
-            }
-            case FileTaskSign::TaskFinished:
-                progress.clear();
-                if (info.code != 0) {
-                    cli::printError(Command, info.message);
-                    status = cli::StatusFailed;
-                }
-                break;
-            default:
-                break;
-            }
-        },
-        Qt::DirectConnection);
-    task.run();
-    return status;
+    return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) {
+        switch (info.kind) {
+        case FileTaskSign::TaskStarted:
+            progress.show(QStringLiteral("reading %1").arg(s.File));
+            break;
+        case FileTaskSign::ItemFinished: {
+            const qint64 bytes = QFileInfo(info.target).size();
+            cli::printLine(cli::resultLine(info.target, bytes, info.code == 0));
+            written += bytes;
+            ++count;
+            // Head and tail texts and re-encoding make this an estimate only.
+            const int percent = inputBytes > 0 ? int(qMin<qint64>(99, written * 100 / inputBytes)) : 0;
+            progress.show(QStringLiteral("split %1: %2 parts, about %3%").arg(s.File).arg(count).arg(percent));
+            break;
+        }
+        default:
+            break;
+        }
+    });
 }
