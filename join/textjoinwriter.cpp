@@ -1,11 +1,14 @@
 #include "join/textjoinwriter.h"
 
 #include "tasks/logitems.h"
+#include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QTextCodec>
+
+#include <cstring>
 
 namespace {
 // A decoder holds back at most this many bytes of a character cut by a read,
@@ -90,6 +93,7 @@ int TextJoinWriter::openInput(const QString &path)
     }
     // The mark, if any, is gone; a U+FEFF after it is text and stays.
     m_decoder.reset(codec->makeDecoder(QTextCodec::IgnoreHeader));
+    m_utf8Input = codec->mibEnum() == 106;
     return 0;
 }
 
@@ -129,15 +133,22 @@ int TextJoinWriter::copyInput()
     if (!m_input || !m_decoder)
         return fail(ReadInputError);
     const qint64 chunkBytes = qMax<qint64>(1, m_chunkChars - MaxPendingBytes);
-    QByteArray buffer(chunkBytes, Qt::Uninitialized);
+    // One buffer for the whole input; a UTF-8 piece ends before a character the
+    // read cut, and the cut-off bytes go first into the next read.
+    QByteArray buffer(chunkBytes + MaxPendingBytes, Qt::Uninitialized);
+    qsizetype held = 0;
     for (;;) {
-        const qint64 n = m_input->read(buffer.data(), chunkBytes);
+        const qint64 n = m_input->read(buffer.data() + held, chunkBytes);
         if (n < 0)
             return fail(ReadInputError);
+        const qsizetype have = held + qsizetype(n);
+        const qsizetype cut = n == 0 || !m_utf8Input ? have : utf8CutPoint(buffer.constData(), have);
+        if (copyPiece(buffer.constData(), cut) != 0)
+            return -1;
         if (n == 0)
             break;
-        if (writeText(m_decoder->toUnicode(buffer.constData(), int(n))) != 0)
-            return -1;
+        held = have - cut;
+        std::memmove(buffer.data(), buffer.constData() + cut, size_t(held));
     }
     // The input ends inside a character.
     if (m_decoder->needsMoreData())
@@ -145,8 +156,27 @@ int TextJoinWriter::copyInput()
     return 0;
 }
 
+int TextJoinWriter::copyPiece(const char *bytes, qsizetype n)
+{
+    if (n <= 0)
+        return 0;
+    // Well-formed UTF-8 is its own UTF-8 form: copied, unless the decoder or the
+    // encoder still holds half a character from before.
+    if (m_utf8Input && !m_decoder->needsMoreData() && !m_lastWritten.isHighSurrogate()
+        && isWellFormedUtf8(QByteArrayView(bytes, n))) {
+        if (!m_output || m_writeFailed)
+            return fail(WriteOutputError);
+        m_lastWritten = QChar();
+        if (m_output->write(bytes, n) != n)
+            return fail(WriteOutputError);
+        return 0;
+    }
+    return writeText(m_decoder->toUnicode(bytes, int(n)));
+}
+
 void TextJoinWriter::closeInput()
 {
+    m_utf8Input = false;
     m_decoder.reset();
     m_input.reset();
 }

@@ -20,6 +20,8 @@ class TextJoinWriter
 public:
     // Most decoded characters held in memory at once while an input is copied.
     static constexpr qsizetype MaxChunkChars = 10485760;
+    // What a join holds by default: memory stays small whatever the inputs' sizes.
+    static constexpr qsizetype DefaultChunkChars = 1048576;
 
     // Why the last operation failed.
     enum Error {
@@ -56,6 +58,7 @@ public:
 private:
     QTextCodec *inputCodec(qint64 *bomBytes);
     int fail(Error error);
+    int copyPiece(const char *bytes, qsizetype n);
 
     std::unique_ptr<QSaveFile> m_output;
     QByteArray m_outputCodec;
@@ -64,7 +67,8 @@ private:
     bool m_writeFailed = false;
     std::unique_ptr<QFile> m_input;
     std::unique_ptr<QTextDecoder> m_decoder;
+    bool m_utf8Input = false; // well-formed pieces are copied as they are
     TextCharset m_charset;
-    qsizetype m_chunkChars = MaxChunkChars;
+    qsizetype m_chunkChars = DefaultChunkChars;
     Error m_error = NoError;
 };

@@ -8,6 +8,7 @@ PartWriter::PartWriter(const QString &path, QTextCodec *codec) : m_file(path), m
     // in two still joins back to the input's bytes.
     const int mib = codec->mibEnum();
     m_keepsLoneSurrogates = mib == 1013 || mib == 1014 || mib == 1015;
+    m_writesUtf8 = mib == 106;
 }
 
 PartWriter::~PartWriter()
@@ -18,7 +19,7 @@ PartWriter::~PartWriter()
 
 bool PartWriter::open()
 {
-    // Unbuffered: the pending text is the buffer, and a failed write shows at once.
+    // Unbuffered: m_output is the buffer, and a failed write shows at once.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
     m_encoder.reset(m_codec->makeEncoder(QTextCodec::IgnoreHeader));
@@ -34,6 +35,14 @@ void PartWriter::write(QStringView text)
         if (m_pending.size() >= PendingUnits)
             encodePending(false);
     }
+}
+
+void PartWriter::writeUtf8(QByteArrayView bytes)
+{
+    // The bytes start with a whole character, so a high surrogate still
+    // pending has lost its low half.
+    encodePending(true);
+    put(bytes.data(), bytes.size());
 }
 
 void PartWriter::encodePending(bool last)
@@ -59,10 +68,30 @@ void PartWriter::encodePending(bool last)
     }
     if (n > 0) {
         const QByteArray bytes = m_encoder->fromUnicode(m_pending.constData(), int(n));
-        if (m_file.write(bytes) != bytes.size())
-            m_failed = true;
+        put(bytes.constData(), bytes.size());
     }
     m_pending.remove(0, n);
+}
+
+void PartWriter::put(const char *bytes, qsizetype n)
+{
+    if (m_failed || n <= 0)
+        return;
+    if (m_output.size() + n > OutputBytes || n >= DirectBytes)
+        flushOutput();
+    if (n >= DirectBytes) {
+        if (!m_failed && m_file.write(bytes, n) != n)
+            m_failed = true;
+        return;
+    }
+    m_output.append(bytes, n);
+}
+
+void PartWriter::flushOutput()
+{
+    if (!m_output.isEmpty() && !m_failed && m_file.write(m_output) != m_output.size())
+        m_failed = true;
+    m_output.resize(0);
 }
 
 int PartWriter::close()
@@ -70,6 +99,7 @@ int PartWriter::close()
     if (!m_file.isOpen())
         return m_failed ? -1 : 0;
     encodePending(true);
+    flushOutput();
     if (!m_file.flush())
         m_failed = true;
     m_file.close();

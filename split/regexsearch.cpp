@@ -66,8 +66,14 @@ int RegexSearch::compile(const QString &pattern)
     pcre2_set_match_limit(d->matchContext, MatchLimit);
     pcre2_set_depth_limit(d->matchContext, DepthLimit);
     pcre2_set_heap_limit(d->matchContext, HeapLimitKiB);
+    // Look-behind moves back at most this many characters (two code units each
+    // at most) per assertion, and assertions may nest; \b looks one further.
+    uint32_t lookBehind = 0;
+    pcre2_pattern_info(d->code, PCRE2_INFO_MAXLOOKBEHIND, &lookBehind);
+    const qsizetype nesting = qMax<qsizetype>(1, pattern.count(QLatin1String("(?<")));
+    m_contextUnits = 2 * (qsizetype(lookBehind) + 1) * nesting + 2;
     // JIT where the library has it; the interpreter otherwise.
-    if (pcre2_jit_compile(d->code, PCRE2_JIT_COMPLETE) == 0) {
+    if (pcre2_jit_compile(d->code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0) {
         d->jitStack = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
         if (d->jitStack)
             pcre2_jit_stack_assign(d->matchContext, nullptr, d->jitStack);
@@ -77,22 +83,43 @@ int RegexSearch::compile(const QString &pattern)
 
 RegexSearch::Result RegexSearch::find(QStringView subject, qsizetype from, qsizetype *start, qsizetype *length)
 {
+    return findIn(subject, from, true, true, start, length);
+}
+
+RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, bool textStart, bool textEnd,
+                                        qsizetype *start, qsizetype *length)
+{
     if (!d->code) {
         m_errorText = QStringLiteral("no expression");
         return Error;
     }
-    if (from < 0 || from > subject.size())
+    if (from < 0 || from > window.size())
         return NoMatch;
-    const int rc = pcre2_match(d->code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
-                               PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0, d->matchData,
+    // "^" belongs to the text's start only; the caller keeps context before
+    // `from`, so "\A" cannot match at the window's start either. Before the
+    // text's end the hard partial mode reports every match that more text could
+    // change, "$", "\z" and "\b" at the window's end included. (NOTEOL would
+    // make "$" fail there instead, losing a match at the text's real end.)
+    uint32_t options = 0;
+    if (!textStart)
+        options |= PCRE2_NOTBOL;
+    if (!textEnd)
+        options |= PCRE2_PARTIAL_HARD;
+    const int rc = pcre2_match(d->code, reinterpret_cast<PCRE2_SPTR16>(window.utf16()),
+                               PCRE2_SIZE(window.size()), PCRE2_SIZE(from), options, d->matchData,
                                d->matchContext);
     if (rc == PCRE2_ERROR_NOMATCH)
         return NoMatch;
+    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(d->matchData);
+    if (rc == PCRE2_ERROR_PARTIAL) {
+        *start = qMax(qsizetype(ovector[0]), from);
+        *length = 0;
+        return Partial;
+    }
     if (rc < 0) {
         setError(rc);
         return Error;
     }
-    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(d->matchData);
     // \K may report a start after the end; the match then counts as empty.
     const qsizetype begin = qMax(qsizetype(ovector[0]), from);
     const qsizetype end = qMax(qsizetype(ovector[1]), begin);

@@ -5,8 +5,11 @@
 
 // The separator expression of the split: PCRE2 on UTF-16 text, case-sensitive,
 // "." across line breaks, "^" and "$" only at the very start and end of the
-// whole text. Each search starts at an offset into the whole text and costs
-// what it scans. Invalid UTF-16 (lone surrogates) never matches anything.
+// whole text. Each search starts at an offset into the text and costs what it
+// scans. Invalid UTF-16 (lone surrogates) never matches anything.
+//
+// The text may come a window at a time: findIn() then reports a match that
+// more text could still change as Partial, and the caller grows the window.
 class RegexSearch
 {
 public:
@@ -15,13 +18,21 @@ public:
     RegexSearch(const RegexSearch &) = delete;
     RegexSearch &operator=(const RegexSearch &) = delete;
 
-    enum Result { Error = -1, NoMatch = 0, Found = 1 };
+    enum Result { Error = -1, NoMatch = 0, Found = 1, Partial = 2 };
 
     // 0, or -1 with errorText() and errorOffset() telling what is wrong where.
     int compile(const QString &pattern);
     // Leftmost match starting at or after from. Error when the matching runs
     // away (backtracking or memory limits), with errorText().
     Result find(QStringView subject, qsizetype from, qsizetype *start, qsizetype *length);
+    // The same over a window of the text. textStart: the window begins the text;
+    // textEnd: it ends the text. Before textEnd, a match that more text could
+    // extend or complete gives Partial, *start telling where it begins; no match
+    // starts before it. The window must hold contextUnits() before `from`.
+    Result findIn(QStringView window, qsizetype from, bool textStart, bool textEnd, qsizetype *start,
+                  qsizetype *length);
+    // Code units before the search position that look-behind may inspect.
+    qsizetype contextUnits() const { return m_contextUnits; }
 
     QString errorText() const { return m_errorText; }
     qsizetype errorOffset() const { return m_errorOffset; }
@@ -39,4 +50,5 @@ private:
     Private *d;
     QString m_errorText;
     qsizetype m_errorOffset = -1;
+    qsizetype m_contextUnits = 2;
 };

@@ -11,6 +11,7 @@ inline QString unknownEncoding() { return QStringLiteral("无法识别源文件�
 inline QString cannotDecode() { return QStringLiteral("无法解码源文件。"); }
 inline QString decodeFailed() { return QStringLiteral("源文件转码失败。"); }
 inline QString cannotCreatePart() { return QStringLiteral("无法创建块文件"); }
+inline QString readFailed() { return QStringLiteral("读取源文件数据失败。"); }
 inline QString cannotWritePart() { return QStringLiteral("无法写入块文件"); }
 inline QString badPartSize() { return QStringLiteral("块文件大小无效，请填写大于0的整数及单位。"); }
 inline QString badPartLine() { return QStringLiteral("块文件行数无效，必须大于0。"); }

@@ -1,5 +1,12 @@
 #include "split/splitways.h"
 
+#include <QtCore/qalgorithms.h>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TEXTSPLIT_SSE2 1
+#endif
+
 namespace {
 bool isTerminator(QChar c)
 {
@@ -86,4 +93,37 @@ qsizetype findNextLineStart(QStringView text, qsizetype start)
     if (i >= length)
         return -1;
     return i;
+}
+
+qsizetype findTerminator(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef TEXTSPLIT_SSE2
+    // Eight units to a register; the mask has two bits per unit that is either.
+    const __m128i lf = _mm_set1_epi16(0x0A);
+    const __m128i cr = _mm_set1_epi16(0x0D);
+    const auto either = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
+        return _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr));
+    };
+    // Thirty-two at a time where lines are long, then eight.
+    for (; i + 32 <= n; i += 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(either(i), either(i + 8)),
+                                         _mm_or_si128(either(i + 16), either(i + 24)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
+    for (; i + 8 <= n; i += 8) {
+        const int mask = _mm_movemask_epi8(either(i));
+        if (mask != 0)
+            return i + qCountTrailingZeroBits(uint(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] == u'\n' || units[i] == u'\r')
+            return i;
+    }
+    return -1;
 }

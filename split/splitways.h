@@ -16,3 +16,6 @@ qsizetype findLineEnd(QStringView text, qsizetype start);
 // Index of the first character after the first run of CR/LF at or after start,
 // or -1 when no such run exists or nothing follows it.
 qsizetype findNextLineStart(QStringView text, qsizetype start);
+// Index of the first carriage return or line feed in text, or -1. The scan
+// that every line search spends its time in.
+qsizetype findTerminator(QStringView text);

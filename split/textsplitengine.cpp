@@ -1,7 +1,6 @@
 #include "split/textsplitengine.h"
 
 #include "split/partwriter.h"
-#include "split/regexsearch.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
@@ -13,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextCodec>
+
+#include <limits>
 
 using logitems::quoted;
 
@@ -40,35 +41,105 @@ int TextSplitEngine::prepare()
         return fail(splittexts::cannotCreateDir());
 
     input.setFileName(settings.File);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(splittexts::cannotOpenSource());
 
-    const QByteArray bytes = input.readAll();
-    if (bytes.isEmpty())
+    // Detection looks at the head only; the text is decoded as the parts need it.
+    const QByteArray head = input.read(TextCharset::SampleBytes);
+    if (head.isEmpty())
         return fail(splittexts::sourceEmpty());
 
-    if (charset.detect(bytes, TextCharset::SampleBytes) < 0)
+    if (charset.detect(head, TextCharset::SampleBytes) < 0)
         return fail(splittexts::unknownEncoding());
 
-    QTextCodec *codec = codecForCharsetName(charset.codecName());
-    if (!codec)
+    m_codec = codecForCharsetName(charset.codecName());
+    if (!m_codec)
         return fail(splittexts::cannotDecode());
-
-    text = decodeText(codec, bytes);
-    if (text.isEmpty())
-        return fail(splittexts::decodeFailed());
-    m_codec = codecForWriting(codec, bytes);
+    m_writer = codecForWriting(m_codec, head);
 
     position = 0;
-    length = text.size();
+    length = -1;
+    if (startText() != 0)
+        return fail(splittexts::readFailed());
+    if (atTextEnd(0))
+        return fail(m_window.failed() ? splittexts::readFailed() : splittexts::decodeFailed());
     return 0;
+}
+
+int TextSplitEngine::startText()
+{
+    if (!input.seek(0))
+        return -1;
+    // A UTF-8 input is written back in UTF-8: its well-formed bytes can be copied.
+    const bool utf8 = m_codec->mibEnum() == 106 && m_writer->mibEnum() == 106;
+    m_window.start(&input, m_codec, chunkBytes, utf8);
+    position = 0;
+    m_taken = 0;
+    return 0;
+}
+
+qint64 TextSplitEngine::countText()
+{
+    if (!input.seek(0))
+        return -1;
+    ChunkDecoder decoder(m_codec, &input, chunkBytes);
+    QString piece;
+    qint64 total = 0;
+    for (;;) {
+        piece.resize(0);
+        const qsizetype units = decoder.next(&piece);
+        if (units < 0)
+            break;
+        total += units;
+    }
+    if (decoder.failed() || startText() != 0)
+        return -1;
+    return total;
+}
+
+bool TextSplitEngine::fetch()
+{
+    flushTaken();
+    m_window.release(position - m_keepBack);
+    return m_window.more();
+}
+
+bool TextSplitEngine::atTextEnd(qint64 pos)
+{
+    while (pos >= m_window.end()) {
+        if (!fetch())
+            return true;
+    }
+    return false;
+}
+
+void TextSplitEngine::take(qint64 to)
+{
+    m_taken = qMax(m_taken, to);
+}
+
+void TextSplitEngine::flushTaken()
+{
+    if (m_taken <= position)
+        return;
+    if (m_part)
+        m_window.write(*m_part, position, m_taken);
+    position = m_taken;
+}
+
+void TextSplitEngine::takeRest()
+{
+    do
+        take(m_window.end());
+    while (!atTextEnd(m_window.end()));
+    flushTaken();
 }
 
 int TextSplitEngine::openPart(qint64 n)
 {
     m_part.reset();
     partPath = joinPath(settings.Path, partFileName(settings.File, n));
-    m_part = std::make_unique<PartWriter>(partPath, m_codec);
+    m_part = std::make_unique<PartWriter>(partPath, m_writer);
     if (!m_part->open())
         return fail(splittexts::cannotCreatePart());
     logitems::info({ QStringLiteral("开始块文件分割："), quoted(partPath) });
@@ -87,6 +158,8 @@ void TextSplitEngine::closePart()
             fail(splittexts::cannotWritePart());
         m_part.reset();
     }
+    if (m_window.failed() && code == 0)
+        fail(splittexts::readFailed());
     logitems::info({ QStringLiteral("完成块文件分割："), quoted(partPath) });
     if (task) {
         task->code = code;
@@ -98,8 +171,8 @@ void TextSplitEngine::closePart()
 int TextSplitEngine::finish()
 {
     m_part.reset();
+    m_window.stop();
     input.close();
-    text = QString();
     return 0;
 }
 
@@ -117,7 +190,10 @@ void TextSplitEngine::writeHead()
 
 int TextSplitEngine::runParts(const BodyWriter &writeBody)
 {
-    for (qint64 n = 1; position < length && !stopRequested; ++n) {
+    for (qint64 n = 1; !stopRequested; ++n) {
+        m_taken = position;
+        if (atTextEnd(position))
+            break;
         if (openPart(n) != 0) {
             closePart();
             return -1;
@@ -128,12 +204,18 @@ int TextSplitEngine::runParts(const BodyWriter &writeBody)
         if (code != 0)
             return -1;
     }
+    if (m_window.failed())
+        return fail(splittexts::readFailed());
     return 0;
 }
 
 int TextSplitEngine::splitByPartNum()
 {
     logHeading(QStringLiteral("开始【按块文件个数】分割文件："));
+    // The part's size needs the text's length: a decoding pass that keeps nothing.
+    length = countText();
+    if (length < 0)
+        return fail(splittexts::readFailed());
     const qint64 amount = ceilDiv(length, settings.PartNum);
     const bool extend = settings.PartExpandLineEnd;
     return runParts([&](qint64 n) { return writeChars(amount, n, extend); });
@@ -188,25 +270,88 @@ int TextSplitEngine::splitBySeparateRegex()
                          QString::number(expression.errorOffset()) });
         return -1;
     }
+    m_keepBack = qMax<qint64>(m_keepBack, expression.contextUnits());
     return runParts([&](qint64 n) { return writeToMatch(expression, n, place); });
+}
+
+// The first line terminator at or after `from` as findLineEnd() finds it in the
+// whole text, or -1. Text that the scan passes belongs to the open part.
+qint64 TextSplitEngine::scanLineEnd(qint64 from)
+{
+    qint64 i = from;
+    for (;;) {
+        const qint64 end = m_window.end();
+        if (i < end) {
+            const qsizetype k = findTerminator(m_window.view(i, end));
+            if (k >= 0) {
+                const qint64 at = i + k;
+                if (m_window.at(at) == QLatin1Char('\n'))
+                    return at;
+                // A carriage return: one terminator with a line feed right after it.
+                take(at);
+                if (atTextEnd(at + 1))
+                    return at;
+                return m_window.at(at + 1) == QLatin1Char('\n') ? at + 1 : at;
+            }
+            i = end;
+        }
+        take(end);
+        if (atTextEnd(end))
+            return -1;
+    }
+}
+
+// As findNextLineStart(): past the rest of the line and its run of terminators.
+qint64 TextSplitEngine::scanNextLineStart(qint64 from)
+{
+    if (atTextEnd(from))
+        return -1;
+    qint64 i = from;
+    for (;;) {
+        const qint64 end = m_window.end();
+        const qsizetype k = findTerminator(m_window.view(i, end));
+        if (k >= 0) {
+            i += k;
+            break;
+        }
+        take(end);
+        if (atTextEnd(end))
+            return -1;
+        i = end;
+    }
+    for (;;) {
+        const qint64 end = m_window.end();
+        while (i < end && (m_window.at(i) == QLatin1Char('\n') || m_window.at(i) == QLatin1Char('\r')))
+            ++i;
+        if (i < end)
+            return i;
+        take(end);
+        if (atTextEnd(end))
+            return -1;
+    }
 }
 
 qint64 TextSplitEngine::writeChars(qint64 amount, qint64 n, bool extend)
 {
     Q_UNUSED(n);
     writeHead();
-    const qsizetype start = position;
-    position += qsizetype(qMin<qint64>(amount, length - position));
-    if (extend && position < length) {
+    const qint64 start = position;
+    m_taken = position;
+    const qint64 target = amount > std::numeric_limits<qint64>::max() - position
+        ? std::numeric_limits<qint64>::max()
+        : position + amount;
+    while (m_taken < target && !atTextEnd(m_taken))
+        take(qMin(target, m_window.end()));
+    if (extend && !atTextEnd(m_taken)) {
         // From two characters back, so that a line ending just before the cut
         // counts as the end of the part's last line.
-        const qsizetype end = findLineEnd(text, qMax<qsizetype>(position - 2, 0));
+        const qint64 end = scanLineEnd(qMax<qint64>(m_taken - 2, 0));
         if (end < 0)
-            position = length;
-        else if (end >= position)
-            position = end + 1;
+            takeRest();
+        else
+            take(end + 1);
     }
-    writeText(QStringView(text).mid(start, position - start));
+    flushTaken();
     return position - start;
 }
 
@@ -214,78 +359,142 @@ qint64 TextSplitEngine::writeLines(qint64 lines, qint64 n, bool ignoreEmpty)
 {
     Q_UNUSED(n);
     writeHead();
-    const qsizetype start = position;
+    const qint64 start = position;
+    m_taken = position;
     for (qint64 i = 0; i < lines; ++i) {
-        if (ignoreEmpty) {
-            // The line, its terminator and every empty line after it.
-            const qsizetype next = findNextLineStart(text, position);
-            position = next < 0 ? length : next;
-            if (next < 0)
-                break;
-        } else {
-            const qsizetype end = findLineEnd(text, position);
-            position = end < 0 ? length : end + 1;
-            if (end < 0)
-                break;
+        // With ignoreEmpty a line is its text, its terminator and every empty
+        // line after it.
+        const qint64 next = ignoreEmpty ? scanNextLineStart(m_taken) : scanLineEnd(m_taken);
+        if (next < 0) {
+            takeRest();
+            break;
         }
+        take(ignoreEmpty ? next : next + 1);
     }
-    writeText(QStringView(text).mid(start, position - start));
+    flushTaken();
     return position - start;
 }
 
 qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int place)
 {
     writeHead();
-    const qsizetype start = position;
+    const qint64 start = position;
     // The part before ended right before its separator (places 1 and 2).
     if (n > 1 && place != 0) {
         if (place == 1)
             writeText(separator);
-        position = qMin(position + separator.size(), length);
+        position += separator.size();
     }
-    const qsizetype at = text.indexOf(separator, position, Qt::CaseSensitive);
-    const qsizetype from = position;
+    m_taken = position;
+    const qsizetype size = separator.size();
+    qint64 at = -1;
+    qint64 i = position;
+    for (;;) {
+        const qint64 end = m_window.end();
+        if (end - i >= size) {
+            const qsizetype k = m_window.view(i, end).indexOf(separator);
+            if (k >= 0) {
+                at = i + k;
+                break;
+            }
+            // A separator may still start in its last size - 1 characters.
+            i = end - size + 1;
+        }
+        take(i);
+        if (atTextEnd(end))
+            break;
+    }
     if (at < 0)
-        position = length;
+        takeRest();
     else
-        position = place == 0 ? at + separator.size() : at;
-    writeText(QStringView(text).mid(from, position - from));
+        take(place == 0 ? at + size : at);
+    flushTaken();
     return position - start;
+}
+
+// The leftmost match at or after `from` in the whole text, searched a window at
+// a time. Text before a window's end that no match can start in belongs to the
+// open part; a match that the window's end cuts grows the window.
+RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64 from, qint64 *at,
+                                                 qint64 *matched)
+{
+    qint64 searchFrom = from;
+    for (;;) {
+        const bool textEnd = m_window.atInputEnd();
+        const qint64 begin = m_window.begin();
+        qint64 end = m_window.end();
+        // A high surrogate at the end waits for its low half: the expression
+        // would take it for invalid text.
+        if (!textEnd && end > begin && m_window.at(end - 1).isHighSurrogate())
+            --end;
+        if (!textEnd && end <= searchFrom) {
+            fetch();
+            continue;
+        }
+        qsizetype start = 0;
+        qsizetype length = 0;
+        const RegexSearch::Result result =
+            expression.findIn(m_window.view(begin, end), qsizetype(searchFrom - begin), begin == 0, textEnd,
+                              &start, &length);
+        switch (result) {
+        case RegexSearch::Found:
+            *at = begin + start;
+            *matched = length;
+            return result;
+        case RegexSearch::Error:
+            return result;
+        case RegexSearch::NoMatch:
+            if (textEnd)
+                return result;
+            searchFrom = end;
+            break;
+        case RegexSearch::Partial:
+            searchFrom = begin + start;
+            break;
+        }
+        take(searchFrom);
+        fetch();
+    }
 }
 
 qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int place)
 {
     writeHead();
-    const qsizetype start = position;
+    const qint64 start = position;
     if (n > 1 && place != 0) {
         if (place == 1)
             writeText(lastMatch);
-        position = qMin(position + lastMatchLength, length);
+        position += lastMatchLength;
     }
-    qsizetype at = -1;
-    qsizetype matched = 0;
-    RegexSearch::Result result = expression.find(text, position, &at, &matched);
+    m_taken = position;
+    qint64 at = -1;
+    qint64 matched = 0;
+    RegexSearch::Result result = searchMatch(expression, position, &at, &matched);
     // An empty match at the cut would cut nothing: look again one character on.
     if (result == RegexSearch::Found && matched == 0 && at == position) {
-        qsizetype next = position + 1;
-        if (next < length && text.at(position).isHighSurrogate() && text.at(next).isLowSurrogate())
-            ++next;
-        result = next <= length ? expression.find(text, next, &at, &matched) : RegexSearch::NoMatch;
+        if (atTextEnd(position)) {
+            result = RegexSearch::NoMatch;
+        } else {
+            qint64 next = position + 1;
+            if (!atTextEnd(next) && m_window.at(position).isHighSurrogate() && m_window.at(next).isLowSurrogate())
+                ++next;
+            result = searchMatch(expression, next, &at, &matched);
+        }
     }
     if (result == RegexSearch::Error) {
+        m_taken = position;
         fail(splittexts::runawayRegex());
         logitems::info({ QStringLiteral("正则表达式："), quoted(settings.SeparateRegex),
                          QStringLiteral("错误："), quoted(expression.errorText()) });
         return -1;
     }
-    const qsizetype from = position;
     if (result == RegexSearch::NoMatch) {
-        position = length;
+        takeRest();
     } else {
-        lastMatch = text.mid(at, matched);
+        lastMatch = m_window.view(at, at + matched).toString();
         lastMatchLength = matched;
-        position = place == 0 ? at + matched : at;
+        take(place == 0 ? at + matched : at);
     }
-    writeText(QStringView(text).mid(from, position - from));
+    flushTaken();
     return position - start;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "settings/xcfgtextsplit.h"
+#include "split/regexsearch.h"
+#include "split/textwindow.h"
+#include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
 
 #include <QFile>
 #include <QString>
-#include <QStringView>
 
 #include <atomic>
 #include <functional>
@@ -13,12 +15,12 @@
 
 class PartWriter;
 class QTextCodec;
-class RegexSearch;
 class TextSplitTask;
 
-// The split of one input: loads and decodes the whole text, then writes one part
-// file after another with the chosen way. Runs on the job's thread; only
-// stopRequested is written from another thread.
+// The split of one input: decodes it a window at a time and writes one part
+// file after another with the chosen way, so that memory stays bounded whatever
+// the input's size. Positions count UTF-16 code units of the whole decoded
+// text. Runs on the job's thread; only stopRequested is written from another.
 class TextSplitEngine
 {
 public:
@@ -51,14 +53,16 @@ public:
     std::atomic<bool> stopRequested{false};
     int code = 0;
     QString message;
+    // Bytes read and decoded at a time; tests make it tiny to put every
+    // boundary case at a window's edge.
+    qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
 
     QFile input;
     TextCharset charset;
-    QString text;
-    qsizetype position = 0;
-    qsizetype length = 0;
+    qint64 position = 0;    // first character not yet in any part
+    qint64 length = -1;     // the text's length, once counted (way 1)
     QString lastMatch;
-    qsizetype lastMatchLength = 0;
+    qint64 lastMatchLength = 0;
     QString partPath;
 
 private:
@@ -69,6 +73,21 @@ private:
     void writeText(QStringView part);
     void writeHead();
 
-    QTextCodec *m_codec = nullptr; // writes the parts in the input's own form
+    int startText();
+    qint64 countText();
+    bool fetch();
+    bool atTextEnd(qint64 pos);
+    void take(qint64 to);
+    void flushTaken();
+    void takeRest();
+    qint64 scanLineEnd(qint64 from);
+    qint64 scanNextLineStart(qint64 from);
+    RegexSearch::Result searchMatch(RegexSearch &expression, qint64 from, qint64 *at, qint64 *matched);
+
+    QTextCodec *m_codec = nullptr;   // decodes the input
+    QTextCodec *m_writer = nullptr;  // writes the parts in the input's own form
+    TextWindow m_window;
+    qint64 m_taken = 0;   // end of the text the open part has taken so far
+    qint64 m_keepBack = 2; // characters before position the way may look at
     std::unique_ptr<PartWriter> m_part;
 };

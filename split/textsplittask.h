@@ -15,6 +15,9 @@ public:
     int doTask() override;
     // Raises the engine's own flag together with the job's.
     void requestStop() override;
+    // Bytes read and decoded at a time; tests make it tiny so that every
+    // boundary case meets the edge of the engine's window.
+    void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
 
     XCfgTextSplit settings;
 

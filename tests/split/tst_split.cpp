@@ -1,11 +1,15 @@
 #include "splitrun.h"
 #include "childprocess.h"
+#include "wholetextsplit.h"
 
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
 #include "split/textsplittask.h"
+#include "textio/chunkdecoder.h"
+#include "textio/textdecode.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -114,6 +118,10 @@ private slots:
     void writeFailure();
     void stopBetweenParts();
     void randomInvariants();
+    void chunkDecoding_data();
+    void chunkDecoding();
+    void streamMatchesWhole_data();
+    void streamMatchesWhole();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -637,6 +645,209 @@ void TestSplit::randomInvariants()
         QVERIFY2(joined == (asUtf16 ? input.mid(2) : input), qPrintable(what));
         QVERIFY2(joinedText == text, qPrintable(what));
     }
+}
+
+namespace {
+QString pick(QRandomGenerator &random, const QStringList &from)
+{
+    return from.at(int(random.bounded(int(from.size()))));
+}
+
+// Bytes that decoders find hard: marks, cut and invalid sequences, encoded
+// surrogates, lone surrogate units, terminators.
+QByteArray randomBytes(QRandomGenerator &random, int count)
+{
+    static const QList<QByteArray> pieces {
+        "a", "\n", "\r", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3\xA9", "\x80", "\xE4\xB8", "\xF0\x9F",
+        "\xC0\x80", "\xED\xA0\x80", "\xFF", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xF4\x90\x80\x80",
+        "\xE0\x80\x80", "\xC2", "\xD8", "\xDC", QByteArray(1, '\0'), "\x81\x30", "\x84\x31\x95\x33", "\x1B$B",
+        "a run of ASCII longer than sixteen bytes",
+    };
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += random.bounded(3) == 0 ? QByteArray(1, char(random.bounded(256)))
+                                        : pieces.at(int(random.bounded(int(pieces.size()))));
+    return bytes;
+}
+}
+
+// The pieces of a chunked decoding put together are the text of the one-call
+// decoding, whatever the chunk size; a piece taken as well-formed UTF-8 holds
+// exactly the UTF-8 form of its text, and the quick check of well-formed UTF-8
+// agrees with Qt's.
+void TestSplit::chunkDecoding_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    for (const char *codec : { "UTF-8", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF-32", "UTF-32BE", "GB18030",
+                               "Big5", "Shift_JIS", "ISO-2022-JP", "windows-1252" })
+        QTest::newRow(codec) << QByteArray(codec);
+}
+
+void TestSplit::chunkDecoding()
+{
+    QFETCH(QByteArray, codec);
+    QTextCodec *found = QTextCodec::codecForName(codec);
+    QVERIFY(found);
+    QRandomGenerator random(qHash(codec));
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = randomBytes(random, int(random.bounded(16)));
+        QCOMPARE(isWellFormedUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
+        const QString whole = decodeText(found, bytes);
+        for (qsizetype chunk : { 1, 2, 3, 4, 5, 7, 64 }) {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            ChunkDecoder decoder(found, &buffer, chunk);
+            QString text;
+            for (qsizetype from = 0; decoder.next(&text) >= 0; from = text.size()) {
+                if (decoder.pieceIsUtf8())
+                    QCOMPARE(decoder.pieceBytes().toByteArray(), QStringView(text).mid(from).toUtf8());
+            }
+            QVERIFY(decoder.atEnd() && !decoder.failed());
+            QVERIFY2(text == whole, qPrintable(QStringLiteral("%1 chunk %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(chunk)));
+        }
+    }
+}
+
+// The streaming engine against the whole-text oracle: random texts in several
+// encodings, all five ways with random settings, a window of a few bytes so
+// that every cut, terminator, separator and match meets its edge. Part files
+// byte for byte, records and outcome alike.
+void TestSplit::streamMatchesWhole_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<bool>("lead");    // a Chinese first line, so that detection is sure
+    QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
+    QTest::addColumn<int>("way");      // 0: any
+    QTest::newRow("ASCII") << QByteArray("UTF-8") << false << false << 0;
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << true << false << 0;
+    QTest::newRow("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0;
+    QTest::newRow("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0;
+    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0;
+    QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0;
+    QTest::newRow("GB18030") << QByteArray("GB18030") << true << false << 0;
+    QTest::newRow("expressions ASCII") << QByteArray("UTF-8") << false << false << 5;
+    QTest::newRow("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5;
+    QTest::newRow("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5;
+}
+
+void TestSplit::streamMatchesWhole()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, lead);
+    QFETCH(bool, invalid);
+    QFETCH(int, way);
+    const bool utf16 = encoding.startsWith("UTF-16");
+    const bool ascii = !lead && encoding == "UTF-8";
+    QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
+
+    QStringList pieces { "a", "b", "ab", "x", "|", "\n", "\r\n", "\r", "\n\n\n", "\r\n\r\n", "\n\r", "1", "23" };
+    if (!ascii)
+        pieces << "中" << "文字" << "第" << "章" << "第1章" << "第23章" << "😀" << "𠀀" << "é" << "\uFEFF";
+    if (utf16)
+        pieces << QString(QChar(0xD83D)) << QString(QChar(0xDE00));
+    QStringList separators { "|", "\n", "ab", "\r\n\r\n", "aba", "x" };
+    QStringList patterns { "\\r?\\n", "ab|a", "a.*?b", "x*", "$", "^a", "b$", "(?<=a)b", "(?<![a|])\\n",
+                           "\\b", "a\\z", "[ab]+", "a.*b", "\\|", "(?<=b\\n\\n|x\\r\\n).", "(?<=...)[x|]", "(?<=a(?<=\\n.)..)." };
+    if (!ascii) {
+        separators << "中" << "文字文" << "😀";
+        patterns << "第[0-9]+章" << "(?<=章)." << "[😀中]" << "\\d+" << "(?<=😀(?<!文)..)\\n" << "字\\B";
+    }
+    const QStringList heads { "头\n", "H", "😀", QString(QChar(0xD83D)), QString(QChar(0xDE00)) + "t" };
+    const QString leadLine = QStringLiteral("这是一段用来测试文件分割的中文内容，每一块都应该完整无缺。\n");
+
+    QTextCodec *codec = QTextCodec::codecForName(encoding == "UTF-8 mark" ? "UTF-8" : encoding.constData());
+    QVERIFY(codec);
+    LogCapture quiet;
+    int partsSeen = 0;
+    for (int round = 0; round < 60; ++round) {
+        XCfgTextSplit settings;
+        settings.SplitWay = way > 0 ? way : 1 + int(random.bounded(5));
+        // Where PCRE2 goes on after a lone surrogate depends on where its search
+        // began, so expressions meet only well-formed text here.
+        const qsizetype usable = settings.SplitWay == 5 && utf16 ? pieces.size() - 2 : pieces.size();
+        QString text = lead ? leadLine : QString();
+        const int count = 1 + int(random.bounded(30));
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(random.bounded(int(usable)));
+        QByteArray input = codec->fromUnicode(text);
+        if (codec->mibEnum() != 106 && input.startsWith(QByteArray::fromHex(utf16 ? "feff" : "")))
+            input = input.mid(2); // the codec's own mark, if it wrote one
+        if (encoding == "UTF-16LE")
+            input.prepend("\xFF\xFE");
+        else if (encoding == "UTF-16BE")
+            input.prepend("\xFE\xFF");
+        else if (encoding == "UTF-8 mark")
+            input.prepend("\xEF\xBB\xBF");
+        if (invalid) {
+            for (int i = 0; i < 3; ++i) {
+                const qsizetype at = leadLine.toUtf8().size() + random.bounded(int(input.size() - leadLine.toUtf8().size() + 1));
+                input.insert(at, randomBytes(random, 1 + int(random.bounded(2))));
+            }
+        }
+
+        settings.PartNum = 1 + int(random.bounded(8));
+        settings.PartSize = QString::number(1 + random.bounded(20));
+        settings.PartLine = 1 + int(random.bounded(5));
+        settings.PartExpandLineEnd = random.bounded(2) == 0;
+        settings.IgnoreEmptyLine = random.bounded(2) == 0;
+        settings.SeparateString = pick(random, separators);
+        settings.SeparateRegex = pick(random, patterns);
+        settings.SeparateStringPlace = int(random.bounded(3));
+        settings.PartHeadAddText = random.bounded(3) == 0;
+        settings.PartHeadText = pick(random, heads);
+        settings.PartTailAddText = random.bounded(3) == 0;
+        settings.PartTailText = pick(random, heads);
+        settings.File = m_input;
+        settings.Path = m_out + QString::number(round);
+        QVERIFY(writeFile(m_input, input));
+
+        const WholeTextSplit expected = wholeTextSplit(input, settings);
+        const qsizetype chunk = random.bounded(4) == 0 ? 64 : 1 + random.bounded(8);
+
+        TextSplitTask task;
+        task.settings = settings;
+        task.setChunkBytes(chunk);
+        QList<FileTaskSign> signs;
+        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) { signs << info; });
+        task.run();
+
+        const QString what = QStringLiteral("round %1 way %2 chunk %3 input %4 settings %5 %6 %7 %8")
+                                 .arg(round).arg(settings.SplitWay).arg(chunk)
+                                 .arg(QString::fromLatin1(input.toHex(' ')), settings.SeparateString,
+                                      settings.SeparateRegex)
+                                 .arg(settings.SeparateStringPlace).arg(settings.PartSize);
+        QList<QByteArray> parts;
+        QList<int> kinds;
+        for (const FileTaskSign &info : std::as_const(signs)) {
+            kinds << info.kind;
+            if (info.kind == FileTaskSign::ItemFinished) {
+                QCOMPARE(info.target, joinPath(settings.Path, partFileName(settings.File, parts.size() + 1)));
+                const bool last = parts.size() == expected.parts.size() - 1;
+                QVERIFY2(info.code == (last ? expected.code : 0), qPrintable(what));
+                parts << readFile(info.target);
+            }
+        }
+        QList<int> expectedKinds { FileTaskSign::TaskStarted };
+        for (qsizetype i = 0; i < expected.parts.size(); ++i)
+            expectedKinds << FileTaskSign::ItemStarted << FileTaskSign::ItemFinished;
+        expectedKinds << FileTaskSign::TaskFinished;
+        auto hex = [](const QList<QByteArray> &list) {
+            QStringList all;
+            for (const QByteArray &part : list)
+                all << QString::fromLatin1(part.toHex(' '));
+            return all.join(QStringLiteral(" / "));
+        };
+        QVERIFY2(kinds == expectedKinds, qPrintable(what + QStringLiteral(" parts %1 expected %2").arg(hex(parts), hex(expected.parts))));
+        QVERIFY2(signs.last().code == expected.code && signs.last().message == expected.message, qPrintable(what));
+        for (qsizetype i = 0; i < qMin(parts.size(), expected.parts.size()); ++i)
+            QVERIFY2(parts.at(i) == expected.parts.at(i),
+                     qPrintable(what + QStringLiteral(" part %1: %2 expected %3").arg(i + 1)
+                                           .arg(QString::fromLatin1(parts.at(i).toHex(' ')),
+                                                QString::fromLatin1(expected.parts.at(i).toHex(' ')))));
+        partsSeen += int(parts.size());
+    }
+    // Not a run of refusals: most rounds wrote several parts.
+    QVERIFY(partsSeen > 120);
 }
 
 QTEST_GUILESS_MAIN(TestSplit)

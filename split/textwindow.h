@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+class ChunkDecoder;
+class PartWriter;
+class QIODevice;
+class QTextCodec;
+
+// The part of a decoded input that the split holds at a time: the text from
+// begin() to end(), addressed by positions in UTF-16 code units of the whole
+// text. It grows a decoded piece at a time and forgets what is released.
+//
+// For a UTF-8 input written back in UTF-8 it also keeps the bytes of each
+// well-formed piece, and writes text from them as they are instead of encoding
+// it again: the same bytes, without the work.
+class TextWindow
+{
+public:
+    TextWindow();
+    ~TextWindow();
+    TextWindow(const TextWindow &) = delete;
+    TextWindow &operator=(const TextWindow &) = delete;
+
+    // Starts over at the input's current position, taken as the text's start.
+    // keepUtf8Bytes: the input is UTF-8 and the parts are written in UTF-8.
+    void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepUtf8Bytes);
+    void stop();
+
+    qint64 begin() const { return m_begin; }
+    qint64 end() const { return m_begin + (m_text.size() - m_dropped); }
+    // Nothing more to decode: end() is the text's length (or a read failed).
+    bool atInputEnd() const;
+    bool failed() const;
+
+    // Decodes the next piece onto the end. False when there is none.
+    bool more();
+    // The text before `before` is not needed any more.
+    void release(qint64 before);
+
+    QChar at(qint64 pos) const { return m_text.at(m_dropped + (pos - m_begin)); }
+    QStringView view(qint64 from, qint64 to) const
+    {
+        return QStringView(m_text).mid(m_dropped + (from - m_begin), to - from);
+    }
+    // Writes the text from `from` to `to`, both within the window.
+    void write(PartWriter &part, qint64 from, qint64 to);
+
+private:
+    struct Piece
+    {
+        qint64 start = 0;   // position of the first character
+        qint64 end = 0;
+        QByteArray buffer;  // holds its UTF-8 bytes when well-formed
+        QByteArrayView bytes;
+        bool utf8 = false;  // well-formed: bytes hold the piece
+        bool ascii = false; // one byte per code unit
+        qint64 cursorUnit = 0; // a character start in text and bytes, from start
+        qsizetype cursorByte = 0;
+    };
+    qsizetype byteOffset(Piece &piece, qint64 unit) const;
+
+    std::unique_ptr<ChunkDecoder> m_decoder;
+    bool m_keepUtf8 = false;
+    QString m_text;         // [m_dropped, size) holds begin() to end()
+    qsizetype m_dropped = 0;
+    qint64 m_begin = 0;
+    QList<Piece> m_pieces;  // with m_keepUtf8: the pieces still in the window
+    QList<QByteArray> m_spare;
+};
