@@ -1,5 +1,7 @@
 #include "join/textjointask.h"
 
+#include "join/fileidentity.h"
+
 #include <QFileInfo>
 
 TextJoinTask::TextJoinTask(QObject *parent) : FileTask(parent) {}
@@ -29,17 +31,11 @@ QString TextJoinTask::errorText(TextJoinWriter::Error error) const
 // join: refused, comparing the files after relative parts and links are resolved.
 bool TextJoinTask::outputIsInput() const
 {
-    const QString output = QFileInfo(settings.EntireFile).canonicalFilePath();
-    if (output.isEmpty())
+    if (!QFileInfo::exists(settings.EntireFile))
         return false; // no such file yet, so it is none of the inputs
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
+    const QString output = fileIdentity(settings.EntireFile);
     for (const FileTaskItem &entry : items) {
-        const QString input = QFileInfo(entry.path).canonicalFilePath();
-        if (!input.isEmpty() && input.compare(output, cs) == 0)
+        if (fileIdentity(entry.path) == output)
             return true;
     }
     return false;

@@ -2,6 +2,7 @@
 #include "ui_textjoinform.h"
 
 #include "app/createform.h"
+#include "join/fileidentity.h"
 #include "join/textjointask.h"
 #include "settings/xcfg.h"
 #include "ui/filedialogs.h"
@@ -11,7 +12,6 @@
 #include "ui/windowstore.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 
@@ -20,20 +20,6 @@ namespace {
 XCfgTextJoin &record()
 {
     return XCfg::instance()->join;
-}
-
-// One spelling per file: the resolved path when the file exists, else the
-// cleaned absolute path; case does not tell files apart on Windows.
-QString pathKey(const QString &path)
-{
-    const QFileInfo fi(path);
-    QString key = fi.canonicalFilePath();
-    if (key.isEmpty())
-        key = QDir::cleanPath(fi.absoluteFilePath());
-#ifdef Q_OS_WIN
-    key = key.toCaseFolded();
-#endif
-    return key;
 }
 
 }
@@ -101,7 +87,7 @@ void TextJoinForm::on_btStartJoin_clicked()
         noticebox::inform(this, tr("提示"), tr("请添加要合并的！"), tr("确定"));
         return;
     }
-    // The output is truncated before the inputs are read: never let it be one.
+    // Writing the join over one of its inputs would lose that input.
     if (outputIsAnInput()) {
         noticebox::inform(this, tr("提示"), tr("合并后的新文件不能是要合并的文件之一！"), tr("确定"));
         return;
@@ -211,10 +197,10 @@ void TextJoinForm::stopTask()
 bool TextJoinForm::outputIsAnInput() const
 {
     // The job opens the record's path, which is the text box in native spelling.
-    const QString output = pathKey(toNative(ui->leEntireFile->text()));
+    const QString output = fileIdentity(toNative(ui->leEntireFile->text()));
     for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
         const auto *row = dynamic_cast<const FileTreeItem *>(ui->twFiles->topLevelItem(i));
-        if (row && pathKey(row->fileInfo.absoluteFilePath()) == output)
+        if (row && fileIdentity(row->fileInfo.absoluteFilePath()) == output)
             return true;
     }
     return false;
