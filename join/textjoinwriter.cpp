@@ -160,9 +160,9 @@ int TextJoinWriter::copyPiece(const char *bytes, qsizetype n)
 {
     if (n <= 0)
         return 0;
-    // Well-formed UTF-8 is its own UTF-8 form: copied, unless the decoder or the
-    // encoder still holds half a character from before.
-    if (m_utf8Input && !m_decoder->needsMoreData() && !m_lastWritten.isHighSurrogate()
+    // Well-formed UTF-8 is its own UTF-8 form: copied, unless the encoder still
+    // holds half a character from a text written before.
+    if (m_utf8Input && !m_lastWritten.isHighSurrogate()
         && isWellFormedUtf8(QByteArrayView(bytes, n))) {
         if (!m_output || m_writeFailed)
             return fail(WriteOutputError);
@@ -171,6 +171,11 @@ int TextJoinWriter::copyPiece(const char *bytes, qsizetype n)
             return fail(WriteOutputError);
         return 0;
     }
+    // A UTF-8 piece starts at a character, so it decodes on its own exactly as
+    // within the whole input; Qt's stateful UTF-8 decoder would drop valid
+    // characters after an invalid sequence that ends a piece.
+    if (m_utf8Input)
+        return writeText(QString::fromUtf8(bytes, n));
     return writeText(m_decoder->toUnicode(bytes, int(n)));
 }
 
