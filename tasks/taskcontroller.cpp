@@ -15,7 +15,10 @@ TaskController::~TaskController()
 
 void TaskController::start(FileTask *task, const QObject *receiver, const char *member)
 {
-    stop();
+    // Windows stop their last job before they make the next one; this only
+    // catches a caller that did not.
+    if (m_task)
+        stop();
     m_task = task;
     m_task->taskId = m_taskId;
     QObject::connect(m_task, SIGNAL(sign_task(FileTaskSign)), receiver, member, Qt::AutoConnection);

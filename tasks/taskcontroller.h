@@ -15,7 +15,7 @@ public:
     TaskController(const TaskController &) = delete;
     TaskController &operator=(const TaskController &) = delete;
 
-    // Stops and deletes the previous job, then queues `task` (which the
+    // Stops and deletes a previous job still held, then queues `task` (which the
     // controller now owns) with its sign_task connected to `member` of `receiver`.
     void start(FileTask *task, const QObject *receiver, const char *member);
 
