@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
+
+#include <atomic>
 
 // The separator expression of the split: PCRE2 on UTF-16 text, case-sensitive,
 // "." across line breaks, "^" and "$" only at the very start and end of the
@@ -10,6 +13,13 @@
 //
 // The text may come a window at a time: findIn() then reports a match that
 // more text could still change as Partial, and the caller grows the window.
+//
+// All searches of one object share one work budget, so that an expression
+// that backtracks without end stops the job in seconds whatever the number of
+// searches, while ordinary expressions never come near it: every start
+// position first gets a small, quick try; only a position that needs more is
+// searched again with its work counted against the budget, which grows with
+// the text reached.
 class RegexSearch
 {
 public:
@@ -18,29 +28,49 @@ public:
     RegexSearch(const RegexSearch &) = delete;
     RegexSearch &operator=(const RegexSearch &) = delete;
 
-    enum Result { Error = -1, NoMatch = 0, Found = 1, Partial = 2 };
+    enum Result { Error = -1, NoMatch = 0, Found = 1, Partial = 2, Stopped = 3 };
 
     // 0, or -1 with errorText() and errorOffset() telling what is wrong where.
     int compile(const QString &pattern);
     // Leftmost match starting at or after from. Error when the matching runs
-    // away (backtracking or memory limits), with errorText().
+    // away (the work budget or the memory limit), with errorText().
     Result find(QStringView subject, qsizetype from, qsizetype *start, qsizetype *length);
-    // The same over a window of the text. textStart: the window begins the text;
-    // textEnd: it ends the text. Before textEnd, a match that more text could
-    // extend or complete gives Partial, *start telling where it begins; no match
-    // starts before it. The window must hold contextUnits() before `from`.
-    Result findIn(QStringView window, qsizetype from, bool textStart, bool textEnd, qsizetype *start,
-                  qsizetype *length);
+    // The same over a window of the text. origin: where the search began, the
+    // only place "\G" holds (it may lie before the window). textStart: the
+    // window begins the text; textEnd: it ends the text. Before textEnd, a
+    // match that more text could extend or complete gives Partial, *start
+    // telling where it begins; no match starts before it. The window must hold
+    // contextUnits() before `from`. Stopped: the stop flag was raised.
+    Result findIn(QStringView window, qsizetype from, qsizetype origin, bool textStart, bool textEnd,
+                  qsizetype *start, qsizetype *length);
     // Code units before the search position that look-behind may inspect.
     qsizetype contextUnits() const { return m_contextUnits; }
+    // The expression uses "\G": a search that goes on past its origin must
+    // keep the origin within contextUnits() or leave it behind for good.
+    bool usesSearchStart() const;
+
+    // The text searched so far reaches this many code units: the budget grows
+    // with it.
+    void reachText(qint64 units);
+    // Searches end with Stopped soon after *flag becomes true.
+    void setStopFlag(const std::atomic<bool> *flag);
+    // Counted work spent so far, in callout steps.
+    qint64 countedWork() const;
 
     QString errorText() const { return m_errorText; }
     qsizetype errorOffset() const { return m_errorOffset; }
 
-    // Bounds on one search, so that catastrophic backtracking ends in an error.
-    static constexpr quint32 MatchLimit = 10000000;
-    static constexpr quint32 DepthLimit = 1000000;
-    static constexpr quint32 HeapLimitKiB = 256 * 1024;
+    // The quick try of one start position: backtracking steps before the
+    // position is searched again with its work counted.
+    static constexpr quint32 QuickMatchLimit = 50;
+    // The job's budget of counted steps: a base and a share per code unit of
+    // text reached. Ordinary expressions take a few steps per character.
+    static constexpr qint64 BaseBudget = 50000000;
+    static constexpr qint64 BudgetPerUnit = 32;
+    // Memory of one search: the compiled code's stack, then, when that runs
+    // out on a long match, the interpreter's heap (a few million characters).
+    static constexpr int JitStackBytes = 64 * 1024 * 1024;
+    static constexpr quint32 HeapLimitKiB = 512 * 1024;
 
 private:
     void release();

@@ -19,5 +19,6 @@ inline QString emptySeparator() { return QStringLiteral("分割字符串不能�
 inline QString badSeparatorPlace() { return QStringLiteral("分割字符串的放置方式无效。"); }
 inline QString emptyRegex() { return QStringLiteral("正则表达式不能为空。"); }
 inline QString badRegex() { return QStringLiteral("正则表达式无效。"); }
+inline QString sourceChanged() { return QStringLiteral("源文件在分割过程中被修改。"); }
 inline QString runawayRegex() { return QStringLiteral("正则表达式匹配过于复杂，无法完成分割。"); }
 }

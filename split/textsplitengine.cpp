@@ -43,6 +43,9 @@ int TextSplitEngine::prepare()
     input.setFileName(settings.File);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(splittexts::cannotOpenSource());
+    const QFileInfo found(settings.File);
+    m_inputSize = found.size();
+    m_inputModified = found.lastModified();
 
     // Detection looks at the head only; the text is decoded as the parts need it.
     const QByteArray head = input.read(TextCharset::SampleBytes);
@@ -95,6 +98,14 @@ qint64 TextSplitEngine::countText()
     if (decoder.failed() || startText() != 0)
         return -1;
     return total;
+}
+
+// The input's size or time moved since prepare(): its parts would not be the
+// pieces of one text.
+bool TextSplitEngine::inputChanged()
+{
+    const QFileInfo now(settings.File);
+    return now.size() != m_inputSize || now.lastModified() != m_inputModified;
 }
 
 bool TextSplitEngine::fetch()
@@ -194,6 +205,9 @@ int TextSplitEngine::runParts(const BodyWriter &writeBody)
         m_taken = position;
         if (atTextEnd(position))
             break;
+        // More text than the counting pass found.
+        if (length >= 0 && position >= length)
+            return fail(splittexts::sourceChanged());
         if (openPart(n) != 0) {
             closePart();
             return -1;
@@ -206,6 +220,8 @@ int TextSplitEngine::runParts(const BodyWriter &writeBody)
     }
     if (m_window.failed())
         return fail(splittexts::readFailed());
+    if (!stopRequested && ((length >= 0 && position != length) || inputChanged()))
+        return fail(splittexts::sourceChanged());
     return 0;
 }
 
@@ -271,6 +287,7 @@ int TextSplitEngine::splitBySeparateRegex()
         return -1;
     }
     m_keepBack = qMax<qint64>(m_keepBack, expression.contextUnits());
+    expression.setStopFlag(&stopRequested);
     return runParts([&](qint64 n) { return writeToMatch(expression, n, place); });
 }
 
@@ -343,13 +360,20 @@ qint64 TextSplitEngine::writeChars(qint64 amount, qint64 n, bool extend)
     while (m_taken < target && !atTextEnd(m_taken))
         take(qMin(target, m_window.end()));
     if (extend && !atTextEnd(m_taken)) {
-        // From two characters back, so that a line ending just before the cut
-        // counts as the end of the part's last line.
-        const qint64 end = scanLineEnd(qMax<qint64>(m_taken - 2, 0));
-        if (end < 0)
-            takeRest();
-        else
-            take(end + 1);
+        // The part ends at a line end: nothing to add when its last character
+        // ends a line, the line feed of a CR LF that the cut splits, else the
+        // rest of the line through its terminator.
+        const QChar last = m_window.at(m_taken - 1);
+        if (last == QLatin1Char('\r')) {
+            if (m_window.at(m_taken) == QLatin1Char('\n'))
+                take(m_taken + 1);
+        } else if (last != QLatin1Char('\n')) {
+            const qint64 end = scanLineEnd(m_taken);
+            if (end < 0)
+                takeRest();
+            else
+                take(end + 1);
+        }
     }
     flushTaken();
     return position - start;
@@ -414,11 +438,14 @@ qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int
 
 // The leftmost match at or after `from` in the whole text, searched a window at
 // a time. Text before a window's end that no match can start in belongs to the
-// open part; a match that the window's end cuts grows the window.
+// open part; a match that the window's end cuts grows the window to more than
+// twice what the search saw past its start, so that a long match is scanned a
+// few times in all, not once per piece read.
 RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64 from, qint64 *at,
                                                  qint64 *matched)
 {
     qint64 searchFrom = from;
+    qint64 seen = 0; // text past searchFrom that the last search saw without an answer
     for (;;) {
         const bool textEnd = m_window.atInputEnd();
         const qint64 begin = m_window.begin();
@@ -427,31 +454,44 @@ RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64
         // would take it for invalid text.
         if (!textEnd && end > begin && m_window.at(end - 1).isHighSurrogate())
             --end;
-        if (!textEnd && end <= searchFrom) {
+        if (!textEnd && end - searchFrom <= 2 * seen) {
             fetch();
             continue;
         }
         qsizetype start = 0;
         qsizetype length = 0;
+        searchedUnits += end - searchFrom;
+        expression.reachText(end);
         const RegexSearch::Result result =
-            expression.findIn(m_window.view(begin, end), qsizetype(searchFrom - begin), begin == 0, textEnd,
-                              &start, &length);
+            expression.findIn(m_window.view(begin, end), qsizetype(searchFrom - begin), qsizetype(from - begin),
+                              begin == 0, textEnd, &start, &length);
+        qint64 next = searchFrom;
         switch (result) {
         case RegexSearch::Found:
             *at = begin + start;
             *matched = length;
             return result;
         case RegexSearch::Error:
+        case RegexSearch::Stopped:
             return result;
         case RegexSearch::NoMatch:
             if (textEnd)
                 return result;
-            searchFrom = end;
+            next = end;
+            seen = 0;
             break;
         case RegexSearch::Partial:
-            searchFrom = begin + start;
+            next = begin + start;
+            seen = end - next;
             break;
         }
+        // "\G" holds at `from` only: while a look-behind could still reach it
+        // from the next start, the search stays there.
+        if (expression.usesSearchStart() && next > from && next - from < expression.contextUnits()) {
+            seen = end - from;
+            next = from;
+        }
+        searchFrom = next;
         take(searchFrom);
         fetch();
     }
@@ -469,17 +509,24 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     m_taken = position;
     qint64 at = -1;
     qint64 matched = 0;
-    RegexSearch::Result result = searchMatch(expression, position, &at, &matched);
+    // The search may move position on as it reads: the cut is where it began.
+    const qint64 cut = position;
+    RegexSearch::Result result = searchMatch(expression, cut, &at, &matched);
     // An empty match at the cut would cut nothing: look again one character on.
-    if (result == RegexSearch::Found && matched == 0 && at == position) {
-        if (atTextEnd(position)) {
+    if (result == RegexSearch::Found && matched == 0 && at == cut) {
+        if (atTextEnd(cut)) {
             result = RegexSearch::NoMatch;
         } else {
-            qint64 next = position + 1;
-            if (!atTextEnd(next) && m_window.at(position).isHighSurrogate() && m_window.at(next).isLowSurrogate())
+            qint64 next = cut + 1;
+            if (!atTextEnd(next) && m_window.at(cut).isHighSurrogate() && m_window.at(next).isLowSurrogate())
                 ++next;
             result = searchMatch(expression, next, &at, &matched);
         }
+    }
+    // A stop during the search ends the part with the text taken so far.
+    if (result == RegexSearch::Stopped) {
+        flushTaken();
+        return position - start;
     }
     if (result == RegexSearch::Error) {
         m_taken = position;

@@ -6,6 +6,7 @@
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 
@@ -56,6 +57,9 @@ public:
     // Bytes read and decoded at a time; tests make it tiny to put every
     // boundary case at a window's edge.
     qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
+    // Code units given to the expression's searches, all windows together:
+    // tests check that a long match is not searched again for every piece read.
+    qint64 searchedUnits = 0;
 
     QFile input;
     TextCharset charset;
@@ -80,6 +84,7 @@ private:
     void take(qint64 to);
     void flushTaken();
     void takeRest();
+    bool inputChanged();
     qint64 scanLineEnd(qint64 from);
     qint64 scanNextLineStart(qint64 from);
     RegexSearch::Result searchMatch(RegexSearch &expression, qint64 from, qint64 *at, qint64 *matched);
@@ -90,4 +95,6 @@ private:
     qint64 m_taken = 0;   // end of the text the open part has taken so far
     qint64 m_keepBack = 2; // characters before position the way may look at
     std::unique_ptr<PartWriter> m_part;
+    qint64 m_inputSize = -1;  // the input as prepare() found it
+    QDateTime m_inputModified;
 };

@@ -285,8 +285,10 @@ void TestSplit::ways_data()
     row("size extends to line end", way2("7", true), "aaaa\nbbbb\ncccc\n", { "aaaa\nbbbb\n", "cccc\n" });
     row("cut after LF adds nothing", way2("5", true), "aaaa\nbbbb\n", { "aaaa\n", "bbbb\n" });
     row("cut inside CRLF adds LF", way2("4", true), "aaa\r\nbbb", { "aaa\r\n", "bbb" });
-    row("LF two back adds nothing", way2("4", true), "ab\ncdef", { "ab\nc", "def" });
-    row("no terminator takes rest", way2("4", true), "ab\ncdefgh", { "ab\nc", "defgh" });
+    row("cut after CR adds nothing", way2("3", true), "ab\rcd\ref", { "ab\r", "cd\r", "ef" });
+    row("cut one into a line takes the line", way2("4", true), "ab\ncdef\ngh", { "ab\ncdef\n", "gh" });
+    row("one into the last line takes the rest", way2("4", true), "ab\ncdefgh", { "ab\ncdefgh" });
+    row("count cut one into a line", way1(2, true), "ab\ncd\nef\n", { "ab\ncd\n", "ef\n" });
     row("size 2 GB", way2("2 GB", false), "abc\ndef", { "abc\ndef" });
     row("size 5 KB", way2("5 KB", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
     row("size 5 kb", way2("5 kb", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });

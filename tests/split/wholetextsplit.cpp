@@ -42,12 +42,18 @@ struct Splitter
         const qsizetype from = position;
         if (way == 1 || way == 2) {
             position += qsizetype(qMin<qint64>(amount, length - position));
+            // The part ends at a line end: as it is when its last character
+            // is a line feed or a lone carriage return; with the line feed when
+            // the cut splits a CR LF; else through the end of its line.
             if (s.PartExpandLineEnd && position < length) {
-                const qsizetype e = findLineEnd(text, qMax<qsizetype>(position - 2, 0));
-                if (e < 0)
-                    position = length;
-                else if (e >= position)
-                    position = e + 1;
+                const QChar last = text.at(position - 1);
+                if (last == QLatin1Char('\r')) {
+                    if (text.at(position) == QLatin1Char('\n'))
+                        ++position;
+                } else if (last != QLatin1Char('\n')) {
+                    const qsizetype e = findLineEnd(text, position);
+                    position = e < 0 ? length : e + 1;
+                }
             }
         } else if (way == 3) {
             for (qint64 i = 0; i < s.PartLine; ++i) {
