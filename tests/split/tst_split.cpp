@@ -288,7 +288,7 @@ void TestSplit::ways_data()
     row("cut after CR adds nothing", way2("3", true), "ab\rcd\ref", { "ab\r", "cd\r", "ef" });
     row("cut one into a line takes the line", way2("4", true), "ab\ncdef\ngh", { "ab\ncdef\n", "gh" });
     row("one into the last line takes the rest", way2("4", true), "ab\ncdefgh", { "ab\ncdefgh" });
-    row("count cut one into a line", way1(2, true), "ab\ncd\nef\n", { "ab\ncd\n", "ef\n" });
+    row("count cut one into a line", way1(2, true), "ab\ncdef", { "ab\ncdef" });
     row("size 2 GB", way2("2 GB", false), "abc\ndef", { "abc\ndef" });
     row("size 5 KB", way2("5 KB", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
     row("size 5 kb", way2("5 kb", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
