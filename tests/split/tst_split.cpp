@@ -5,6 +5,7 @@
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
+#include "split/textsplitengine.h"
 #include "split/textsplittask.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textdecode.h"
@@ -122,6 +123,13 @@ private slots:
     void chunkDecoding();
     void streamMatchesWhole_data();
     void streamMatchesWhole();
+    void windowEdges_data();
+    void windowEdges();
+    void longMatchReadOnce_data();
+    void longMatchReadOnce();
+    void inputChanged_data();
+    void inputChanged();
+    void stopDuringSearch();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -457,6 +465,12 @@ void TestSplit::failures_data()
     QTest::newRow("invalid expression") << way5("(", 0) << text << "" << splittexts::badRegex();
     QTest::newRow("runaway expression") << way5("(a+)+$", 0) << QByteArray(4000, 'a') + '!' << ""
                                         << splittexts::runawayRegex();
+    // Every start position alone stays under any one search's limit; the job's
+    // budget ends it all the same.
+    QByteArray runs;
+    for (int i = 0; i < 1000; ++i)
+        runs += QByteArray(30, 'a') + 'b';
+    QTest::newRow("runaway over many positions") << way5("(a|aa)+$", 0) << runs << "" << splittexts::runawayRegex();
 }
 
 void TestSplit::failures()
@@ -850,6 +864,203 @@ void TestSplit::streamMatchesWhole()
     }
     // Not a run of refusals: most rounds wrote several parts.
     QVERIFY(partsSeen > 120);
+}
+
+namespace {
+constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
+
+// Runs the job with the given read size; the parts and the job's outcome.
+SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
+                    const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {})
+{
+    SplitRun run;
+    LogCapture quiet;
+    TextSplitTask task;
+    task.settings = settings;
+    task.setChunkBytes(chunk);
+    QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
+        run.signs << info;
+        if (onSign)
+            onSign(&task, info);
+        if (info.kind == FileTaskSign::ItemFinished)
+            run.parts << readFile(info.target);
+        if (info.kind == FileTaskSign::TaskFinished) {
+            run.code = info.code;
+            run.message = info.message;
+        }
+    });
+    task.run();
+    return run;
+}
+
+QList<qsizetype> sizesOf(const QList<QByteArray> &parts)
+{
+    QList<qsizetype> sizes;
+    for (const QByteArray &part : parts)
+        sizes << part.size();
+    return sizes;
+}
+}
+
+// Cases that put a match or a cut exactly where a read window ends, at the real
+// window and at a tiny one: the part sizes as stated and as the oracle cuts.
+void TestSplit::windowEdges_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<QList<qsizetype>>("sizes");
+
+    for (const qsizetype w : { kWindow, qsizetype(16) }) {
+        const QByteArray at = w == kWindow ? " real" : " tiny";
+        // An empty match right where the window ends is a cut, not the part's start.
+        QTest::newRow("lookahead at the edge" + at)
+            << way5("(?=QR)", 0) << QByteArray(w - 1, 'x') + "QR" + QByteArray(100, 'x') + "QRxx" << w
+            << QList<qsizetype> { w - 1, 102, 4 };
+        // A Chinese first line for the detector, then the chapter's start near
+        // the edge of the first window past it.
+        const QByteArray lead = kChineseLead.toUtf8();
+        const qsizetype edge = (lead.size() / w + 1) * w;
+        const QByteArray chapter = QStringLiteral("第1章").toUtf8();
+        for (const int back : { 6, 4, 1 })
+            QTest::newRow("chapter " + QByteArray::number(back) + " before the edge" + at)
+                << way5("(?=第[0-9]+章)", 1) << lead + QByteArray(edge - back - lead.size(), 'x') + chapter + "text"
+                << w << QList<qsizetype> { edge - back, chapter.size() + 4 };
+        // "\G" holds where the search began, not where a window begins.
+        QTest::newRow("\\G at a window start" + at) << way5("\\Gb", 1) << QByteArray(w, 'a') + "baaa" << w
+                                                    << QList<qsizetype> { w + 4 };
+        QTest::newRow("\\G at the part start" + at) << way5("\\Gb|c", 1) << QByteArray(w, 'a') + "cbaaa" << w
+                                                    << QList<qsizetype> { w, 1, 4 };
+        // Matches far longer than the compiled code's stack of old, over many windows.
+        QByteArray letters = "x";
+        for (int i = 0; i < 30000; ++i)
+            letters += "abcdefghij";
+        QTest::newRow("long alternation match" + at) << way5("(a|b|c|d|e|f|g|h|i|j)+END", 1) << letters + "END tail"
+                                                     << w << QList<qsizetype> { 1, 300008 };
+        QTest::newRow("long lazy match" + at) << way5("(.|\\n)*?END", 0) << QByteArray("ab\n").repeated(100000) + "END!"
+                                              << w << QList<qsizetype> { 300003, 1 };
+    }
+}
+
+void TestSplit::windowEdges()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, input);
+    QFETCH(qsizetype, chunk);
+    QFETCH(QList<qsizetype>, sizes);
+
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runChunked(settings, chunk);
+    QCOMPARE(run.message, QString());
+    QCOMPARE(run.code, 0);
+    QCOMPARE(sizesOf(run.parts), sizes);
+    const WholeTextSplit expected = wholeTextSplit(input, settings);
+    QCOMPARE(expected.code, 0);
+    QVERIFY(run.parts == expected.parts);
+}
+
+// A match that spans many windows is searched a few times over in all, not once
+// more for every piece read.
+void TestSplit::longMatchReadOnce_data()
+{
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<int>("length");
+    QTest::newRow("real window") << kWindow << int(6 * kWindow);
+    QTest::newRow("tiny window") << qsizetype(64) << 200000;
+}
+
+void TestSplit::longMatchReadOnce()
+{
+    QFETCH(qsizetype, chunk);
+    QFETCH(int, length);
+    const QByteArray input = "head X" + QByteArray(length, 'q') + "Y tail";
+    QVERIFY(writeFile(m_input, input));
+    TextSplitEngine engine;
+    engine.settings = way5("X.*Y", 0);
+    engine.settings.File = m_input;
+    engine.settings.Path = m_out;
+    engine.chunkBytes = chunk;
+    LogCapture quiet;
+    QCOMPARE(engine.prepare(), 0);
+    QCOMPARE(engine.splitBySeparateRegex(), 0);
+    engine.finish();
+    QCOMPARE(readFile(m_out + QStringLiteral("/in.02.txt")), QByteArray(" tail"));
+    QVERIFY2(engine.searchedUnits < 3 * qint64(input.size()), qPrintable(QString::number(engine.searchedUnits)));
+}
+
+// An input written to between the counting pass and the split, or during the
+// split, fails the job; the parts written stay.
+void TestSplit::inputChanged_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("partsAtMost");
+    const QList<qsizetype> chunks { kWindow, qsizetype(8) };
+    for (const qsizetype chunk : chunks) {
+        const QByteArray at = chunk == kWindow ? " real" : " tiny";
+        QTest::newRow("count then append" + at) << way1(2, false) << chunk << "append" << 2;
+        QTest::newRow("count then truncate" + at) << way1(2, false) << chunk << "truncate" << 1;
+        QTest::newRow("size then append" + at) << way2("1000000", false) << chunk << "append" << 7;
+        QTest::newRow("expression then rewrite" + at) << way5("QQQ", 0) << chunk << "rewrite" << 1;
+    }
+}
+
+void TestSplit::inputChanged()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(qsizetype, chunk);
+    QFETCH(QString, change);
+    QFETCH(int, partsAtMost);
+    // Three windows' worth at the real size, a few at the tiny one.
+    const QByteArray text = chunk == kWindow ? QByteArray("line of text\n").repeated(3 * int(kWindow) / 13)
+                                             : QByteArray("line\n").repeated(8);
+    QVERIFY(writeFile(m_input, text));
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runChunked(settings, chunk, [&](TextSplitTask *, const FileTaskSign &info) {
+        if (info.kind != FileTaskSign::ItemStarted || !info.target.endsWith(QLatin1String("in.01.txt")))
+            return;
+        QFile file(m_input);
+        if (change == QLatin1String("append")) {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(text);
+        } else if (change == QLatin1String("truncate")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.resize(0);
+        } else {
+            // The same size, a later time.
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(text.size(), 'z'));
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        }
+    });
+    QCOMPARE(run.code, -1);
+    QCOMPARE(run.message, splittexts::sourceChanged());
+    QVERIFY(!run.parts.isEmpty());
+    QVERIFY2(run.parts.size() <= partsAtMost, qPrintable(QString::number(run.parts.size())));
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), run.parts.size());
+}
+
+// A stop asked for while an expression backtracks ends the search and the job
+// as a stop, not as a failure after the whole budget.
+void TestSplit::stopDuringSearch()
+{
+    QVERIFY(writeFile(m_input, QByteArray(4000, 'a') + '!'));
+    XCfgTextSplit settings = way5("(a+)+$", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings, [](TextSplitTask *task, const FileTaskSign &info) {
+        if (info.kind == FileTaskSign::ItemStarted)
+            task->requestStop();
+    });
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.message, QString());
+    QCOMPARE(run.parts.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSplit)
