@@ -91,6 +91,9 @@ QByteArray utf16le(const QString &text)
 // A UTF-8 lead-in that leaves the detector no doubt about the encoding.
 const QString kChineseLead = QStringLiteral("这是一段用来测试文件分割的中文内容，每一块都应该完整无缺。\n");
 
+// The engine's real read size.
+constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
+
 } // namespace
 
 class TestSplit : public QObject
@@ -734,16 +737,19 @@ void TestSplit::streamMatchesWhole_data()
     QTest::addColumn<bool>("lead");    // a Chinese first line, so that detection is sure
     QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
     QTest::addColumn<int>("way");      // 0: any
-    QTest::newRow("ASCII") << QByteArray("UTF-8") << false << false << 0;
-    QTest::newRow("UTF-8") << QByteArray("UTF-8") << true << false << 0;
-    QTest::newRow("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0;
-    QTest::newRow("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0;
-    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0;
-    QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0;
-    QTest::newRow("GB18030") << QByteArray("GB18030") << true << false << 0;
-    QTest::newRow("expressions ASCII") << QByteArray("UTF-8") << false << false << 5;
-    QTest::newRow("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5;
-    QTest::newRow("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5;
+    QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
+    QTest::newRow("ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
+    QTest::newRow("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false;
+    QTest::newRow("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false;
+    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
+    QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false;
+    QTest::newRow("GB18030") << QByteArray("GB18030") << true << false << 0 << false;
+    QTest::newRow("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
+    QTest::newRow("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
+    QTest::newRow("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
+    QTest::newRow("long texts") << QByteArray("UTF-8") << true << false << 0 << true;
+    QTest::newRow("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true;
 }
 
 void TestSplit::streamMatchesWhole()
@@ -752,6 +758,7 @@ void TestSplit::streamMatchesWhole()
     QFETCH(bool, lead);
     QFETCH(bool, invalid);
     QFETCH(int, way);
+    QFETCH(bool, big);
     const bool utf16 = encoding.startsWith("UTF-16");
     const bool ascii = !lead && encoding == "UTF-8";
     QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
@@ -763,7 +770,8 @@ void TestSplit::streamMatchesWhole()
         pieces << QString(QChar(0xD83D)) << QString(QChar(0xDE00));
     QStringList separators { "|", "\n", "ab", "\r\n\r\n", "aba", "x" };
     QStringList patterns { "\\r?\\n", "ab|a", "a.*?b", "x*", "$", "^a", "b$", "(?<=a)b", "(?<![a|])\\n",
-                           "\\b", "a\\z", "[ab]+", "a.*b", "\\|", "(?<=b\\n\\n|x\\r\\n).", "(?<=...)[x|]", "(?<=a(?<=\\n.)..)." };
+                           "\\b", "a\\z", "[ab]+", "a.*b", "\\|", "(?<=b\\n\\n|x\\r\\n).", "(?<=...)[x|]", "(?<=a(?<=\\n.)..).",
+                           "(?=ab)", "(?=x)|\\n", "\\Ga", "\\Gb|x", "(?<=\\G.)b", "(a|b|\\n|\\r|1|23)+x", "(?:.|\\n)*?\\|" };
     if (!ascii) {
         separators << "中" << "文字文" << "😀";
         patterns << "第[0-9]+章" << "(?<=章)." << "[😀中]" << "\\d+" << "(?<=😀(?<!文)..)\\n" << "字\\B";
@@ -773,9 +781,17 @@ void TestSplit::streamMatchesWhole()
 
     QTextCodec *codec = QTextCodec::codecForName(encoding == "UTF-8 mark" ? "UTF-8" : encoding.constData());
     QVERIFY(codec);
+    if (big) {
+        // Few markers in a long filler, many of them a character or a few from
+        // where a window ends; matches from one marker to the next span windows.
+        pieces = QStringList { "a", "b", "ab", "1", "23", " " };
+        separators = QStringList { "x", "|", "x|" };
+        patterns = QStringList { "x", "(?=x)", "(?=x\\|)", "\\Gx|\\|", "\\G[ab1]", "(?<=x)", "x[^|]*\\|",
+                                 "x(?:a|b|1|23| )*?\\|", "\\n", "$", "(?<=\\|).", "\\b(?=x)" };
+    }
     LogCapture quiet;
     int partsSeen = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < (big ? 5 : 60); ++round) {
         XCfgTextSplit settings;
         settings.SplitWay = way > 0 ? way : 1 + int(random.bounded(5));
         // Where PCRE2 goes on after a lone surrogate depends on where its search
@@ -785,6 +801,18 @@ void TestSplit::streamMatchesWhole()
         const int count = 1 + int(random.bounded(30));
         for (int i = 0; i < count; ++i)
             text += pieces.at(random.bounded(int(usable)));
+        if (big) {
+            // ASCII past the lead line, so that characters count bytes there.
+            const qsizetype leadBytes = leadLine.toUtf8().size();
+            while (text.size() < 2 * kWindow + 300000)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            const QStringList markers { "x", "|", "x|", "\n", "\r\n", "xx" };
+            for (int i = 0; i < 12; ++i) {
+                const qsizetype edge = (1 + random.bounded(2)) * kWindow - leadBytes + leadLine.size();
+                const qsizetype at = i < 8 ? edge - random.bounded(6) : leadLine.size() + random.bounded(int(2 * kWindow));
+                text.replace(at, 2, pick(random, markers));
+            }
+        }
         QByteArray input = codec->fromUnicode(text);
         if (codec->mibEnum() != 106 && input.startsWith(QByteArray::fromHex(utf16 ? "feff" : "")))
             input = input.mid(2); // the codec's own mark, if it wrote one
@@ -802,7 +830,7 @@ void TestSplit::streamMatchesWhole()
         }
 
         settings.PartNum = 1 + int(random.bounded(8));
-        settings.PartSize = QString::number(1 + random.bounded(20));
+        settings.PartSize = QString::number(big ? 200000 + random.bounded(1500000) : 1 + random.bounded(20));
         settings.PartLine = 1 + int(random.bounded(5));
         settings.PartExpandLineEnd = random.bounded(2) == 0;
         settings.IgnoreEmptyLine = random.bounded(2) == 0;
@@ -818,7 +846,8 @@ void TestSplit::streamMatchesWhole()
         QVERIFY(writeFile(m_input, input));
 
         const WholeTextSplit expected = wholeTextSplit(input, settings);
-        const qsizetype chunk = random.bounded(4) == 0 ? 64 : 1 + random.bounded(8);
+        const qsizetype chunk = big ? (random.bounded(3) == 0 ? 65536 : kWindow)
+                                    : random.bounded(4) == 0 ? 64 : 1 + random.bounded(8);
 
         TextSplitTask task;
         task.settings = settings;
@@ -863,12 +892,10 @@ void TestSplit::streamMatchesWhole()
         partsSeen += int(parts.size());
     }
     // Not a run of refusals: most rounds wrote several parts.
-    QVERIFY(partsSeen > 120);
+    QVERIFY(partsSeen > (big ? 8 : 120));
 }
 
 namespace {
-constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
-
 // Runs the job with the given read size; the parts and the job's outcome.
 SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
                     const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {})
