@@ -538,7 +538,9 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     if (result == RegexSearch::NoMatch) {
         takeRest();
     } else {
-        lastMatch = m_window.view(at, at + matched).toString();
+        // Only the next part's head needs the match's text: a long match is
+        // not copied for nothing.
+        lastMatch = place == 1 ? m_window.view(at, at + matched).toString() : QString();
         lastMatchLength = matched;
         take(place == 0 ? at + matched : at);
     }
