@@ -2,6 +2,8 @@
 
 #include <QtCore/qalgorithms.h>
 
+#include <limits>
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define TEXTSPLIT_SSE2 1
@@ -45,10 +47,18 @@ qint64 parseSizeText(const QString &text)
     if (unitEnd < 2)
         return number;
     const QStringView unit = QStringView(text).left(unitEnd);
+    const QStringView three = unit.right(3);
     const QStringView two = unit.right(2);
     const QStringView one = unit.right(1);
+    // KiB, MiB and GiB are the binary units that KB, MB and GB already are.
     int shift = 0;
-    if (two.compare(QLatin1String("GB"), Qt::CaseInsensitive) == 0)
+    if (three.compare(QLatin1String("GiB"), Qt::CaseInsensitive) == 0)
+        shift = 30;
+    else if (three.compare(QLatin1String("MiB"), Qt::CaseInsensitive) == 0)
+        shift = 20;
+    else if (three.compare(QLatin1String("KiB"), Qt::CaseInsensitive) == 0)
+        shift = 10;
+    else if (two.compare(QLatin1String("GB"), Qt::CaseInsensitive) == 0)
         shift = 30;
     else if (two.compare(QLatin1String("MB"), Qt::CaseInsensitive) == 0)
         shift = 20;
@@ -60,9 +70,10 @@ qint64 parseSizeText(const QString &text)
         shift = 20;
     else if (one.compare(QLatin1String("K"), Qt::CaseInsensitive) == 0)
         shift = 10;
-    // Unsigned, so that a huge number wraps instead of overflowing; the caller
-    // refuses what does not come out positive.
-    return qint64(quint64(number) << shift);
+    // A size that does not fit reads as invalid, never as a smaller one.
+    if (number > (std::numeric_limits<qint64>::max() >> shift))
+        return 0;
+    return number << shift;
 }
 
 qsizetype findLineEnd(QStringView text, qsizetype start)

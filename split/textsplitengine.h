@@ -7,6 +7,7 @@
 #include "textio/textcharset.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QString>
 
 #include <atomic>
@@ -68,6 +69,8 @@ public:
 private:
     using BodyWriter = std::function<qint64(qint64 n)>;
     int runParts(const BodyWriter &writeBody);
+    int prepareText();
+    void removeCreatedDirs();
     int fail(const QString &failure);
     void logHeading(const QString &heading);
     void writeText(QStringView part);
@@ -90,4 +93,6 @@ private:
     qint64 m_taken = 0;   // end of the text the open part has taken so far
     qint64 m_keepBack = 2; // characters before position the way may look at
     std::unique_ptr<PartWriter> m_part;
+    QStringList m_createdDirs; // folders prepare() made, deepest first
+    bool m_partOpened = false;
 };
