@@ -75,8 +75,9 @@ private Q_SLOTS:
     void verbose();
 
 private:
-    // maxFileBytes > 0 runs the tool under that file-size limit (ulimit -f).
-    CliRun run(const QStringList &arguments, long maxFileBytes = 0) const;
+    // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
+    // tool that reads /dev/zero from filling the disk.
+    CliRun run(const QStringList &arguments, long maxFileBytes = 64L << 20) const;
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes) const;
     static QByteArray readFile(const QString &path);
@@ -106,14 +107,12 @@ CliRun TestCli::run(const QStringList &arguments, long maxFileBytes) const
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
-    if (maxFileBytes > 0) {
-        // Only the limit: what SIGXFSZ does to the tool is the tool's own affair.
-        process.setChildProcessModifier([maxFileBytes] {
-            const rlimit limit{rlim_t(maxFileBytes), rlim_t(maxFileBytes)};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(125);
-        });
-    }
+    // Only the limit: what SIGXFSZ does to the tool is the tool's own affair.
+    process.setChildProcessModifier([maxFileBytes] {
+        const rlimit limit{rlim_t(maxFileBytes), rlim_t(maxFileBytes)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(125);
+    });
     process.start(QStringLiteral(TEXTSPLIT_CLI), arguments);
     CliRun result;
     if (!process.waitForStarted() || !process.waitForFinished(120000))

@@ -15,6 +15,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 QStringList *s_log = nullptr;
 QtMessageHandler s_previousHandler = nullptr;
@@ -464,7 +467,17 @@ void TestTextJoin::nonRegularInput()
     addInputs(task, paths);
     task.settings.EntireFile = output;
 
-    QCOMPARE(runJoin(task), (QStringList{"start", QStringLiteral("end -1 要合并的文件不是普通文件（目录、设备、管道或套接字），无法合并。")}));
+    // Should /dev/zero ever be joined again, it fails at 16 MiB instead of filling the disk.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit capped{qMin<rlim_t>(saved.rlim_max, 16 << 20), saved.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    const QStringList records = runJoin(task);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(records, (QStringList{"start", QStringLiteral("end -1 要合并的文件不是普通文件（目录、设备、管道或套接字），无法合并。")}));
     QCOMPARE(m_log, QStringList{QStringLiteral("要合并的文件不是普通文件：") + noteFor(odd)});
     QCOMPARE(readFile(output), QByteArray("earlier"));
     QCOMPARE(entries(), before);
