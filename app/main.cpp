@@ -1,6 +1,7 @@
 #include "app/arguments.h"
 #include "app/createform.h"
 #include "settings/xcfg.h"
+#include "tasks/filesizesignal.h"
 #include "tasks/filetasksign.h"
 #include "ui/xlogbuffer.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     // Built-in texts are UTF-8 source literals; the locale codec still decides
     // the fall-back decoding of join inputs whose encoding is unknown.
     QTextCodec::setCodecForLocale(QTextCodec::codecForLocale());
+    ignoreFileSizeSignal();
 
     XLogBuffer::init(0);
     qInstallMessageHandler(logMessageOutput);

@@ -181,7 +181,7 @@ int runTask(FileTask &task, const QString &command, Progress &progress,
             progress.clear();
             if (info.code != 0) {
                 printError(command, info.message);
-                status = StatusFailed;
+                status = info.code == FileTask::StoppedCode ? StatusStopped : StatusFailed;
             }
         },
         Qt::DirectConnection);

@@ -16,6 +16,7 @@ enum Status {
     StatusOk = 0,     // the job did all it was asked
     StatusFailed = 1, // the job reported a failure; its text is on standard error
     StatusUsage = 2,  // the command line was not understood; nothing was done
+    StatusStopped = 130, // the job was stopped before it was done, as a shell reports SIGINT
 };
 
 // "\n", "\t", "\r" and "\\" become a line feed, a tab, a carriage return and one
@@ -68,7 +69,7 @@ private:
 // Runs `task` on this thread: the same job the windows queue on their pool, so
 // the files are the same. `onRecord` sees every record; a failed TaskFinished
 // also clears the progress line, puts its text on standard error and makes the
-// result StatusFailed.
+// result StatusFailed, or StatusStopped when a stop ended the job.
 int runTask(FileTask &task, const QString &command, Progress &progress,
             const std::function<void(const FileTaskSign &)> &onRecord);
 

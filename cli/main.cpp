@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 #include "cli/cliutil.h"
+#include "tasks/filesizesignal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,6 +61,9 @@ int main(int argc, char *argv[])
     // As in the windows: the locale's codec decodes join inputs of unknown encoding.
     QTextCodec::setCodecForLocale(QTextCodec::codecForLocale());
     cli::installMessageHandler();
+    // Past a file-size limit a write fails and the job says so, instead of the
+    // process dying of SIGXFSZ with a partial part behind.
+    ignoreFileSizeSignal();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("textsplit-cli"));

@@ -43,7 +43,7 @@ QString checkSettings(const XCfgTextSplit &s)
     case BySize:
         if (parseSizeText(s.PartSize) < 1)
             return QStringLiteral("the part size '%1' is not a whole number above 0 with an "
-                                  "optional unit (K, KB, M, MB, G, GB)").arg(s.PartSize);
+                                  "optional unit (K, KB, KiB, M, MB, MiB, G, GB, GiB)").arg(s.PartSize);
         break;
     case ByLines:
         if (s.PartLine < 1)

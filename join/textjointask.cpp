@@ -1,6 +1,8 @@
 #include "join/textjointask.h"
 
 #include "join/fileidentity.h"
+#include "tasks/inputfiles.h"
+#include "tasks/logitems.h"
 
 #include <QFileInfo>
 
@@ -41,6 +43,18 @@ bool TextJoinTask::outputIsInput() const
     return false;
 }
 
+// A directory, device, FIFO or socket among the inputs refuses the whole join
+// before the output is touched: /dev/zero would fill the disk, a FIFO without a
+// writer would block for ever.
+QString TextJoinTask::nonRegularInput() const
+{
+    for (const FileTaskItem &entry : items) {
+        if (isNonRegularFile(entry.path))
+            return entry.path;
+    }
+    return QString();
+}
+
 int TextJoinTask::doTask()
 {
     code = 0;
@@ -48,6 +62,13 @@ int TextJoinTask::doTask()
     if (outputIsInput()) {
         code = -1;
         message = tr("合并后的新文件不能是要合并的文件之一。");
+        return code;
+    }
+    const QString odd = nonRegularInput();
+    if (!odd.isEmpty()) {
+        logitems::info({QStringLiteral("要合并的文件不是普通文件："), logitems::quoted(odd)});
+        code = -1;
+        message = tr("要合并的文件不是普通文件（目录、设备、管道或套接字），无法合并。");
         return code;
     }
     if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0) {
@@ -78,9 +99,14 @@ int TextJoinTask::doTask()
         emitItemFinished(entry.item);
     }
 
-    if (!failed && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)
+    if (!failed && !stopRequested && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)
         failed = true;
-    if (failed) {
+    if (!failed && stopRequested) {
+        // A join that did not finish must not replace an earlier file of that name.
+        m_writer.cancelOutput();
+        code = StoppedCode;
+        message = tr("合并已停止，合并的新文件没有写入。");
+    } else if (failed) {
         const TextJoinWriter::Error error = m_writer.error();
         m_writer.cancelOutput();
         code = -1;

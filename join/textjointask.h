@@ -26,6 +26,7 @@ public:
 
 private:
     bool outputIsInput() const;
+    QString nonRegularInput() const;
     QString errorText(TextJoinWriter::Error error) const;
 
     TextJoinWriter m_writer;

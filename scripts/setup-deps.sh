@@ -7,13 +7,15 @@ set -euo pipefail
 # offscreen) with it. cmake only recommends make, so it is named here. Names
 # must be real packages, not ones another package provides: dpkg-query would
 # never see those as installed. time (GNU time) and file are the benchmark's
-# peak-memory meter and detection peer.
+# peak-memory meter and detection peer. clang and libclang-rt-14-dev (libFuzzer
+# and the sanitizer runtimes) build the fuzz targets of scripts/fuzz.sh.
 packages=(
     make g++ cmake pkg-config
     qt6-base-dev qt6-5compat-dev
     libuchardet-dev libpcre2-dev
     fonts-wqy-microhei
     time file
+    clang libclang-rt-14-dev
 )
 
 missing=()

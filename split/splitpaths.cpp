@@ -72,8 +72,10 @@ QString joinPath(const QString &dir, const QString &name)
 QString partFileName(const QString &file, qint64 n)
 {
     const QString name = fileNameOf(file);
-    // A dot in a folder above a dotless file name is no suffix of the file.
-    const QString suffix = name.contains(QLatin1Char('.')) ? suffixOf(file) : QString();
-    return baseNameOf(name) + QLatin1Char('.') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
-        + QLatin1Char('.') + suffix;
+    const QString number = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    // A name without a dot is its own base: "README.01", not a hidden ".01."
+    // that every other dotless input in the folder would write too.
+    if (!name.contains(QLatin1Char('.')))
+        return name + QLatin1Char('.') + number;
+    return baseNameOf(name) + QLatin1Char('.') + number + QLatin1Char('.') + suffixOf(file);
 }

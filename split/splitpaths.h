@@ -14,5 +14,6 @@ QString baseNameOf(const QString &name);
 QString suffixOf(const QString &path);
 // dir + the platform's separator + name, without doubled separators at the seam.
 QString joinPath(const QString &dir, const QString &name);
-// Name of part n of the input file: base name "." number (two digits at least) "." suffix.
+// Name of part n of the input file: base name "." number (two digits at least) "." suffix;
+// for a name without a dot, the name "." number.
 QString partFileName(const QString &file, qint64 n);

@@ -5,6 +5,7 @@
 // Failure texts of the split job, as the user reads them in the status label.
 namespace splittexts {
 inline QString cannotCreateDir() { return QStringLiteral("无法创建保存文件的目录"); }
+inline QString notRegularSource() { return QStringLiteral("源文件不是普通文件（目录、设备、管道或套接字），无法分割。"); }
 inline QString cannotOpenSource() { return QStringLiteral("无法打开源文件。"); }
 inline QString sourceEmpty() { return QStringLiteral("源文件为空或无法读取数据。"); }
 inline QString unknownEncoding() { return QStringLiteral("无法识别源文件的编码格式。"); }

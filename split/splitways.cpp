@@ -2,6 +2,8 @@
 
 #include <QtCore/qalgorithms.h>
 
+#include <limits>
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define TEXTSPLIT_SSE2 1
@@ -45,24 +47,24 @@ qint64 parseSizeText(const QString &text)
     if (unitEnd < 2)
         return number;
     const QStringView unit = QStringView(text).left(unitEnd);
-    const QStringView two = unit.right(2);
-    const QStringView one = unit.right(1);
+    // Longest names first; KiB, MiB and GiB are the binary units that KB, MB
+    // and GB already are.
+    static const struct {
+        const char *name;
+        int shift;
+    } units[] = {{"GiB", 30}, {"MiB", 20}, {"KiB", 10}, {"GB", 30}, {"MB", 20},
+                 {"KB", 10}, {"G", 30}, {"M", 20}, {"K", 10}};
     int shift = 0;
-    if (two.compare(QLatin1String("GB"), Qt::CaseInsensitive) == 0)
-        shift = 30;
-    else if (two.compare(QLatin1String("MB"), Qt::CaseInsensitive) == 0)
-        shift = 20;
-    else if (two.compare(QLatin1String("KB"), Qt::CaseInsensitive) == 0)
-        shift = 10;
-    else if (one.compare(QLatin1String("G"), Qt::CaseInsensitive) == 0)
-        shift = 30;
-    else if (one.compare(QLatin1String("M"), Qt::CaseInsensitive) == 0)
-        shift = 20;
-    else if (one.compare(QLatin1String("K"), Qt::CaseInsensitive) == 0)
-        shift = 10;
-    // Unsigned, so that a huge number wraps instead of overflowing; the caller
-    // refuses what does not come out positive.
-    return qint64(quint64(number) << shift);
+    for (const auto &u : units) {
+        if (unit.endsWith(QLatin1String(u.name), Qt::CaseInsensitive)) {
+            shift = u.shift;
+            break;
+        }
+    }
+    // A size that does not fit reads as invalid, never as a smaller one.
+    if (number > (std::numeric_limits<qint64>::max() >> shift))
+        return 0;
+    return number << shift;
 }
 
 qsizetype findLineEnd(QStringView text, qsizetype start)

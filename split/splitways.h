@@ -7,8 +7,8 @@
 
 // total / parts rounded up, at least 1; 1 when either is not positive.
 qint64 ceilDiv(qint64 total, int parts);
-// A size text such as "700 KB", "5K" or "100": the number times its unit.
-// Reads as 0 when there is no integer in it.
+// A size text such as "700 KB", "5 MiB", "5K" or "100": the number times its
+// unit. Reads as 0 when there is no integer in it or the size does not fit.
 qint64 parseSizeText(const QString &text);
 // Index of the last character of the first line terminator at or after start
 // (the LF of a CR LF pair), or -1.

@@ -5,6 +5,7 @@
 #include "split/splittexts.h"
 #include "split/splitways.h"
 #include "split/textsplittask.h"
+#include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
 #include "textio/textdecode.h"
@@ -36,10 +37,46 @@ void TextSplitEngine::logHeading(const QString &heading)
 
 int TextSplitEngine::prepare()
 {
-    const QString &dir = settings.Path;
-    if (dir.isEmpty() || (!QFileInfo::exists(dir) && !QDir().mkpath(dir)))
-        return fail(splittexts::cannotCreateDir());
+    // Checked before anything is created, and by type only: opening a FIFO
+    // without a writer would block for ever.
+    if (isNonRegularFile(settings.File))
+        return fail(splittexts::notRegularSource());
 
+    const QString &dir = settings.Path;
+    if (dir.isEmpty())
+        return fail(splittexts::cannotCreateDir());
+    // Folders made here are removed again if the split ends before its first part.
+    m_createdDirs.clear();
+    QString missing = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    while (!QFileInfo::exists(missing)) {
+        m_createdDirs.append(missing);
+        const QString parent = QFileInfo(missing).path();
+        if (parent == missing)
+            break;
+        missing = parent;
+    }
+    if (!m_createdDirs.isEmpty() && !QDir().mkpath(dir)) {
+        m_createdDirs.clear();
+        return fail(splittexts::cannotCreateDir());
+    }
+    m_partOpened = false;
+    if (prepareText() != 0) {
+        removeCreatedDirs();
+        return -1;
+    }
+    return 0;
+}
+
+void TextSplitEngine::removeCreatedDirs()
+{
+    // Deepest first; a folder someone else has put a file into meanwhile stays.
+    for (const QString &created : std::as_const(m_createdDirs))
+        QDir().rmdir(created);
+    m_createdDirs.clear();
+}
+
+int TextSplitEngine::prepareText()
+{
     input.setFileName(settings.File);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(splittexts::cannotOpenSource());
@@ -151,6 +188,7 @@ int TextSplitEngine::openPart(qint64 n)
     m_part.reset();
     partPath = joinPath(settings.Path, partFileName(settings.File, n));
     m_part = std::make_unique<PartWriter>(partPath, m_writer);
+    m_partOpened = true;
     if (!m_part->open())
         return fail(splittexts::cannotCreatePart());
     logitems::info({ QStringLiteral("开始块文件分割："), quoted(partPath) });
@@ -182,6 +220,8 @@ void TextSplitEngine::closePart()
 int TextSplitEngine::finish()
 {
     m_part.reset();
+    if (!m_partOpened)
+        removeCreatedDirs();
     m_window.stop();
     input.close();
     return 0;

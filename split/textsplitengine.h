@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QStringList>
 #include <QString>
 
 #include <atomic>
@@ -72,6 +73,8 @@ public:
 private:
     using BodyWriter = std::function<qint64(qint64 n)>;
     int runParts(const BodyWriter &writeBody);
+    int prepareText();
+    void removeCreatedDirs();
     int fail(const QString &failure);
     void logHeading(const QString &heading);
     void writeText(QStringView part);
@@ -97,4 +100,6 @@ private:
     std::unique_ptr<PartWriter> m_part;
     qint64 m_inputSize = -1;  // the input as prepare() found it
     QDateTime m_inputModified;
+    QStringList m_createdDirs; // folders prepare() made, deepest first
+    bool m_partOpened = false;
 };

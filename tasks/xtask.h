@@ -13,8 +13,12 @@ class XTask : public QRunnable
 public:
     ~XTask() override = default;
 
+    static constexpr int StoppedCode = -2;
+
     std::atomic<bool> stopRequested{false};
     int taskId = 0;
+    // The job's result: 0 done, StoppedCode when a stop ended it before it was
+    // done, any other negative value a failure.
     int code = 0;
     QString message;
 };

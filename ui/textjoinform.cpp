@@ -5,6 +5,7 @@
 #include "join/fileidentity.h"
 #include "join/textjointask.h"
 #include "settings/xcfg.h"
+#include "tasks/inputfiles.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
@@ -90,6 +91,10 @@ void TextJoinForm::on_btStartJoin_clicked()
     // Writing the join over one of its inputs would lose that input.
     if (outputIsAnInput()) {
         noticebox::inform(this, tr("提示"), tr("合并后的新文件不能是要合并的文件之一！"), tr("确定"));
+        return;
+    }
+    if (hasNonRegularInput()) {
+        noticebox::inform(this, tr("提示"), tr("要合并的文件中有不是普通文件的（目录、设备、管道或套接字）！"), tr("确定"));
         return;
     }
     saveSettings();
@@ -201,6 +206,16 @@ bool TextJoinForm::outputIsAnInput() const
     for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
         const auto *row = dynamic_cast<const FileTreeItem *>(ui->twFiles->topLevelItem(i));
         if (row && fileIdentity(row->fileInfo.absoluteFilePath()) == output)
+            return true;
+    }
+    return false;
+}
+
+bool TextJoinForm::hasNonRegularInput() const
+{
+    for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
+        const auto *row = dynamic_cast<const FileTreeItem *>(ui->twFiles->topLevelItem(i));
+        if (row && isNonRegularFile(row->fileInfo.absoluteFilePath()))
             return true;
     }
     return false;

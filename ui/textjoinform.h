@@ -47,6 +47,7 @@ private:
     void stopTask();
 
     bool outputIsAnInput() const;
+    bool hasNonRegularInput() const;
     void setListLocked(bool locked);
 
     std::unique_ptr<Ui::TextJoinForm> ui;

@@ -4,6 +4,7 @@
 #include "app/createform.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
+#include "tasks/inputfiles.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
@@ -142,6 +143,10 @@ void TextSplitForm::on_btStartSplit_clicked()
 {
     if (!QFileInfo::exists(ui->leFile->text())) {
         noticebox::inform(this, tr("提示"), tr("要分割的文件不存在！"), tr("确定"));
+        return;
+    }
+    if (isNonRegularFile(ui->leFile->text())) {
+        noticebox::inform(this, tr("提示"), tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"), tr("确定"));
         return;
     }
     ui->twFiles->clear();

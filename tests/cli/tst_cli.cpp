@@ -1,3 +1,7 @@
+#include "oddfiles.h"
+
+#include "cli/cliutil.h"
+#include "join/textjointask.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
 
@@ -10,6 +14,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // What one run of the tool left.
@@ -54,6 +60,9 @@ private Q_SLOTS:
 
     void exitStatus_data();
     void exitStatus();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void stoppedJobStatus();
     void splitListsParts();
     void escapes_data();
     void escapes();
@@ -66,7 +75,9 @@ private Q_SLOTS:
     void verbose();
 
 private:
-    CliRun run(const QStringList &arguments) const;
+    // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
+    // tool that reads /dev/zero from filling the disk.
+    CliRun run(const QStringList &arguments, long maxFileBytes = 64L << 20) const;
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes) const;
     static QByteArray readFile(const QString &path);
@@ -83,6 +94,8 @@ void TestCli::init()
     writeFile(QStringLiteral("novel.txt"), novelText(5).toUtf8());
     writeFile(QStringLiteral("empty.txt"), QByteArray());
     writeFile(QStringLiteral("plain.txt"), QByteArray("one\ntwo\nthree\n"));
+    QVERIFY(!makeOddFile(QStringLiteral("folder"), m_dir->path(), QStringLiteral("folder")).isEmpty());
+    QVERIFY(!makeOddFile(QStringLiteral("FIFO"), m_dir->path(), QStringLiteral("fifo")).isEmpty());
 }
 
 void TestCli::cleanup()
@@ -90,10 +103,16 @@ void TestCli::cleanup()
     m_dir.reset();
 }
 
-CliRun TestCli::run(const QStringList &arguments) const
+CliRun TestCli::run(const QStringList &arguments, long maxFileBytes) const
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
+    // Only the limit: what SIGXFSZ does to the tool is the tool's own affair.
+    process.setChildProcessModifier([maxFileBytes] {
+        const rlimit limit{rlim_t(maxFileBytes), rlim_t(maxFileBytes)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(125);
+    });
     process.start(QStringLiteral(TEXTSPLIT_CLI), arguments);
     CliRun result;
     if (!process.waitForStarted() || !process.waitForFinished(120000))
@@ -163,6 +182,8 @@ void TestCli::exitStatus_data()
     QTest::newRow("split: empty input") << QStringList{"split", "--parts", "2", "empty.txt", out} << 1;
     QTest::newRow("split: outdir below a file") << QStringList{"split", "--parts", "2", novel, "plain.txt/sub"} << 1;
     QTest::newRow("split: outdir is a file") << QStringList{"split", "--parts", "2", novel, "plain.txt"} << 1;
+    QTest::newRow("split: input is a folder") << QStringList{"split", "--parts", "2", "folder", out} << 1;
+    QTest::newRow("split: input is a FIFO") << QStringList{"split", "--parts", "2", "fifo", out} << 1;
     QTest::newRow("split: done") << QStringList{"split", "--parts", "2", novel, out} << 0;
 
     QTest::newRow("join: no output") << QStringList{"join", novel} << 2;
@@ -170,6 +191,8 @@ void TestCli::exitStatus_data()
     QTest::newRow("join: missing input") << QStringList{"join", "-o", "joined.txt", novel, "missing.txt"} << 1;
     QTest::newRow("join: output folder missing") << QStringList{"join", "-o", "no/such/joined.txt", novel} << 1;
     QTest::newRow("join: output is an input") << QStringList{"join", "-o", novel, novel} << 1;
+    QTest::newRow("join: input is a FIFO") << QStringList{"join", "-o", "joined.txt", novel, "fifo"} << 1;
+    QTest::newRow("join: input is /dev/zero") << QStringList{"join", "-o", "joined.txt", "/dev/zero"} << 1;
     QTest::newRow("join: done") << QStringList{"join", "-o", "joined.txt", novel, "plain.txt"} << 0;
 
     QTest::newRow("detect: no file") << QStringList{"detect"} << 2;
@@ -195,6 +218,46 @@ void TestCli::exitStatus()
     }
     if (status == 2) // a usage error writes nothing
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
+}
+
+void TestCli::fileSizeLimit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("split") << QStringList{"split", "--parts", "1", "big.txt", "out"} << QStringLiteral("无法写入块文件");
+    QTest::newRow("join") << QStringList{"join", "-o", "joined.txt", "big.txt"} << QStringLiteral("写入合并的新文件失败。");
+}
+
+// Past `ulimit -f` the write fails and the tool says so, instead of dying of SIGXFSZ.
+void TestCli::fileSizeLimit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, failure);
+    writeFile(QStringLiteral("big.txt"), QByteArray(256 * 1024, 'x'));
+
+    const CliRun result = run(arguments, 64 * 1024);
+    QVERIFY2(result.normalExit, "the tool was killed");
+    QCOMPARE(result.status, 1);
+    QVERIFY2(QString::fromUtf8(result.err).contains(failure), result.err.constData());
+}
+
+// A job ended by a stop reports it on standard error and ends with 130, as a
+// shell reports a command ended by Ctrl+C.
+void TestCli::stoppedJobStatus()
+{
+    TextJoinTask task;
+    task.settings.EntireFile = path(QStringLiteral("joined.txt"));
+    for (const QString &name : {QStringLiteral("novel.txt"), QStringLiteral("plain.txt")})
+        task.items.append(FileTaskItem{nullptr, path(name)});
+    QObject::connect(&task, &FileTask::sign_task, &task, [&task](const FileTaskSign &info) {
+        if (info.kind == FileTaskSign::ItemStarted)
+            task.requestStop();
+    }, Qt::DirectConnection);
+    cli::Progress progress;
+    QCOMPARE(cli::runTask(task, QStringLiteral("join"), progress, [](const FileTaskSign &) {}),
+             int(cli::StatusStopped));
+    QCOMPARE(int(cli::StatusStopped), 130);
+    QVERIFY(!QFileInfo::exists(task.settings.EntireFile));
 }
 
 void TestCli::splitListsParts()

@@ -1,6 +1,5 @@
 #include "childprocess.h"
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@ int runWithFileSizeLimit(long maxFileBytes, const std::function<int()> &body)
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit;
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(maxFileBytes);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)

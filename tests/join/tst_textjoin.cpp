@@ -1,14 +1,22 @@
 #include "joinrecords.h"
 
+#include "oddfiles.h"
+
 #include "join/textjointask.h"
+#include "tasks/taskcontroller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QThread>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 QStringList *s_log = nullptr;
@@ -46,14 +54,13 @@ QString noteFor(const QString &path)
 // Where an input of a row comes from.
 struct JoinInput
 {
-    enum Kind { File, Missing, Directory, ShortRead };
+    enum Kind { File, Missing, ShortRead };
     Kind kind = File;
     QByteArray bytes;
 };
 
 JoinInput file(const QByteArray &bytes) { return {JoinInput::File, bytes}; }
 JoinInput missing() { return {JoinInput::Missing, {}}; }
-JoinInput directory() { return {JoinInput::Directory, {}}; }
 JoinInput shortRead() { return {JoinInput::ShortRead, {}}; }
 
 // A file whose reported size is larger than what can be read from it.
@@ -69,7 +76,43 @@ QString shortReadFile()
     }
     return QString();
 }
+QString stoppedText()
+{
+    return QStringLiteral("合并已停止，合并的新文件没有写入。");
 }
+
+// Announces that it is inside input `blockAt` and stays there until a stop is asked.
+class BlockingJoinTask : public TextJoinTask
+{
+public:
+    int joinFile(const QString &path) override
+    {
+        if (++m_joined == blockAt) {
+            inside.release();
+            while (!stopRequested)
+                QThread::msleep(1);
+        }
+        return TextJoinTask::joinFile(path);
+    }
+
+    int blockAt = 0;
+    QSemaphore inside;
+
+private:
+    int m_joined = 0;
+};
+}
+
+// Takes the records a window would get, queued onto the test's thread.
+class RecordSink : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void take(const FileTaskSign &info) { records.append(describe(info)); }
+
+public:
+    QStringList records;
+};
 
 Q_DECLARE_METATYPE(JoinInput)
 
@@ -86,6 +129,10 @@ private Q_SLOTS:
     void skippedInputs_data();
     void skippedInputs();
     void stopAfterThirdOfFive();
+    void stopThroughController_data();
+    void stopThroughController();
+    void nonRegularInput_data();
+    void nonRegularInput();
     void uncreatableOutput_data();
     void uncreatableOutput();
     void chunkBoundary_data();
@@ -272,11 +319,6 @@ void TestTextJoin::skippedInputs_data()
         << QStringList{"start", "S1", "F1", "S2", "F2 -1 " + cannotOpen, "S3", "F3",
                        QStringLiteral("end -1 有 1 个文件未能合并。")}
         << QStringList{QStringLiteral("无法打开要合并的文件：") + "{2}"};
-    QTest::newRow("a folder as input")
-        << QList<JoinInput>{directory(), file("b")} << QByteArray("[b]")
-        << QStringList{"start", "S1", "F1 -1 " + cannotOpen, "S2", "F2",
-                       QStringLiteral("end -1 有 1 个文件未能合并。")}
-        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{1}"};
     QTest::newRow("code reset for the next input")
         << QList<JoinInput>{missing(), file("b"), missing()} << QByteArray("[b]")
         << QStringList{"start", "S1", "F1 -1 " + cannotOpen, "S2", "F2", "S3", "F3 -1 " + cannotOpen,
@@ -309,10 +351,6 @@ void TestTextJoin::skippedInputs()
             paths << writeFile(name, "gone");
             QVERIFY(QFile::remove(paths.last()));
             break;
-        case JoinInput::Directory:
-            QVERIFY(QDir(m_dir->path()).mkdir(name));
-            paths << m_dir->filePath(name);
-            break;
         case JoinInput::ShortRead:
             paths << shortReadFile();
             if (paths.last().isEmpty())
@@ -344,14 +382,105 @@ void TestTextJoin::stopAfterThirdOfFive()
         paths << writeFile(QStringLiteral("in%1.txt").arg(i), QByteArray::number(i) + "\n");
     addInputs(task, paths);
     task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+    const QStringList before = entries();
 
     // The stop arrives while the third input is being joined, as a window's would.
     const QStringList records = runJoin(task, [&task](const FileTaskSign &info) {
         if (info.kind == FileTaskSign::ItemStarted && info.item == rowOf(3))
             task.requestStop();
     });
-    QCOMPARE(records, okRecords(3));
-    QCOMPARE(readFile(task.settings.EntireFile), QByteArray("H\n1\n2\n3\nT\n"));
+    QStringList expected = okRecords(3);
+    expected.last() = QStringLiteral("end -2 ") + stoppedText();
+    QCOMPARE(records, expected);
+    // A join that did not finish writes nothing: no output, no temporary file.
+    QCOMPARE(entries(), before);
+}
+
+// The window's Stop (and closing the window) runs the controller's stop sequence
+// while the job is inside an input. An earlier output of that name stays as it was.
+void TestTextJoin::stopThroughController_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::newRow("earlier output kept") << QByteArray("earlier output\n");
+    QTest::newRow("no earlier output") << QByteArray();
+}
+
+void TestTextJoin::stopThroughController()
+{
+    QFETCH(QByteArray, earlier);
+    registerFileTaskSign();
+    const QString output = m_dir->filePath(QStringLiteral("out.txt"));
+    if (!earlier.isNull())
+        writeFile(QStringLiteral("out.txt"), earlier);
+    QStringList paths;
+    for (int i = 1; i <= 3; ++i)
+        paths << writeFile(QStringLiteral("in%1.txt").arg(i), QByteArray(100000, char('0' + i)));
+    const QStringList before = entries();
+
+    // The job waits inside its second input until the stop flag is up, so the
+    // stop meets it in the middle of the join whatever the timing.
+    auto *task = new BlockingJoinTask;
+    task->blockAt = 2;
+    addInputs(*task, paths);
+    task->settings.EntireFile = output;
+    RecordSink sink;
+    TaskController controller;
+    controller.start(task, &sink, SLOT(take(FileTaskSign)));
+    QVERIFY(task->inside.tryAcquire(1, 60000));
+    controller.stop();
+    QTRY_VERIFY(!sink.records.isEmpty() && sink.records.last().startsWith(QLatin1String("end")));
+
+    QCOMPARE(sink.records, (QStringList{"start", "S1", "F1", "S2", "F2",
+                                        QStringLiteral("end -2 ") + stoppedText()}));
+    QCOMPARE(entries(), before);
+    if (earlier.isNull())
+        QVERIFY(!QFile::exists(output));
+    else
+        QCOMPARE(readFile(output), earlier);
+}
+
+void TestTextJoin::nonRegularInput_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("at");
+    for (const QString &kind : oddFileKinds()) {
+        QTest::addRow("%s first", qPrintable(kind)) << kind << 0;
+        QTest::addRow("%s last", qPrintable(kind)) << kind << 2;
+    }
+}
+
+// Refused before the output is touched: /dev/zero would fill the disk, a FIFO
+// without a writer would hold the job for ever.
+void TestTextJoin::nonRegularInput()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, at);
+    const QString output = writeFile(QStringLiteral("out.txt"), "earlier");
+    QStringList paths{writeFile(QStringLiteral("a.txt"), "a"), writeFile(QStringLiteral("b.txt"), "b")};
+    const QString odd = makeOddFile(kind, m_dir->path(), QStringLiteral("odd"));
+    QVERIFY(!odd.isEmpty());
+    paths.insert(at, odd);
+    const QStringList before = entries();
+
+    TextJoinTask task;
+    setTexts(task, QStringLiteral("H"), QString(), QString(), QStringLiteral("T"));
+    addInputs(task, paths);
+    task.settings.EntireFile = output;
+
+    // Should /dev/zero ever be joined again, it fails at 16 MiB instead of filling the disk.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit capped{qMin<rlim_t>(saved.rlim_max, 16 << 20), saved.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    const QStringList records = runJoin(task);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(records, (QStringList{"start", QStringLiteral("end -1 要合并的文件不是普通文件（目录、设备、管道或套接字），无法合并。")}));
+    QCOMPARE(m_log, QStringList{QStringLiteral("要合并的文件不是普通文件：") + noteFor(odd)});
+    QCOMPARE(readFile(output), QByteArray("earlier"));
+    QCOMPARE(entries(), before);
 }
 
 void TestTextJoin::uncreatableOutput_data()

@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "settings/xcfg.h"
+#include "tasks/filesizesignal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -221,7 +222,10 @@ void TestSettings::failedSaveKeepsOldFile()
     XCfg *cfg = XCfg::instance();
     cfg->split.PartHeadText = QString(4096, QLatin1Char('x'));
     // Room for the start of the file only: the write fails part-way.
-    const int status = runWithFileSizeLimit(512, [&] { return cfg->save(path) == -1 ? 0 : 1; });
+    const int status = runWithFileSizeLimit(512, [&] {
+        ignoreFileSizeSignal();
+        return cfg->save(path) == -1 ? 0 : 1;
+    });
     QCOMPARE(status, 0);
 
     QFile file(path);

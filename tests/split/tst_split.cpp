@@ -1,5 +1,6 @@
 #include "splitrun.h"
 #include "childprocess.h"
+#include "oddfiles.h"
 #include "wholetextsplit.h"
 
 #include "split/splitpaths.h"
@@ -7,6 +8,7 @@
 #include "split/splitways.h"
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
+#include "tasks/filesizesignal.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textdecode.h"
 
@@ -173,9 +175,12 @@ void TestSplit::paths_data()
     QTest::newRow("part 1") << "partFileName" << "/data/novel.txt" << "1" << "novel.01.txt";
     QTest::newRow("part 100") << "partFileName" << "/data/novel.txt" << "100" << "novel.100.txt";
     QTest::newRow("part tar.gz") << "partFileName" << "/data/archive.tar.gz" << "2" << "archive.tar.02.gz";
-    QTest::newRow("part README") << "partFileName" << "/data/README" << "1" << ".01.";
+    QTest::newRow("part README") << "partFileName" << "/data/README" << "1" << "README.01";
+    QTest::newRow("part README 100") << "partFileName" << "/data/README" << "100" << "README.100";
+    QTest::newRow("part LICENSE, windows path") << "partFileName" << "C:\\data\\LICENSE" << "2" << "LICENSE.02";
     QTest::newRow("part .profile") << "partFileName" << "/home/u/.profile" << "1" << ".01.profile";
-    QTest::newRow("part dotted folder") << "partFileName" << "/vol.2/notes" << "1" << ".01.";
+    QTest::newRow("part dotted folder") << "partFileName" << "/vol.2/notes" << "1" << "notes.01";
+    QTest::newRow("part trailing dot") << "partFileName" << "/data/notes." << "1" << "notes.01.";
     QTest::newRow("part windows path") << "partFileName" << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
 }
 
@@ -222,6 +227,18 @@ void TestSplit::sizeText_data()
     QTest::newRow("1 000") << "1 000" << qint64(0);
     QTest::newRow("empty") << "" << qint64(0);
     QTest::newRow("single unit letter") << "K" << qint64(0);
+    QTest::newRow("5 KiB") << "5 KiB" << qint64(5120);
+    QTest::newRow("5kib") << "5kib" << qint64(5120);
+    QTest::newRow("700 MiB") << "700 MiB" << qint64(734003200);
+    QTest::newRow("2 GiB") << "2 GiB" << qint64(2147483648);
+    QTest::newRow("2 GiB, trailing blanks") << "2 GiB \n" << qint64(2147483648);
+    QTest::newRow("5 iB") << "5 iB" << qint64(5);
+    QTest::newRow("largest GB") << "8589934591 GB" << qint64(9223372035781033984);
+    QTest::newRow("GB past 64 bits") << "17179869185 GB" << qint64(0);
+    QTest::newRow("GB just past 64 bits") << "8589934592 GB" << qint64(0);
+    QTest::newRow("KiB past 64 bits") << "9007199254740992 KiB" << qint64(0);
+    QTest::newRow("largest number") << "9223372036854775807" << qint64(9223372036854775807);
+    QTest::newRow("number past 64 bits") << "9223372036854775808" << qint64(0);
 }
 
 void TestSplit::sizeText()
@@ -422,10 +439,17 @@ void TestSplit::partNames()
     const SplitRun run = runSplit(settings);
     QCOMPARE(run.code, 0);
     QCOMPARE(run.parts.size(), 101);
-    QVERIFY(QFile::exists(m_out + QStringLiteral("/.01.")));
-    QVERIFY(QFile::exists(m_out + QStringLiteral("/.99.")));
-    QVERIFY(QFile::exists(m_out + QStringLiteral("/.100.")));
-    QVERIFY(QFile::exists(m_out + QStringLiteral("/.101.")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.01")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.99")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.100")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.101")));
+    // A second dotless input into the same folder keeps the first one's parts.
+    const QString other = dir + QStringLiteral("/LICENSE");
+    QVERIFY(writeFile(other, "y"));
+    settings.File = other;
+    QCOMPARE(runSplit(settings).parts, QList<QByteArray>{ "y" });
+    QCOMPARE(readFile(m_out + QStringLiteral("/notes.01")), QByteArray("x"));
+    QCOMPARE(readFile(m_out + QStringLiteral("/LICENSE.01")), QByteArray("y"));
 }
 
 // A missing output folder is made with its parents; a second run overwrites.
@@ -466,6 +490,8 @@ void TestSplit::failures_data()
     QTest::newRow("expression place -1") << way5("b", -1) << text << "" << splittexts::badSeparatorPlace();
     QTest::newRow("empty expression") << way5("", 0) << text << "" << splittexts::emptyRegex();
     QTest::newRow("invalid expression") << way5("(", 0) << text << "" << splittexts::badRegex();
+    for (const QString &kind : oddFileKinds())
+        QTest::addRow("source is a %s", qPrintable(kind)) << way4("|", 0) << text << kind << splittexts::notRegularSource();
     QTest::newRow("runaway expression") << way5("(a+)+$", 0) << QByteArray(4000, 'a') + '!' << ""
                                         << splittexts::runawayRegex();
     // Every start position alone stays under any one search's limit; the job's
@@ -484,7 +510,9 @@ void TestSplit::failures()
     QFETCH(QString, failure);
 
     settings.File = m_input;
-    settings.Path = m_out;
+    // Two levels that do not exist yet: a failure before the first part takes both away.
+    const QString outDir = m_out + QStringLiteral("/a/b");
+    settings.Path = outDir;
     if (setup != QLatin1String("no input"))
         QVERIFY(writeFile(m_input, input));
     if (setup == QLatin1String("path under a file")) {
@@ -492,7 +520,11 @@ void TestSplit::failures()
     } else if (setup == QLatin1String("empty path")) {
         settings.Path.clear();
     } else if (setup == QLatin1String("part 1 is a folder")) {
-        QVERIFY(QDir().mkpath(m_out + QStringLiteral("/in.01.txt")));
+        QVERIFY(QDir().mkpath(outDir + QStringLiteral("/in.01.txt")));
+    } else if (oddFileKinds().contains(setup)) {
+        // A FIFO nobody writes to: opening it would block the job for ever.
+        settings.File = makeOddFile(setup, m_dir->path(), QStringLiteral("odd"));
+        QVERIFY(!settings.File.isEmpty());
     }
 
     const SplitRun run = runSplit(settings);
@@ -501,9 +533,12 @@ void TestSplit::failures()
     QVERIFY2(run.log.contains(QLatin1Char('"') + failure + QStringLiteral("\" ")), qPrintable(run.log.join('\n')));
     // A runaway search leaves the part it was cutting, without body.
     const bool partOpened = failure == splittexts::runawayRegex();
-    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), partOpened ? 1 : 0);
+    QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), partOpened ? 1 : 0);
     if (partOpened)
         QCOMPARE(run.parts, QList<QByteArray> { QByteArray() });
+    // No part was made: the output folders this job made are gone again.
+    if (!partOpened && setup != QLatin1String("part 1 is a folder"))
+        QVERIFY(!QFileInfo::exists(m_out));
 
     if (failure == splittexts::cannotCreatePart()) {
         // Only the ItemFinished of the part, carrying the failure.
@@ -553,6 +588,8 @@ void TestSplit::writeFailure()
     QVERIFY(QDir().mkpath(m_out));
 
     const int status = runWithFileSizeLimit(100, [&] {
+        // As the program and the command-line tool do at start-up.
+        ignoreFileSizeSignal();
         // No pool in the child: the job runs on its only thread.
         TextSplitTask task;
         task.settings = settings;

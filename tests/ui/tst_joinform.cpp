@@ -1,3 +1,4 @@
+#include "oddfiles.h"
 #include "formtest.h"
 
 #include "settings/xcfg.h"
@@ -257,17 +258,22 @@ void TestJoinForm::notices_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("withRows");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("oddKind");
 
     const QString noOutput = QStringLiteral("请选择合并后的新文件！");
     const QString noRows = QStringLiteral("请添加要合并的！");
     const QString isInput = QStringLiteral("合并后的新文件不能是要合并的文件之一！");
-    QTest::newRow("empty output path") << "" << true << noOutput;
-    QTest::newRow("blank output path") << "   " << true << noOutput;
-    QTest::newRow("no rows") << "%1/out.txt" << false << noRows;
-    QTest::newRow("both missing: first box only") << " " << false << noOutput;
-    QTest::newRow("output is an input") << "%1/a.txt" << true << isInput;
-    QTest::newRow("output is an input, other spelling") << "%1/sub/../a.txt" << true << isInput;
-    QTest::newRow("output is an input through a link") << "%1/link.txt" << true << isInput;
+    QTest::newRow("empty output path") << "" << true << noOutput << QString();
+    QTest::newRow("blank output path") << "   " << true << noOutput << QString();
+    QTest::newRow("no rows") << "%1/out.txt" << false << noRows << QString();
+    QTest::newRow("both missing: first box only") << " " << false << noOutput << QString();
+    QTest::newRow("output is an input") << "%1/a.txt" << true << isInput << QString();
+    QTest::newRow("output is an input, other spelling") << "%1/sub/../a.txt" << true << isInput << QString();
+    QTest::newRow("output is an input through a link") << "%1/link.txt" << true << isInput << QString();
+    // The rows are b.txt, a.txt and one odd file of each kind in turn.
+    const QString odd = QStringLiteral("要合并的文件中有不是普通文件的（目录、设备、管道或套接字）！");
+    for (const QString &kind : oddFileKinds())
+        QTest::addRow("a %s among the inputs", qPrintable(kind)) << "%1/out.txt" << true << odd << kind;
 }
 
 void TestJoinForm::notices()
@@ -275,6 +281,7 @@ void TestJoinForm::notices()
     QFETCH(QString, output);
     QFETCH(bool, withRows);
     QFETCH(QString, text);
+    QFETCH(QString, oddKind);
 
     const QString a = makeInput("a.txt", "A\n");
     const QString b = makeInput("b.txt", "B\n");
@@ -284,8 +291,13 @@ void TestJoinForm::notices()
 
     NoticeCatcher catcher;
     auto form = newForm();
+    QStringList rows{b, a};
+    if (!oddKind.isEmpty()) {
+        rows << makeOddFile(oddKind, m_dir.path(), QStringLiteral("odd-") + oddKind);
+        QVERIFY(!rows.last().isEmpty());
+    }
     if (withRows)
-        addRows(form.get(), {b, a});
+        addRows(form.get(), rows);
     child<QLineEdit>(form.get(), "leEntireFile")->setText(QString(output).replace("%1", m_dir.path()));
     child<QPushButton>(form.get(), "btStartJoin")->click();
 

@@ -1,3 +1,4 @@
+#include "oddfiles.h"
 #include "formtest.h"
 
 #include "settings/xcfg.h"
@@ -499,17 +500,26 @@ void TestSplitForm::historyGrowsOnSave()
 void TestSplitForm::missingInputNotice_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("empty") << "";
-    QTest::newRow("no such file") << "no-such-file.txt";
+    QTest::addColumn<QString>("text");
+    const QString missing = QStringLiteral("要分割的文件不存在！");
+    const QString odd = QStringLiteral("要分割的文件不是普通文件（目录、设备、管道或套接字）！");
+    QTest::newRow("empty") << "" << missing;
+    QTest::newRow("no such file") << "no-such-file.txt" << missing;
+    for (const QString &kind : oddFileKinds())
+        QTest::addRow("a %s", qPrintable(kind)) << kind << odd;
 }
 
 void TestSplitForm::missingInputNotice()
 {
     QFETCH(QString, file);
+    QFETCH(QString, text);
     NoticeCatcher catcher;
     record().PartNum = 3;
     auto form = newForm();
-    child<QLineEdit>(form.get(), "leFile")->setText(file.isEmpty() ? QString() : m_dir.filePath(file));
+    QString input = file.isEmpty() ? QString() : m_dir.filePath(file);
+    if (oddFileKinds().contains(file))
+        input = makeOddFile(file, m_dir.path(), QStringLiteral("odd-") + file);
+    child<QLineEdit>(form.get(), "leFile")->setText(input);
     child<QSpinBox>(form.get(), "sbFileNum")->setValue(5);
     child<QPushButton>(form.get(), "btStartSplit")->click();
 
@@ -517,7 +527,7 @@ void TestSplitForm::missingInputNotice()
     const noticebox::Notice notice = catcher.notices.first();
     QCOMPARE(notice.parent, form.get());
     QCOMPARE(notice.title, QStringLiteral("提示"));
-    QCOMPARE(notice.text, QStringLiteral("要分割的文件不存在！"));
+    QCOMPARE(notice.text, text);
     QCOMPARE(notice.button, QStringLiteral("确定"));
     // Nothing else happened: no job, buttons idle, settings not taken over.
     QVERIFY(!form->tasks().task());
@@ -645,9 +655,9 @@ void TestSplitForm::splitEndToEnd()
 
 void TestSplitForm::jobFailureInStatus()
 {
-    // A directory passes the window's check; the job reports the failure.
-    QVERIFY(QDir(m_dir.path()).mkpath("a-directory"));
-    record().File = m_dir.filePath("a-directory");
+    // An empty file passes the window's check; the job reports the failure.
+    QVERIFY(formtest::writeFile(m_dir.filePath("empty.txt"), QByteArray()));
+    record().File = m_dir.filePath("empty.txt");
     record().Path = m_dir.filePath("parts");
     NoticeCatcher catcher;
     auto form = newForm();
@@ -655,7 +665,7 @@ void TestSplitForm::jobFailureInStatus()
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
     QCOMPARE(catcher.notices.size(), 0);
-    QCOMPARE(form->statusLabel()->text(), QStringLiteral("文件分割错误：无法打开源文件。"));
+    QCOMPARE(form->statusLabel()->text(), QStringLiteral("文件分割错误：源文件为空或无法读取数据。"));
     QCOMPARE(child<XFileListWidget>(form.get(), "twFiles")->topLevelItemCount(), 0);
 }
 
