@@ -23,6 +23,8 @@ QString TextJoinTask::errorText(TextJoinWriter::Error error) const
         return tr("读取要合并的文件失败。");
     case TextJoinWriter::WriteOutputError:
         return tr("写入合并的新文件失败。");
+    case TextJoinWriter::Stopped:
+        break; // a stopped job's records are dropped unread
     }
     return QString();
 }
@@ -56,6 +58,16 @@ int TextJoinTask::doTask()
         return code;
     }
 
+    // Progress counts the bytes of every input, read or left out.
+    m_bytesBefore = 0;
+    m_bytesTotal = 0;
+    for (const FileTaskItem &entry : items)
+        m_bytesTotal += QFileInfo(entry.path).size();
+    m_writer.setReadHook([this](qint64 bytesRead) {
+        reportProgress(m_bytesBefore + bytesRead, m_bytesTotal);
+        return !stopRequested;
+    });
+
     bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
     int skipped = 0;
     for (const FileTaskItem &entry : items) {
@@ -76,6 +88,7 @@ int TextJoinTask::doTask()
                 failed = true;
         }
         emitItemFinished(entry.item);
+        m_bytesBefore += QFileInfo(entry.path).size();
     }
 
     if (!failed && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)

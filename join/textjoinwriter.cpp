@@ -141,6 +141,8 @@ int TextJoinWriter::copyInput()
         const qint64 n = m_input->read(buffer.data() + held, chunkBytes);
         if (n < 0)
             return fail(ReadInputError);
+        if (m_readHook && !m_readHook(m_input->pos()))
+            return fail(Stopped);
         const qsizetype have = held + qsizetype(n);
         const qsizetype cut = n == 0 || !m_utf8Input ? have : utf8CutPoint(buffer.constData(), have);
         if (copyPiece(buffer.constData(), cut) != 0)

@@ -76,6 +76,7 @@ private:
     int startText();
     qint64 countText();
     bool fetch();
+    void reportRead();
     bool atTextEnd(qint64 pos);
     void take(qint64 to);
     void flushTaken();
@@ -90,4 +91,6 @@ private:
     qint64 m_taken = 0;   // end of the text the open part has taken so far
     qint64 m_keepBack = 2; // characters before position the way may look at
     std::unique_ptr<PartWriter> m_part;
+    qint64 m_readBefore = 0; // bytes read by passes over the input before this one
+    qint64 m_readTotal = 0;  // bytes all passes read
 };

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void skippedInputs_data();
     void skippedInputs();
     void stopAfterThirdOfFive();
+    void stopWithinAnInput();
     void uncreatableOutput_data();
     void uncreatableOutput();
     void chunkBoundary_data();
@@ -345,13 +346,45 @@ void TestTextJoin::stopAfterThirdOfFive()
     addInputs(task, paths);
     task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
 
-    // The stop arrives while the third input is being joined, as a window's would.
+    // The stop arrives while the third input is being joined, as a window's
+    // would: its copy ends at the next read, and the output is dropped.
     const QStringList records = runJoin(task, [&task](const FileTaskSign &info) {
         if (info.kind == FileTaskSign::ItemStarted && info.item == rowOf(3))
             task.requestStop();
     });
-    QCOMPARE(records, okRecords(3));
-    QCOMPARE(readFile(task.settings.EntireFile), QByteArray("H\n1\n2\n3\nT\n"));
+    const QStringList expected = okRecords(2).mid(0, 5) + QStringList{"S3", "F3 -1 ", "end -1 "};
+    QCOMPARE(records, expected);
+    QVERIFY(!QFile::exists(task.settings.EntireFile));
+}
+
+// A stop asked for while an input is copied ends the copy at its next read, and
+// the named output is left as it was: here, not there at all.
+void TestTextJoin::stopWithinAnInput()
+{
+    TextJoinTask task;
+    task.setChunkChars(256);
+    task.progressInterval = 0;
+    QByteArray text;
+    while (text.size() < 65536)
+        text += "abcdefghi\n";
+    addInputs(task, {writeFile(QStringLiteral("in1.txt"), text), writeFile(QStringLiteral("in2.txt"), text)});
+    task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+
+    QList<FileTaskSign> progress;
+    const QStringList records = runJoin(task, [&](const FileTaskSign &info) {
+        if (info.kind != FileTaskSign::TaskProgress)
+            return;
+        progress << info;
+        if (progress.size() == 3)
+            task.requestStop();
+    });
+    QCOMPARE(progress.size(), 3);
+    QCOMPARE(progress.constLast().bytesTotal, 2 * text.size());
+    QVERIFY(progress.constLast().bytesDone < text.size());
+    QCOMPARE(records.constFirst(), QStringLiteral("start"));
+    QCOMPARE(records.at(1), QStringLiteral("S1"));
+    QCOMPARE(records.size(), 4); // S1, F1, end: the second input never starts
+    QVERIFY(!QFile::exists(task.settings.EntireFile));
 }
 
 void TestTextJoin::uncreatableOutput_data()
