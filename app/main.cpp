@@ -2,6 +2,7 @@
 #include "app/createform.h"
 #include "settings/xcfg.h"
 #include "tasks/filetasksign.h"
+#include "ui/qttranslations.h"
 #include "ui/xlogbuffer.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     cfg->load(QString::fromLatin1(ConfigPath));
 
     QApplication app(argc, argv);
+    installQtTranslations(&app);
     registerFileTaskSign();
 
     QMap<QString, QString> arguments;
