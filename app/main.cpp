@@ -1,5 +1,5 @@
 #include "app/arguments.h"
-#include "app/createform.h"
+#include "ui/createform.h"
 #include "settings/xcfg.h"
 #include "tasks/filetasksign.h"
 #include "ui/qttranslations.h"

@@ -1,7 +1,7 @@
 #include "ui/textjoinform.h"
 #include "ui_textjoinform.h"
 
-#include "app/createform.h"
+#include "ui/createform.h"
 #include "join/fileidentity.h"
 #include "join/textjointask.h"
 #include "settings/xcfg.h"

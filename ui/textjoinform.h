@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/mainform.h"
+#include "ui/mainform.h"
 #include "tasks/filetasksign.h"
 #include "tasks/taskcontroller.h"
 

@@ -1,7 +1,7 @@
 #include "ui/textsplitform.h"
 #include "ui_textsplitform.h"
 
-#include "app/createform.h"
+#include "ui/createform.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
 #include "ui/droppedfiles.h"

@@ -1,4 +1,4 @@
-#include "app/mainform.h"
+#include "ui/mainform.h"
 #include "tasks/filetasksign.h"
 #include "ui/aboutmedlg.h"
 #include "ui/filetreeitem.h"

@@ -1,4 +1,4 @@
-#include "app/mainform.h"
+#include "ui/mainform.h"
 
 #include "tasks/filetasksign.h"
 #include "tasks/logitems.h"
