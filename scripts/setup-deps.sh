@@ -10,7 +10,7 @@ set -euo pipefail
 # peak-memory meter and detection peer. qt6-translations-l10n holds Qt's own
 # Chinese texts (file dialogs, standard buttons); desktop-file-utils checks the
 # desktop entry, dpkg-dev and fakeroot build the Debian package, xvfb and
-# imagemagick take the README's screenshots.
+# imagemagick and xdotool take the README's screenshots.
 packages=(
     make g++ cmake pkg-config
     qt6-base-dev qt6-5compat-dev
@@ -18,7 +18,7 @@ packages=(
     fonts-wqy-microhei
     qt6-translations-l10n
     desktop-file-utils dpkg-dev fakeroot
-    xvfb imagemagick
+    xvfb imagemagick xdotool
     time file
 )
 

@@ -57,7 +57,7 @@ void MainForm::buildFrame()
 
     m_progressBar = new QProgressBar(statusBar());
     m_progressBar->setRange(0, 100);
-    m_progressBar->setMinimumWidth(260);
+    m_progressBar->setMinimumWidth(320);
     m_progressBar->setMaximumHeight(m_statusLabel->sizeHint().height() + 4);
     statusBar()->addPermanentWidget(m_progressBar, 0);
     m_progressBar->hide();
