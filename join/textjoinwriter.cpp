@@ -221,8 +221,9 @@ void TextJoinWriter::cancelOutput()
 {
     if (!m_output)
         return;
-    m_output->cancelWriting();
-    m_output->commit(); // after cancelWriting this only removes the temporary file
+    // Deleting an open QSaveFile removes its temporary file. commit() after
+    // cancelWriting() would do the same, but only after syncing every byte
+    // written to the disk: seconds for a large join that is being stopped.
     m_output.reset();
 }
 
