@@ -1,8 +1,9 @@
 #include "app/arguments.h"
-#include "app/createform.h"
+#include "ui/createform.h"
 #include "settings/xcfg.h"
 #include "tasks/filesizesignal.h"
 #include "tasks/filetasksign.h"
+#include "ui/qttranslations.h"
 #include "ui/xlogbuffer.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     cfg->load(QString::fromLatin1(ConfigPath));
 
     QApplication app(argc, argv);
+    installQtTranslations(&app);
     registerFileTaskSign();
 
     QMap<QString, QString> arguments;

@@ -1,10 +1,13 @@
 #include "cli/cliutil.h"
 
 #include "tasks/filetask.h"
+#include "tasks/progressfigures.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,6 +29,45 @@ void writeTo(FILE *stream, const QString &text)
     if (stream == stderr)
         std::fflush(stderr);
 }
+
+std::atomic<FileTask *> s_running{nullptr};
+
+// Only raises the job's stop flags (lock-free atomics); the job notices them at
+// its next read and returns on its own. SA_RESETHAND makes a second signal
+// fatal; SA_RESTART lets a write to a full pipe go on.
+extern "C" void onStopSignal(int)
+{
+    if (FileTask *task = s_running.load())
+        task->requestStop();
+}
+
+// Catches SIGINT and SIGTERM while a job runs, and puts back what was there.
+class StopSignals
+{
+public:
+    explicit StopSignals(FileTask *task)
+    {
+        s_running = task;
+        struct sigaction action = {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        s_running = nullptr;
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+private:
+    struct sigaction m_oldInt = {};
+    struct sigaction m_oldTerm = {};
+};
 
 void messageOutput(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
@@ -163,6 +205,15 @@ void Progress::clear()
     writeTo(stderr, QStringLiteral("\r\x1b[K"));
 }
 
+QString Progress::figuresText(const FileTaskSign &info)
+{
+    const ProgressFigures figures = ProgressFigures::of(info);
+    QString text = QStringLiteral("%1%, %2").arg(figures.percent).arg(figures.speedText());
+    if (figures.secondsLeft >= 0)
+        text += QStringLiteral(", %1 left").arg(figures.timeLeftText());
+    return text;
+}
+
 Progress *Progress::active()
 {
     return s_progress;
@@ -175,6 +226,9 @@ int runTask(FileTask &task, const QString &command, Progress &progress,
     QObject::connect(
         &task, &FileTask::sign_task, &task,
         [&](const FileTaskSign &info) {
+            // As in a window: once stopped, what the job still says counts for nothing.
+            if (task.stopRequested)
+                return;
             onRecord(info);
             if (info.kind != FileTaskSign::TaskFinished)
                 return;
@@ -185,7 +239,15 @@ int runTask(FileTask &task, const QString &command, Progress &progress,
             }
         },
         Qt::DirectConnection);
-    task.run();
+    {
+        const StopSignals stopSignals(&task);
+        task.run();
+    }
+    if (task.stopRequested) {
+        progress.clear();
+        printError(command, QStringLiteral("stopped"));
+        return StatusStopped;
+    }
     return status;
 }
 

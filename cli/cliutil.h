@@ -16,7 +16,7 @@ enum Status {
     StatusOk = 0,     // the job did all it was asked
     StatusFailed = 1, // the job reported a failure; its text is on standard error
     StatusUsage = 2,  // the command line was not understood; nothing was done
-    StatusStopped = 130, // the job was stopped before it was done, as a shell reports SIGINT
+    StatusStopped = 130, // the job was stopped (SIGINT or SIGTERM), as a shell reports Ctrl+C
 };
 
 // "\n", "\t", "\r" and "\\" become a line feed, a tab, a carriage return and one
@@ -49,6 +49,10 @@ void setVerbose(bool verbose);
 class Progress
 {
 public:
+    // The figures of a TaskProgress record: "42%, 85.3 MB/s, 0:12 left".
+    static QString figuresText(const FileTaskSign &info);
+
+public:
     Progress();
     ~Progress();
     Progress(const Progress &) = delete;
@@ -69,7 +73,10 @@ private:
 // Runs `task` on this thread: the same job the windows queue on their pool, so
 // the files are the same. `onRecord` sees every record; a failed TaskFinished
 // also clears the progress line, puts its text on standard error and makes the
-// result StatusFailed, or StatusStopped when a stop ended the job.
+// result StatusFailed. SIGINT and SIGTERM meanwhile stop the job as a window's
+// Stop does: its records after that are dropped, one line on standard error
+// says it was stopped, and the result is StatusStopped. A second signal ends
+// the tool at once.
 int runTask(FileTask &task, const QString &command, Progress &progress,
             const std::function<void(const FileTaskSign &)> &onRecord);
 

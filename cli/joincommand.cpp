@@ -98,6 +98,12 @@ int runJoinCommand(const QStringList &arguments)
             progress.show(QStringLiteral("joining %1/%2: %3")
                               .arg(finished + 1).arg(inputs.size()).arg(inputs.at(finished)));
             break;
+        case FileTaskSign::TaskProgress:
+            if (finished < inputs.size())
+                progress.show(QStringLiteral("joining %1/%2: %3, %4")
+                                  .arg(finished + 1).arg(inputs.size()).arg(inputs.at(finished))
+                                  .arg(cli::Progress::figuresText(info)));
+            break;
         case FileTaskSign::ItemFinished:
             if (finished < inputs.size()) {
                 const QString &input = inputs.at(finished);

@@ -21,7 +21,8 @@ int runTool(const QStringList &arguments)
         "  detect  show the detected encoding of files\n"
         "\n"
         "'textsplit-cli COMMAND --help' describes a command.\n"
-        "Exit status: 0 done, 1 the job reported a failure, 2 usage error."));
+        "Exit status: 0 done, 1 the job reported a failure, 2 usage error,\n"
+        "130 stopped by SIGINT or SIGTERM."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));

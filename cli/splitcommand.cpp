@@ -218,25 +218,21 @@ int runSplitCommand(const QStringList &arguments)
 
     TextSplitTask task;
     task.settings = s;
-    const qint64 inputBytes = QFileInfo(s.File).size();
     cli::Progress progress;
-    qint64 written = 0;
     qint64 count = 0;
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) {
         switch (info.kind) {
         case FileTaskSign::TaskStarted:
             progress.show(QStringLiteral("reading %1").arg(s.File));
             break;
-        case FileTaskSign::ItemFinished: {
-            const qint64 bytes = QFileInfo(info.target).size();
-            cli::printLine(cli::resultLine(info.target, bytes, info.code == 0));
-            written += bytes;
+        case FileTaskSign::ItemFinished:
+            cli::printLine(cli::resultLine(info.target, QFileInfo(info.target).size(), info.code == 0));
             ++count;
-            // Head and tail texts and re-encoding make this an estimate only.
-            const int percent = inputBytes > 0 ? int(qMin<qint64>(99, written * 100 / inputBytes)) : 0;
-            progress.show(QStringLiteral("split %1: %2 parts, about %3%").arg(s.File).arg(count).arg(percent));
             break;
-        }
+        case FileTaskSign::TaskProgress:
+            progress.show(QStringLiteral("split %1: %2 parts, %3")
+                              .arg(s.File).arg(count).arg(cli::Progress::figuresText(info)));
+            break;
         default:
             break;
         }

@@ -25,6 +25,8 @@ QString TextJoinTask::errorText(TextJoinWriter::Error error) const
         return tr("读取要合并的文件失败。");
     case TextJoinWriter::WriteOutputError:
         return tr("写入合并的新文件失败。");
+    case TextJoinWriter::Stopped:
+        return tr("合并已停止，合并的新文件没有写入。");
     }
     return QString();
 }
@@ -77,6 +79,16 @@ int TextJoinTask::doTask()
         return code;
     }
 
+    // Progress counts the bytes of every input, read or left out.
+    m_bytesBefore = 0;
+    m_bytesTotal = 0;
+    for (const FileTaskItem &entry : items)
+        m_bytesTotal += QFileInfo(entry.path).size();
+    m_writer.setReadHook([this](qint64 bytesRead) {
+        reportProgress(m_bytesBefore + bytesRead, m_bytesTotal);
+        return !stopRequested;
+    });
+
     bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
     int skipped = 0;
     for (const FileTaskItem &entry : items) {
@@ -87,16 +99,17 @@ int TextJoinTask::doTask()
         emitItemStarted(entry.item);
         if (joinFile(entry.path) != 0) {
             const TextJoinWriter::Error error = m_writer.error();
-            code = -1;
+            code = error == TextJoinWriter::Stopped ? StoppedCode : -1;
             message = errorText(error);
             // An input that could not be opened or detected is left out whole;
-            // anything later leaves the output unusable.
+            // anything later leaves the output unusable. A stop is handled below.
             if (error == TextJoinWriter::OpenInputError || error == TextJoinWriter::DetectInputError)
                 ++skipped;
-            else
+            else if (error != TextJoinWriter::Stopped)
                 failed = true;
         }
         emitItemFinished(entry.item);
+        m_bytesBefore += QFileInfo(entry.path).size();
     }
 
     if (!failed && !stopRequested && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)
@@ -105,7 +118,7 @@ int TextJoinTask::doTask()
         // A join that did not finish must not replace an earlier file of that name.
         m_writer.cancelOutput();
         code = StoppedCode;
-        message = tr("合并已停止，合并的新文件没有写入。");
+        message = errorText(TextJoinWriter::Stopped);
     } else if (failed) {
         const TextJoinWriter::Error error = m_writer.error();
         m_writer.cancelOutput();

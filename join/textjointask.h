@@ -30,4 +30,6 @@ private:
     QString errorText(TextJoinWriter::Error error) const;
 
     TextJoinWriter m_writer;
+    qint64 m_bytesBefore = 0; // of the inputs before the one being copied
+    qint64 m_bytesTotal = 0;
 };

@@ -141,6 +141,8 @@ int TextJoinWriter::copyInput()
         const qint64 n = m_input->read(buffer.data() + held, chunkBytes);
         if (n < 0)
             return fail(ReadInputError);
+        if (m_readHook && !m_readHook(m_input->pos()))
+            return fail(Stopped);
         const qsizetype have = held + qsizetype(n);
         const qsizetype cut = n == 0 || !m_utf8Input ? have : utf8CutPoint(buffer.constData(), have);
         if (copyPiece(buffer.constData(), cut) != 0)
@@ -219,8 +221,9 @@ void TextJoinWriter::cancelOutput()
 {
     if (!m_output)
         return;
-    m_output->cancelWriting();
-    m_output->commit(); // after cancelWriting this only removes the temporary file
+    // Deleting an open QSaveFile removes its temporary file. commit() after
+    // cancelWriting() would do the same, but only after syncing every byte
+    // written to the disk: seconds for a large join that is being stopped.
     m_output.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringEncoder>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -31,6 +32,7 @@ public:
         DetectInputError,
         ReadInputError,
         WriteOutputError,
+        Stopped, // the read hook asked to stop in the middle of an input
     };
 
     TextJoinWriter();
@@ -50,6 +52,10 @@ public:
 
     bool isInputOpen() const;
     Error error() const { return m_error; }
+
+    // Called after every read of an input with the input's bytes read so far;
+    // returning false stops the copy there.
+    void setReadHook(std::function<bool(qint64 bytesRead)> hook) { m_readHook = std::move(hook); }
 
     // Tests lower it to put chunk boundaries inside multi-byte characters.
     void setChunkChars(qsizetype chars);
@@ -71,4 +77,5 @@ private:
     TextCharset m_charset;
     qsizetype m_chunkChars = DefaultChunkChars;
     Error m_error = NoError;
+    std::function<bool(qint64)> m_readHook;
 };

@@ -6,8 +6,9 @@ smooth edges, then written with zlib + struct. Run from anywhere:
 
     python3 resources/make_icons.py
 
-Writes resources/favicon.ico, resources/pic/favicon.ico and
-resources/pic/history.png next to this script.
+Writes resources/favicon.ico, resources/pic/favicon.ico,
+resources/pic/history.png and the desktop's theme icons
+resources/hicolor/NxN/textsplit.png next to this script.
 """
 
 import math
@@ -227,6 +228,13 @@ def main():
 
     with open(os.path.join(here, "pic", "history.png"), "wb") as f:
         f.write(png_bytes(render(32, history_layers())))
+
+    # The sizes desktops look for in the hicolor theme; the install puts them there.
+    for s in (16, 24, 32, 48, 64, 128, 256):
+        folder = os.path.join(here, "hicolor", "%dx%d" % (s, s))
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "textsplit.png"), "wb") as f:
+            f.write(png_bytes(render(s, layers)))
 
 
 if __name__ == "__main__":

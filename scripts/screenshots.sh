@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots: runs the program under Xvfb on a sample novel,
-# splits it, opens the log and the about box, joins three files, and saves the
-# windows into docs/. Needs xvfb, xdotool and imagemagick.
+# Takes the README's screenshots: runs the program under Xvfb on a sample novel
+# large enough (about 300 MB) that the split is caught in progress with its bar,
+# opens the log and the about box, joins three files, and saves the windows into
+# docs/. Needs xvfb, xdotool and imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
@@ -11,17 +12,19 @@ display=":97"
 
 Xvfb "$display" -screen 0 1280x900x24 >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; pkill -f "$app" 2>/dev/null || true; rm -rf "$work"' EXIT
+apppid=""
+trap 'kill $xvfb 2>/dev/null || true; [ -n "$apppid" ] && kill "$apppid" 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY="$display"
 sleep 1
 
 cd "$work"
 python3 - <<'PY'
-parts = ["前言：这是一部用来演示分割的小说。\n"]
-for i in range(1, 13):
-    parts.append(f"第{i}章 远行\n")
-    parts += ["山风吹过旷野，他背着行囊一路向北。" * 3 + "\n"] * 20
-open("novel.txt", "w", encoding="gb18030").write("".join(parts))
+chapter = "".join(["山风吹过旷野，他背着行囊一路向北。" * 3 + "\n"] * 2000)
+with open("novel.txt", "w", encoding="gb18030") as f:
+    f.write("前言：这是一部用来演示分割的小说。\n")
+    for i in range(1, 1101):
+        f.write(f"第{i}章 远行\n")
+        f.write(chapter)
 open("a.txt", "w", encoding="utf-8").write("第一部分\n")
 open("b.txt", "w", encoding="utf-16").write("第二部分\n")
 PY
@@ -39,10 +42,12 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.7}"; }
 shot() { local w; w="$(window "$1")"; xdotool windowmove "$w" 0 0; sleep 0.5; import -window "$w" "$repo/docs/$2"; }
 
 "$app" >/dev/null 2>&1 &
+apppid=$!
 window "Orvessa文本文件分割" >/dev/null
 sleep 1
 click 653 460 2          # 开始分割
-shot "Orvessa文本文件分割" split-window.png
+shot "Orvessa文本文件分割" split-window.png   # still running: the bar shows
+sleep 12                 # the split ends before the log is opened
 click 62 9; click 85 31 1.5   # 帮助 → 日志
 shot "查看日志" log-window.png
 click 653 482            # 关闭

@@ -7,13 +7,20 @@ set -euo pipefail
 # offscreen) with it. cmake only recommends make, so it is named here. Names
 # must be real packages, not ones another package provides: dpkg-query would
 # never see those as installed. time (GNU time) and file are the benchmark's
-# peak-memory meter and detection peer. clang and libclang-rt-14-dev (libFuzzer
-# and the sanitizer runtimes) build the fuzz targets of scripts/fuzz.sh.
+# peak-memory meter and detection peer. qt6-translations-l10n holds Qt's own
+# Chinese texts (file dialogs, standard buttons); desktop-file-utils checks the
+# desktop entry, dpkg-dev and fakeroot build the Debian package, xvfb and
+# imagemagick and xdotool take the README's screenshots. clang and
+# libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the fuzz
+# targets of scripts/fuzz.sh.
 packages=(
     make g++ cmake pkg-config
     qt6-base-dev qt6-5compat-dev
     libuchardet-dev libpcre2-dev
     fonts-wqy-microhei
+    qt6-translations-l10n
+    desktop-file-utils dpkg-dev fakeroot
+    xvfb imagemagick xdotool
     time file
     clang libclang-rt-14-dev
 )

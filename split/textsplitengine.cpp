@@ -99,10 +99,16 @@ int TextSplitEngine::prepareText()
 
     position = 0;
     length = -1;
+    // Way 1 reads the input twice: once to count, once to cut.
+    m_readBefore = 0;
+    m_readTotal = input.size() * (settings.SplitWay == 1 ? 2 : 1);
     if (startText() != 0)
         return fail(splittexts::readFailed());
-    if (atTextEnd(0))
+    if (atTextEnd(0)) {
+        if (stopRequested)
+            return 0; // the way's part loop ends at once
         return fail(m_window.failed() ? splittexts::readFailed() : splittexts::decodeFailed());
+    }
     return 0;
 }
 
@@ -126,14 +132,18 @@ qint64 TextSplitEngine::countText()
     QString piece;
     qint64 total = 0;
     for (;;) {
+        if (stopRequested)
+            return -1;
         piece.resize(0);
         const qsizetype units = decoder.next(&piece);
+        reportRead();
         if (units < 0)
             break;
         total += units;
     }
     if (decoder.failed() || startText() != 0)
         return -1;
+    m_readBefore = input.size();
     return total;
 }
 
@@ -145,11 +155,24 @@ bool TextSplitEngine::inputChanged()
     return now.size() != m_inputSize || now.lastModified() != m_inputModified;
 }
 
+// Every read of the parts' pass comes through here, so this is where a stop
+// is noticed, at most one chunk after it was asked for: the text then ends
+// here for the part being written, and the part loop makes no more.
 bool TextSplitEngine::fetch()
 {
     flushTaken();
     m_window.release(position - m_keepBack);
-    return m_window.more();
+    if (stopRequested)
+        return false;
+    const bool grown = m_window.more();
+    reportRead();
+    return grown;
+}
+
+void TextSplitEngine::reportRead()
+{
+    if (task)
+        task->reportProgress(m_readBefore + input.pos(), m_readTotal);
 }
 
 bool TextSplitEngine::atTextEnd(qint64 pos)
@@ -271,7 +294,7 @@ int TextSplitEngine::splitByPartNum()
     // The part's size needs the text's length: a decoding pass that keeps nothing.
     length = countText();
     if (length < 0)
-        return fail(splittexts::readFailed());
+        return stopRequested ? 0 : fail(splittexts::readFailed());
     const qint64 amount = ceilDiv(length, settings.PartNum);
     const bool extend = settings.PartExpandLineEnd;
     return runParts([&](qint64 n) { return writeChars(amount, n, extend); });
@@ -495,7 +518,8 @@ RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64
         if (!textEnd && end > begin && m_window.at(end - 1).isHighSurrogate())
             --end;
         if (!textEnd && end - searchFrom <= 2 * seen) {
-            fetch();
+            if (!fetch() && stopRequested)
+                return RegexSearch::Stopped;
             continue;
         }
         qsizetype start = 0;
@@ -533,7 +557,8 @@ RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64
         }
         searchFrom = next;
         take(searchFrom);
-        fetch();
+        if (!fetch() && stopRequested)
+            return RegexSearch::NoMatch;
     }
 }
 

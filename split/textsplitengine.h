@@ -83,6 +83,7 @@ private:
     int startText();
     qint64 countText();
     bool fetch();
+    void reportRead();
     bool atTextEnd(qint64 pos);
     void take(qint64 to);
     void flushTaken();
@@ -102,4 +103,6 @@ private:
     QDateTime m_inputModified;
     QStringList m_createdDirs; // folders prepare() made, deepest first
     bool m_partOpened = false;
+    qint64 m_readBefore = 0; // bytes read by passes over the input before this one
+    qint64 m_readTotal = 0;  // bytes all passes read
 };

@@ -28,6 +28,8 @@ int FileTask::doTask()
 
 void FileTask::run()
 {
+    m_runClock.start();
+    m_progressClock.invalidate();
     emitTaskStarted();
     doTask();
     emitTaskFinished();
@@ -77,4 +79,20 @@ void FileTask::emitItemStarted(const QString &source, const QString &target)
 void FileTask::emitItemFinished(const QString &source, const QString &target)
 {
     send(FileTaskSign::ItemFinished, nullptr, source, target);
+}
+
+void FileTask::reportProgress(qint64 done, qint64 total)
+{
+    // A window repaints and a terminal rewrites its line for each record: a
+    // few a second are enough, however fast the reads come.
+    if (m_progressClock.isValid() && m_progressClock.elapsed() < progressInterval)
+        return;
+    m_progressClock.start();
+    FileTaskSign info;
+    info.fillFrom(this);
+    info.kind = FileTaskSign::TaskProgress;
+    info.bytesDone = done;
+    info.bytesTotal = total;
+    info.msecsElapsed = m_runClock.isValid() ? m_runClock.elapsed() : 0;
+    Q_EMIT sign_task(info);
 }

@@ -3,6 +3,7 @@
 #include "tasks/filetasksign.h"
 #include "tasks/xtask.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -35,6 +36,12 @@ public:
     void emitItemFinished(FileTreeItem *item);
     void emitItemStarted(const QString &source, const QString &target);
     void emitItemFinished(const QString &source, const QString &target);
+    // A TaskProgress record: `done` of `total` input bytes read. Called after
+    // every read; sends one record at most every progressInterval ms.
+    void reportProgress(qint64 done, qint64 total);
+
+    // Tests set 0 to see every read.
+    qint64 progressInterval = 100;
 
     QList<FileTaskItem> items;
 
@@ -42,5 +49,7 @@ Q_SIGNALS:
     void sign_task(FileTaskSign info);
 
 private:
+    QElapsedTimer m_runClock;
+    QElapsedTimer m_progressClock;
     void send(int kind, FileTreeItem *item, const QString &source, const QString &target);
 };

@@ -27,6 +27,8 @@ public:
         TaskFinished = 10002,
         ItemStarted = 10003,
         ItemFinished = 10004,
+        // How much of the input has been read so far; a window may ignore it.
+        TaskProgress = 10005,
     };
 
     FileTaskSign() = default;
@@ -37,6 +39,12 @@ public:
     QString source;
     QString target;
     FileTreeItem *item = nullptr;
+
+    // TaskProgress only: bytes of input read, of how many in all, and the
+    // milliseconds since the job began.
+    qint64 bytesDone = 0;
+    qint64 bytesTotal = 0;
+    qint64 msecsElapsed = 0;
 };
 
 Q_DECLARE_METATYPE(FileTaskSign)

@@ -15,7 +15,14 @@ void FileTreeItem::setFile(const QFileInfo &fi)
     fileInfo = fi;
     setText(0, QDir::toNativeSeparators(fileInfo.absoluteFilePath()));
     setText(1, QString::number(fileInfo.exists() ? fileInfo.size() : qint64(0)));
+    setToolTip(0, text(0));
+    clearState();
+}
+
+void FileTreeItem::clearState()
+{
     setText(2, QString());
+    setToolTip(2, QString());
     setForeground(2, QBrush(Qt::black));
 }
 
@@ -38,6 +45,7 @@ void FileTreeItem::setState(int kind, int code, const QString &message)
         }
         break;
     default:
-        break;
+        return;
     }
+    setToolTip(2, text(2));
 }

@@ -11,7 +11,9 @@ public:
     ~FileTreeItem() override;
 
     void setFile(const QFileInfo &fi);
+    // The state column; its tooltip holds the whole text, which the column may cut.
     void setState(int kind, int code, const QString &message);
+    void clearState();
 
     QFileInfo fileInfo;
 };

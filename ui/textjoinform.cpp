@@ -1,20 +1,26 @@
 #include "ui/textjoinform.h"
 #include "ui_textjoinform.h"
 
-#include "app/createform.h"
+#include "ui/createform.h"
 #include "join/fileidentity.h"
 #include "join/textjointask.h"
 #include "settings/xcfg.h"
 #include "tasks/inputfiles.h"
+#include "ui/droppedfiles.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
+#include "ui/tabhabits.h"
 #include "ui/windowstore.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTextEdit>
 
 namespace {
 
@@ -38,6 +44,10 @@ TextJoinForm::TextJoinForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextJ
     connect(ui->cbFileHeadAddText, &QAbstractButton::toggled, ui->teFileHeadText, &QWidget::setEnabled);
     connect(ui->cbFileTailAddText, &QAbstractButton::toggled, ui->teFileTailText, &QWidget::setEnabled);
 
+    for (QTextEdit *edit : {ui->tePartHeadText, ui->tePartTailText, ui->teFileHeadText, ui->teFileTailText})
+        letTabLeave(edit);
+    setAcceptDrops(true);
+
     restoreWindowState();
     loadSettings();
 }
@@ -56,6 +66,10 @@ void TextJoinForm::slot_task(FileTaskSign info)
     switch (info.kind) {
     case FileTaskSign::TaskStarted:
         showStatus(tr("开始合并..."));
+        showProgress(info);
+        break;
+    case FileTaskSign::TaskProgress:
+        showProgress(info);
         break;
     case FileTaskSign::TaskFinished:
         if (info.code < 0)
@@ -65,13 +79,17 @@ void TextJoinForm::slot_task(FileTaskSign info)
         ui->btStopJoin->setEnabled(false);
         ui->btStartJoin->setEnabled(true);
         setListLocked(false);
+        hideProgress();
         break;
     case FileTaskSign::ItemStarted:
     case FileTaskSign::ItemFinished:
         // The list is locked while the job runs, so its rows are still the ones
         // the job was given.
-        if (info.item)
+        if (info.item) {
             info.item->setState(info.kind, info.code, info.message);
+            if (info.kind == FileTaskSign::ItemStarted)
+                ui->twFiles->followRow(info.item);
+        }
         break;
     default:
         break;
@@ -101,6 +119,7 @@ void TextJoinForm::on_btStartJoin_clicked()
     startTask();
     ui->btStopJoin->setEnabled(true);
     ui->btStartJoin->setEnabled(false);
+    ui->btStopJoin->setFocus();
 }
 
 void TextJoinForm::on_btStopJoin_clicked()
@@ -136,6 +155,29 @@ void TextJoinForm::closeEvent(QCloseEvent *event)
     saveSettings();
     stopTask();
     event->accept();
+}
+
+void TextJoinForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DroppedFiles::offersUrls(event->mimeData()) && ui->btAddFile->isEnabled())
+        event->acceptProposedAction();
+}
+
+// Files dropped on the list follow its rows in the order given; the add button
+// still replaces the list. Not while a job runs on the rows.
+void TextJoinForm::dropEvent(QDropEvent *event)
+{
+    if (!ui->btAddFile->isEnabled())
+        return;
+    const DroppedFiles dropped = DroppedFiles::from(event->mimeData());
+    event->acceptProposedAction();
+    for (const QString &file : dropped.files) {
+        auto *row = new FileTreeItem();
+        row->setFile(QFileInfo(toNative(file)));
+        ui->twFiles->addTopLevelItem(row);
+    }
+    if (dropped.refused)
+        noticebox::inform(this, tr("提示"), tr("只能拖入文件，文件夹和其他内容未加入！"), tr("确定"));
 }
 
 void TextJoinForm::loadSettings()
@@ -186,9 +228,13 @@ void TextJoinForm::startTask()
     task->settings = record();
     for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
         auto *row = dynamic_cast<FileTreeItem *>(ui->twFiles->topLevelItem(i));
-        if (row)
+        if (row) {
+            // A state left from the last run would pass for this one's.
+            row->clearState();
             task->items.append(FileTaskItem{row, row->fileInfo.absoluteFilePath()});
+        }
     }
+    ui->twFiles->followRow(nullptr);
     m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
     setListLocked(true);
 }
@@ -197,6 +243,7 @@ void TextJoinForm::stopTask()
 {
     m_tasks.stop();
     setListLocked(false);
+    hideProgress();
 }
 
 bool TextJoinForm::outputIsAnInput() const

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "app/mainform.h"
+#include "ui/mainform.h"
 #include "tasks/filetasksign.h"
 #include "tasks/taskcontroller.h"
 
 #include <memory>
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace Ui {
 class TextJoinForm;
@@ -37,6 +39,8 @@ private Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void loadSettings();

@@ -1,21 +1,27 @@
 #include "ui/textsplitform.h"
 #include "ui_textsplitform.h"
 
-#include "app/createform.h"
+#include "ui/createform.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
 #include "tasks/inputfiles.h"
+#include "ui/droppedfiles.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
+#include "ui/tabhabits.h"
 #include "ui/windowstore.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTextEdit>
 
 namespace {
 
@@ -73,6 +79,10 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
     connect(m_sepStrMenu, &QMenu::triggered, this, &TextSplitForm::slot_sel_sep_str);
     connect(m_sepRegexMenu, &QMenu::triggered, this, &TextSplitForm::slot_sel_sep_regex);
 
+    for (QTextEdit *edit : {ui->tePartHeadText, ui->tePartTailText})
+        letTabLeave(edit);
+    setAcceptDrops(true);
+
     restoreWindowState();
     loadSettings();
 }
@@ -97,6 +107,10 @@ void TextSplitForm::slot_task(FileTaskSign info)
     switch (info.kind) {
     case FileTaskSign::TaskStarted:
         showStatus(tr("开始文件分割..."));
+        showProgress(info);
+        break;
+    case FileTaskSign::TaskProgress:
+        showProgress(info);
         break;
     case FileTaskSign::TaskFinished:
         if (info.code != 0)
@@ -105,12 +119,13 @@ void TextSplitForm::slot_task(FileTaskSign info)
             showStatus(tr("完成文件分割."));
         ui->btStopSplit->setEnabled(false);
         ui->btStartSplit->setEnabled(true);
+        hideProgress();
         break;
     case FileTaskSign::ItemFinished: {
         auto *row = new FileTreeItem();
         row->setFile(QFileInfo(info.target));
         row->setState(FileTaskSign::ItemFinished, info.code, info.message);
-        ui->twFiles->addTopLevelItem(row);
+        ui->twFiles->addRowFollowing(row);
         break;
     }
     default:
@@ -154,6 +169,8 @@ void TextSplitForm::on_btStartSplit_clicked()
     startTask();
     ui->btStopSplit->setEnabled(true);
     ui->btStartSplit->setEnabled(false);
+    // Not the input path: one key press there would replace it.
+    ui->btStopSplit->setFocus();
 }
 
 void TextSplitForm::on_btStopSplit_clicked()
@@ -167,8 +184,13 @@ void TextSplitForm::on_btSelFile_clicked()
 {
     const QString file = toNative(filedialogs::openFileName(
         this, tr("请选择一个要分割的文件"), record().Path, tr("所有文件 (*.*)")));
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        setInputFile(file);
+}
+
+// The input and, beside it, the output folder, as the file dialog sets them.
+void TextSplitForm::setInputFile(const QString &file)
+{
     ui->leFile->setText(file);
     const QString dir = toNative(dirOf(file));
     ui->lePath->setText(dir);
@@ -192,6 +214,24 @@ void TextSplitForm::closeEvent(QCloseEvent *event)
     saveSettings();
     stopTask();
     event->accept();
+}
+
+void TextSplitForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DroppedFiles::offersUrls(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+// A dropped file becomes the input as if chosen in its dialog.
+void TextSplitForm::dropEvent(QDropEvent *event)
+{
+    const DroppedFiles dropped = DroppedFiles::from(event->mimeData());
+    event->acceptProposedAction();
+    if (dropped.refused || dropped.files.size() != 1) {
+        noticebox::inform(this, tr("提示"), tr("请拖入一个要分割的文件，不能拖入文件夹或其他内容！"), tr("确定"));
+        return;
+    }
+    setInputFile(toNative(dropped.files.constFirst()));
 }
 
 void TextSplitForm::loadSettings()
@@ -271,4 +311,5 @@ void TextSplitForm::startTask()
 void TextSplitForm::stopTask()
 {
     m_tasks.stop();
+    hideProgress();
 }

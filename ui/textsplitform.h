@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/mainform.h"
+#include "ui/mainform.h"
 #include "tasks/filetasksign.h"
 #include "tasks/taskcontroller.h"
 
@@ -10,6 +10,8 @@
 class QAbstractButton;
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 
 namespace Ui {
@@ -44,12 +46,15 @@ private Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void loadSettings();
     void saveSettings();
     void restoreWindowState();
     void saveWindowState();
+    void setInputFile(const QString &file);
     void startTask();
     void stopTask();
 

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QScrollBar>
 
 XFileListWidget::XFileListWidget(QWidget *parent)
     : QTreeWidget(parent)
@@ -44,8 +45,39 @@ bool XFileListWidget::offersRowMenuAt(const QPoint &pos) const
     return itemAt(pos) != nullptr && !m_menu->actions().isEmpty();
 }
 
+void XFileListWidget::addRowFollowing(QTreeWidgetItem *row)
+{
+    const QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    addTopLevelItem(row);
+    if (atEnd)
+        scrollToItem(row);
+}
+
+void XFileListWidget::followRow(QTreeWidgetItem *row)
+{
+    const QRect shown = viewport()->rect();
+    const bool following = !m_followed || indexOfTopLevelItem(m_followed) < 0
+        || shown.intersects(visualItemRect(m_followed));
+    m_followed = row;
+    if (following && row)
+        scrollToItem(row);
+}
+
 void XFileListWidget::contextMenuEvent(QContextMenuEvent *e)
 {
+    // From the keyboard the menu opens at the current row, not at the pointer.
+    if (e->reason() == QContextMenuEvent::Keyboard) {
+        QTreeWidgetItem *row = currentItem();
+        if (row) {
+            scrollToItem(row);
+            const QPoint at = visualItemRect(row).center();
+            if (offersRowMenuAt(at))
+                m_menu->exec(viewport()->mapToGlobal(at));
+        }
+        e->ignore();
+        return;
+    }
     if (offersRowMenuAt(e->pos()))
         m_menu->exec(QCursor::pos());
     e->ignore();

@@ -1,6 +1,6 @@
 #include "app/arguments.h"
-#include "app/createform.h"
-#include "app/mainform.h"
+#include "ui/createform.h"
+#include "ui/mainform.h"
 #include "settings/xcfg.h"
 
 #include <QApplication>

@@ -17,6 +17,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 // What one run of the tool left.
 struct CliRun
@@ -73,6 +76,8 @@ private Q_SLOTS:
     void detect_data();
     void detect();
     void verbose();
+    void stopSignal_data();
+    void stopSignal();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
@@ -436,6 +441,44 @@ void TestCli::verbose()
     QCOMPARE(loud.status, 0);
     QVERIFY(loud.err.contains(QStringLiteral("完成块文件分割：").toUtf8()));
     QCOMPARE(loud.out, QByteArray(quiet.out).replace("quiet", "loud"));
+}
+
+
+void TestCli::stopSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// The signal stops the job as a window's Stop does. It is sent once the first
+// parts are listed; the tool cannot finish before, as nobody reads the rest of
+// its list until it has ended and the list is far longer than a pipe holds.
+void TestCli::stopSignal()
+{
+    QFETCH(int, signalNumber);
+    QByteArray text;
+    for (int i = 0; i < 30000; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    writeFile(QStringLiteral("lines.txt"), text);
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(TEXTSPLIT_CLI),
+                  {QStringLiteral("split"), QStringLiteral("--lines"), QStringLiteral("1"),
+                   QStringLiteral("lines.txt"), QStringLiteral("parts")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForReadyRead(120000));
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY(process.waitForFinished(120000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    const QList<QByteArray> err = process.readAllStandardError().trimmed().split('\n');
+    QCOMPARE(err, QList<QByteArray>{"textsplit-cli split: stopped"});
+    const qsizetype parts = QDir(path(QStringLiteral("parts"))).entryList(QDir::Files).size();
+    QVERIFY(parts > 0);
+    QVERIFY(parts < 30000);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -43,7 +43,9 @@ inline QStringList runJoin(TextJoinTask &task,
 {
     QStringList records;
     QObject::connect(&task, &FileTask::sign_task, &task, [&](const FileTaskSign &info) {
-        records.append(describe(info));
+        // Progress says nothing about the outcome; the tests that want it use the hook.
+        if (info.kind != FileTaskSign::TaskProgress)
+            records.append(describe(info));
         if (hook)
             hook(info);
     }, Qt::DirectConnection);

@@ -108,7 +108,11 @@ class RecordSink : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
-    void take(const FileTaskSign &info) { records.append(describe(info)); }
+    void take(const FileTaskSign &info)
+    {
+        if (info.kind != FileTaskSign::TaskProgress)
+            records.append(describe(info));
+    }
 
 public:
     QStringList records;
@@ -133,6 +137,7 @@ private Q_SLOTS:
     void stopThroughController();
     void nonRegularInput_data();
     void nonRegularInput();
+    void stopWithinAnInput();
     void uncreatableOutput_data();
     void uncreatableOutput();
     void chunkBoundary_data();
@@ -384,13 +389,14 @@ void TestTextJoin::stopAfterThirdOfFive()
     task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
     const QStringList before = entries();
 
-    // The stop arrives while the third input is being joined, as a window's would.
+    // The stop arrives while the third input is being joined, as a window's
+    // would: its copy ends at the next read, and the output is dropped.
     const QStringList records = runJoin(task, [&task](const FileTaskSign &info) {
         if (info.kind == FileTaskSign::ItemStarted && info.item == rowOf(3))
             task.requestStop();
     });
-    QStringList expected = okRecords(3);
-    expected.last() = QStringLiteral("end -2 ") + stoppedText();
+    const QStringList expected = okRecords(2).mid(0, 5)
+        + QStringList{"S3", QStringLiteral("F3 -2 ") + stoppedText(), QStringLiteral("end -2 ") + stoppedText()};
     QCOMPARE(records, expected);
     // A join that did not finish writes nothing: no output, no temporary file.
     QCOMPARE(entries(), before);
@@ -430,7 +436,7 @@ void TestTextJoin::stopThroughController()
     controller.stop();
     QTRY_VERIFY(!sink.records.isEmpty() && sink.records.last().startsWith(QLatin1String("end")));
 
-    QCOMPARE(sink.records, (QStringList{"start", "S1", "F1", "S2", "F2",
+    QCOMPARE(sink.records, (QStringList{"start", "S1", "F1", "S2", QStringLiteral("F2 -2 ") + stoppedText(),
                                         QStringLiteral("end -2 ") + stoppedText()}));
     QCOMPARE(entries(), before);
     if (earlier.isNull())
@@ -481,6 +487,36 @@ void TestTextJoin::nonRegularInput()
     QCOMPARE(m_log, QStringList{QStringLiteral("要合并的文件不是普通文件：") + noteFor(odd)});
     QCOMPARE(readFile(output), QByteArray("earlier"));
     QCOMPARE(entries(), before);
+}
+
+// A stop asked for while an input is copied ends the copy at its next read, and
+// the named output is left as it was: here, not there at all.
+void TestTextJoin::stopWithinAnInput()
+{
+    TextJoinTask task;
+    task.setChunkChars(256);
+    task.progressInterval = 0;
+    QByteArray text;
+    while (text.size() < 65536)
+        text += "abcdefghi\n";
+    addInputs(task, {writeFile(QStringLiteral("in1.txt"), text), writeFile(QStringLiteral("in2.txt"), text)});
+    task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+
+    QList<FileTaskSign> progress;
+    const QStringList records = runJoin(task, [&](const FileTaskSign &info) {
+        if (info.kind != FileTaskSign::TaskProgress)
+            return;
+        progress << info;
+        if (progress.size() == 3)
+            task.requestStop();
+    });
+    QCOMPARE(progress.size(), 3);
+    QCOMPARE(progress.constLast().bytesTotal, 2 * text.size());
+    QVERIFY(progress.constLast().bytesDone < text.size());
+    QCOMPARE(records.constFirst(), QStringLiteral("start"));
+    QCOMPARE(records.at(1), QStringLiteral("S1"));
+    QCOMPARE(records.size(), 4); // S1, F1, end: the second input never starts
+    QVERIFY(!QFile::exists(task.settings.EntireFile));
 }
 
 void TestTextJoin::uncreatableOutput_data()

@@ -38,7 +38,8 @@ QStringList LogCapture::lines() const
 }
 
 SplitRun runSplit(const XCfgTextSplit &settings,
-                  const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign)
+                  const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign,
+                  qsizetype chunkBytes, qint64 progressInterval)
 {
     SplitRun run;
     LogCapture log;
@@ -47,9 +48,15 @@ SplitRun runSplit(const XCfgTextSplit &settings,
         pool.setMaxThreadCount(1);
         TextSplitTask task;
         task.settings = settings;
+        task.progressInterval = progressInterval;
+        if (chunkBytes > 0)
+            task.setChunkBytes(chunkBytes);
         QObject::connect(&task, &FileTask::sign_task, &task,
                          [&](const FileTaskSign &info) {
-                             run.signs.append(info);
+                             if (info.kind == FileTaskSign::TaskProgress)
+                                 run.progress.append(info);
+                             else
+                                 run.signs.append(info);
                              if (onSign)
                                  onSign(&task, info);
                          },

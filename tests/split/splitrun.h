@@ -22,7 +22,8 @@ public:
 // What one split job left behind.
 struct SplitRun
 {
-    QList<FileTaskSign> signs;   // every record, in the order sent
+    QList<FileTaskSign> signs;   // every record but TaskProgress, in the order sent
+    QList<FileTaskSign> progress; // the TaskProgress records
     QStringList log;             // the job's log lines
     QList<QByteArray> parts;     // part files in name order (from the ItemFinished records)
     int code = 0;                // of TaskFinished
@@ -30,9 +31,11 @@ struct SplitRun
 };
 
 // Runs a real TextSplitTask on a one-thread XTaskPool and waits for it. onSign is
-// called on the job's thread for every record, and may stop the job.
+// called on the job's thread for every record, and may stop the job. chunkBytes
+// > 0 sets the bytes read at a time; progressInterval the job's record spacing.
 SplitRun runSplit(const XCfgTextSplit &settings,
-                  const std::function<void(class TextSplitTask *, const FileTaskSign &)> &onSign = {});
+                  const std::function<void(class TextSplitTask *, const FileTaskSign &)> &onSign = {},
+                  qsizetype chunkBytes = 0, qint64 progressInterval = 100);
 
 // Settings for a split of file into dir with the given way; other fields default.
 XCfgTextSplit splitSettings(const QString &file, const QString &dir, int way);

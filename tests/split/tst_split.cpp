@@ -123,6 +123,8 @@ private slots:
     void partCreationFailsLater();
     void writeFailure();
     void stopBetweenParts();
+    void stopWithinAPass_data();
+    void stopWithinAPass();
     void randomInvariants();
     void chunkDecoding_data();
     void chunkDecoding();
@@ -594,7 +596,10 @@ void TestSplit::writeFailure()
         TextSplitTask task;
         task.settings = settings;
         QList<FileTaskSign> signs;
-        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) { signs << info; });
+        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
+            if (info.kind != FileTaskSign::TaskProgress)
+                signs << info;
+        });
         task.run();
         if (signs.size() != 6)
             return 10 + int(signs.size());
@@ -626,6 +631,67 @@ void TestSplit::stopBetweenParts()
     QCOMPARE(run.code, 0);
     QCOMPARE(run.parts, utf8Parts({ "<a>", "<|b>", "<|c>" }));
     QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 3);
+}
+
+void TestSplit::stopWithinAPass_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<bool>("inPart");   // count progress records from part 1's start
+    QTest::addColumn<int>("stopAt");    // the progress record that asks to stop
+    QTest::addColumn<int>("parts");
+
+    // Prepare reads the first chunk: from the third record on, way 1 counts.
+    QTest::newRow("counting pass") << way1(2, false) << false << 3 << 0;
+    QTest::newRow("first part by size") << way2(QStringLiteral("1 MB"), false) << true << 1 << 1;
+    QTest::newRow("first part by size, line end") << way2(QStringLiteral("100"), true) << true << 1 << 1;
+    QTest::newRow("first part by lines") << way3(1000000, false) << true << 1 << 1;
+    QTest::newRow("separator search") << way4(QStringLiteral("|"), 0) << true << 1 << 1;
+    QTest::newRow("expression window growth") << way5(QStringLiteral("x[^y]*y"), 0) << true << 1 << 1;
+}
+
+// A stop asked for in the middle of a pass over the input ends the pass at the
+// next read: no record of a further read, no further part, and a part being
+// written stays short of the text.
+void TestSplit::stopWithinAPass()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(bool, inPart);
+    QFETCH(int, stopAt);
+    QFETCH(int, parts);
+
+    // 64 KiB on one long line and short lines after it, without "y" or "|", read
+    // 256 bytes at a time.
+    QByteArray text = "x" + QByteArray(32768, 'a') + "\n";
+    while (text.size() < 65536)
+        text += "abcdefghi\n";
+    QVERIFY(writeFile(m_input, text));
+    settings.File = m_input;
+    settings.Path = m_out;
+
+    bool counting = !inPart;
+    int seen = 0;
+    qint64 stoppedAt = -1;
+    const SplitRun run = runSplit(
+        settings,
+        [&](TextSplitTask *task, const FileTaskSign &info) {
+            if (info.kind == FileTaskSign::ItemStarted)
+                counting = true;
+            if (info.kind == FileTaskSign::TaskProgress && counting && ++seen == stopAt) {
+                stoppedAt = info.bytesDone;
+                task->requestStop();
+            }
+        },
+        256, 0);
+
+    QVERIFY(stoppedAt > 0);
+    QCOMPARE(run.progress.constLast().bytesDone, stoppedAt);
+    QVERIFY(stoppedAt < run.progress.constLast().bytesTotal);
+    QCOMPARE(run.parts.size(), parts);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts);
+    if (parts > 0)
+        QVERIFY(run.parts.constFirst().size() < text.size());
+    QCOMPARE(run.signs.constLast().kind, int(FileTaskSign::TaskFinished));
+    QCOMPARE(run.code, 0);
 }
 
 // Random texts and settings of ways 1 to 4: the bodies put together give the text
@@ -890,7 +956,10 @@ void TestSplit::streamMatchesWhole()
         task.settings = settings;
         task.setChunkBytes(chunk);
         QList<FileTaskSign> signs;
-        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) { signs << info; });
+        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
+            if (info.kind != FileTaskSign::TaskProgress)
+                signs << info;
+        });
         task.run();
 
         const QString what = QStringLiteral("round %1 way %2 chunk %3 input %4 settings %5 %6 %7 %8")

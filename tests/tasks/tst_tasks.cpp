@@ -1,4 +1,5 @@
 #include "tasks/filetask.h"
+#include "tasks/progressfigures.h"
 #include "tasks/taskcontroller.h"
 #include "tasks/xtaskpool.h"
 
@@ -94,6 +95,9 @@ private Q_SLOTS:
     void stoppedJobRecordsAreDropped();
     void queuedJobRemovedBeforeRunSendsNothing();
     void newStartReplacesRunningJob();
+    void progressFigures_data();
+    void progressFigures();
+    void progressRecordsSpaced();
 };
 
 void TestTasks::defaultRecord()
@@ -194,6 +198,70 @@ void TestTasks::newStartReplacesRunningJob()
     QTRY_COMPARE(receiver.accepted.size(), 4);
     for (const FileTaskSign &info : std::as_const(receiver.accepted))
         QCOMPARE(info.task, static_cast<FileTask *>(second));
+}
+
+void TestTasks::progressFigures_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("msecs");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("nothing to read") << qint64(0) << qint64(0) << qint64(500) << 0 << "0.0 MB/s" << "";
+    QTest::newRow("too early to tell") << qint64(1000) << qint64(10000) << qint64(50) << 10 << "0.0 MB/s" << "";
+    QTest::newRow("a quarter in 2 s") << qint64(25000000) << qint64(100000000) << qint64(2000) << 25
+                                      << "12.5 MB/s" << "0:06";
+    QTest::newRow("over an hour left") << qint64(1000000) << qint64(5000000000) << qint64(1000) << 0
+                                       << "1.0 MB/s" << "1:23:19";
+    QTest::newRow("more than all") << qint64(120) << qint64(100) << qint64(1000) << 100 << "0.0 MB/s" << "0:00";
+}
+
+// What a window and the command line show for a TaskProgress record.
+void TestTasks::progressFigures()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, msecs);
+    QFETCH(int, percent);
+    QFETCH(QString, speed);
+    QFETCH(QString, left);
+    FileTaskSign info;
+    info.kind = FileTaskSign::TaskProgress;
+    info.bytesDone = done;
+    info.bytesTotal = total;
+    info.msecsElapsed = msecs;
+    const ProgressFigures figures = ProgressFigures::of(info);
+    QCOMPARE(figures.percent, percent);
+    QCOMPARE(figures.speedText(), speed);
+    QCOMPARE(figures.timeLeftText(), left);
+}
+
+// With a spacing of zero every call sends a record; with the default the
+// first call sends one at once, and calls right after it send none.
+void TestTasks::progressRecordsSpaced()
+{
+    FileTask task;
+    QList<FileTaskSign> records;
+    QObject::connect(&task, &FileTask::sign_task, &task,
+                     [&](const FileTaskSign &info) { records << info; }, Qt::DirectConnection);
+    task.progressInterval = 0;
+    task.reportProgress(1, 3);
+    task.reportProgress(2, 3);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(1).kind, int(FileTaskSign::TaskProgress));
+    QCOMPARE(records.at(1).bytesDone, qint64(2));
+    QCOMPARE(records.at(1).bytesTotal, qint64(3));
+    QCOMPARE(records.at(1).task, &task);
+
+    FileTask spaced;
+    int sent = 0;
+    QObject::connect(&spaced, &FileTask::sign_task, &spaced, [&](const FileTaskSign &) { ++sent; },
+                     Qt::DirectConnection);
+    spaced.progressInterval = 3600 * 1000;
+    for (int i = 0; i < 100; ++i)
+        spaced.reportProgress(i, 100);
+    QCOMPARE(sent, 1);
 }
 
 QTEST_GUILESS_MAIN(TestTasks)

@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void jobFailureInStatus();
     void listLockedWhileRunning();
     void stopDropsLateRecords();
+    void dropAppendsFiles();
+    void rowsClearedAtStart();
     void closeSavesWindowAndSettings();
 
 private:
@@ -504,6 +508,52 @@ void TestJoinForm::closeSavesWindowAndSettings()
     QVERIFY(!store.value("TextJoinForm/State").toByteArray().isEmpty());
     auto again = newForm();
     QCOMPARE(again->size(), QSize(610, 430));
+}
+
+// Dropped files follow the rows already there, in the order given; a folder
+// among them is left out with a notice.
+void TestJoinForm::dropAppendsFiles()
+{
+    const QString a = makeInput("a.txt", "A\n");
+    const QString b = makeInput("b.txt", "B\n");
+    const QString c = makeInput("c.txt", "C\n");
+    QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+    auto form = newForm();
+    addRows(form.get(), {a});
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(c), QUrl::fromLocalFile(m_dir.filePath("folder")), QUrl::fromLocalFile(b)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    formtest::NoticeCatcher notices;
+    QApplication::sendEvent(form.get(), &drop);
+
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0);
+    QCOMPARE(rows, (QStringList{native(a), native(c), native(b)}));
+    QCOMPARE(notices.notices.size(), 1);
+}
+
+// A run that fails before its first input shows no state left from the last one.
+void TestJoinForm::rowsClearedAtStart()
+{
+    const QString a = makeInput("a.txt", "A\n");
+    auto form = newForm();
+    addRows(form.get(), {a});
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    auto *row = static_cast<FileTreeItem *>(list->topLevelItem(0));
+    row->setState(FileTaskSign::ItemFinished, 0, QString());
+    QCOMPARE(row->text(2), QStringLiteral("完成"));
+
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(m_dir.filePath("no-such-dir/out.txt"));
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(row->text(2), QString());
 }
 
 int main(int argc, char **argv)

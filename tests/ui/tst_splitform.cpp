@@ -13,6 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +179,10 @@ private Q_SLOTS:
     void closeDuringJobWaitsAndSaves();
     void windowStateRestored();
     void createFormOverride();
+    void progressBar();
+    void dropFile_data();
+    void dropFile();
+    void tabLeavesTextBoxes();
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
@@ -781,6 +788,121 @@ void TestSplitForm::createFormOverride()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!join);
     QVERIFY(!split);
+}
+
+// The bar shows the current job's TaskProgress records only, and goes when
+// the job has ended.
+void TestSplitForm::progressBar()
+{
+    const QString input = m_dir.filePath("bar.txt");
+    QVERIFY(formtest::writeFile(input, numberedLines(50)));
+    record().File = input;
+    record().Path = m_dir.filePath("bar");
+    record().SplitWay = 3;
+    record().PartLine = 10;
+    auto form = newForm();
+    QProgressBar *bar = form->progressBar();
+    QVERIFY(bar);
+    QVERIFY(bar->isHidden());
+
+    // Handled before any record of the real job is delivered.
+    child<QPushButton>(form.get(), "btStartSplit")->click();
+    FileTaskSign info;
+    info.kind = FileTaskSign::TaskProgress;
+    info.taskId = form->tasks().taskId();
+    info.task = form->tasks().task();
+    info.bytesDone = 42 * 1000 * 1000;
+    info.bytesTotal = 100 * 1000 * 1000;
+    info.msecsElapsed = 2000;
+    form->slot_task(info);
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(bar->value(), 42);
+    QCOMPARE(bar->text(), QStringLiteral("42%  21.0 MB/s  剩余 0:03"));
+
+    FileTaskSign stale = info;
+    stale.taskId = info.taskId - 1;
+    stale.bytesDone = 90 * 1000 * 1000;
+    form->slot_task(stale);
+    QCOMPARE(bar->value(), 42);
+
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(form.get(), "btStartSplit")->isEnabled(), 120000);
+    QVERIFY(bar->isHidden());
+    QCOMPARE(child<XFileListWidget>(form.get(), "twFiles")->topLevelItemCount(), 5);
+}
+
+void TestSplitForm::dropFile_data()
+{
+    QTest::addColumn<QStringList>("dropped"); // names in m_dir; "http:" ones as they are
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a file") << QStringList{"in.txt"} << true;
+    QTest::newRow("a folder") << QStringList{"folder"} << false;
+    QTest::newRow("a missing file") << QStringList{"gone.txt"} << false;
+    QTest::newRow("a web address") << QStringList{"http://example.org/a.txt"} << false;
+    QTest::newRow("two files") << QStringList{"in.txt", "in2.txt"} << false;
+}
+
+// A dropped file fills the input and the output folder as the file dialog
+// does; anything else leaves both and says why.
+void TestSplitForm::dropFile()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, taken);
+    QVERIFY(formtest::writeFile(m_dir.filePath("in.txt"), "x"));
+    QVERIFY(formtest::writeFile(m_dir.filePath("in2.txt"), "y"));
+    QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+    record().File = QStringLiteral("before.txt");
+    record().Path = QStringLiteral("before");
+    auto form = newForm();
+
+    QList<QUrl> urls;
+    for (const QString &name : dropped)
+        urls << (name.startsWith("http:") ? QUrl(name) : QUrl::fromLocalFile(m_dir.filePath(name)));
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    formtest::NoticeCatcher notices;
+    QApplication::sendEvent(form.get(), &drop);
+
+    const QString file = child<QLineEdit>(form.get(), "leFile")->text();
+    const QString dir = child<QLineEdit>(form.get(), "lePath")->text();
+    if (taken) {
+        QCOMPARE(file, native(m_dir.filePath("in.txt")));
+        QCOMPARE(dir, native(m_dir.path()));
+        QCOMPARE(notices.notices.size(), 0);
+    } else {
+        QCOMPARE(file, QStringLiteral("before.txt"));
+        QCOMPARE(dir, QStringLiteral("before"));
+        QCOMPARE(notices.notices.size(), 1);
+        QCOMPARE(notices.notices.constFirst().title, QStringLiteral("提示"));
+    }
+}
+
+// Tab and Shift+Tab go on to the next field; Ctrl+Tab types the tab.
+void TestSplitForm::tabLeavesTextBoxes()
+{
+    record().PartHeadAddText = true;
+    record().PartHeadText.clear();
+    auto form = newForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto *head = child<QTextEdit>(form.get(), "tePartHeadText");
+
+    head->setFocus();
+    QTest::keyClick(head, Qt::Key_Tab);
+    QVERIFY(!head->hasFocus());
+    QCOMPARE(head->toPlainText(), QString());
+
+    head->setFocus();
+    QTest::keyClick(head, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!head->hasFocus());
+
+    head->setFocus();
+    QTest::keyClick(head, Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(head->hasFocus());
+    QCOMPARE(head->toPlainText(), QStringLiteral("\t"));
 }
 
 int main(int argc, char **argv)

@@ -1,7 +1,8 @@
-#include "app/mainform.h"
+#include "ui/mainform.h"
 #include "tasks/filetasksign.h"
 #include "ui/aboutmedlg.h"
 #include "ui/filetreeitem.h"
+#include "ui/qttranslations.h"
 #include "ui/xclicklabel.h"
 #include "ui/xcombobox.h"
 #include "ui/xfilelistwidget.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -127,6 +129,7 @@ private Q_SLOTS:
     void fileItemSetFile();
     void fileItemSetState_data();
     void fileItemSetState();
+    void fileItemStateTooltip();
 
     void listMenuEntries();
     void listMoves_data();
@@ -136,6 +139,9 @@ private Q_SLOTS:
     void listDeleteSelected();
     void listClear();
     void listMenuOnlyOverRow();
+    void listMenuKeyAtCurrentRow();
+    void listFollowsNewRows();
+    void qtTranslationsChinese();
 
     void comboFocusAndEnter();
     void clickLabelButtons_data();
@@ -886,6 +892,76 @@ void TestWidgets::aboutPanelReadOnly()
     QTest::keyClick(panel, Qt::Key_Backspace);
     QCOMPARE(panel->toPlainText(), before);
     dialog.close();
+}
+
+// The state column may cut a long message; its tooltip keeps all of it.
+void TestWidgets::fileItemStateTooltip()
+{
+    FileTreeItem item;
+    const QString message = QStringLiteral("无法打开要合并的文件。") + QString(200, QLatin1Char('x'));
+    item.setState(FileTaskSign::ItemFinished, -1, message);
+    QCOMPARE(item.toolTip(2), QStringLiteral("错误：") + message);
+    item.clearState();
+    QCOMPARE(item.text(2), QString());
+    QCOMPARE(item.toolTip(2), QString());
+}
+
+// The Menu key opens the row menu at the current row, wherever the pointer is.
+void TestWidgets::listMenuKeyAtCurrentRow()
+{
+    XFileListWidget list(nullptr);
+    list.resize(320, 240);
+    fillList(list, QStringLiteral("abc"));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setCurrentItem(list.topLevelItem(2));
+    const QRect row = list.visualItemRect(list.topLevelItem(2));
+    const QRect rowOnScreen(list.viewport()->mapToGlobal(row.topLeft()), row.size());
+
+    QPoint shownAt(-1, -1);
+    QTimer::singleShot(0, &list, [&shownAt] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            shownAt = popup->pos();
+            popup->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), list.mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(&list, &event);
+    QCoreApplication::processEvents();
+    QVERIFY2(rowOnScreen.contains(shownAt), qPrintable(QStringLiteral("%1,%2").arg(shownAt.x()).arg(shownAt.y())));
+}
+
+// New rows are scrolled to while the end of the list is in view, not after
+// the user has scrolled up.
+void TestWidgets::listFollowsNewRows()
+{
+    XFileListWidget list(nullptr);
+    list.resize(320, 120);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const auto add = [&list](int n) {
+        auto *row = new QTreeWidgetItem(QStringList(QString::number(n)));
+        list.addRowFollowing(row);
+        return row;
+    };
+    QTreeWidgetItem *last = nullptr;
+    for (int i = 0; i < 50; ++i)
+        last = add(i);
+    QVERIFY(list.viewport()->rect().intersects(list.visualItemRect(last)));
+
+    list.scrollToTop();
+    last = add(50);
+    QVERIFY(!list.viewport()->rect().intersects(list.visualItemRect(last)));
+    QCOMPARE(list.verticalScrollBar()->value(), 0);
+}
+
+// Qt's own texts in the language of the windows.
+void TestWidgets::qtTranslationsChinese()
+{
+    if (!installQtTranslations(qApp))
+        QSKIP("Qt's Chinese catalogue (qt6-translations-l10n) is not installed");
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("打开"));
 }
 
 QTEST_MAIN(TestWidgets)

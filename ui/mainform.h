@@ -4,6 +4,8 @@
 
 class QAction;
 class QMenu;
+class QProgressBar;
+class FileTaskSign;
 class XClickLabel;
 
 // Frame shared by the split and join windows: the two menus and the clickable
@@ -21,6 +23,13 @@ public:
     void showStatus(const QString &text);
     XClickLabel *statusLabel() const { return m_statusLabel; }
 
+    // The bar beside the status label: shown while a job runs, with the share
+    // of the input read, the speed and the time left of its last TaskProgress
+    // record (a TaskStarted record shows it empty); hidden when idle.
+    void showProgress(const FileTaskSign &info);
+    void hideProgress();
+    QProgressBar *progressBar() const { return m_progressBar; }
+
 public Q_SLOTS:
     void slot_atFileSplit();
     void slot_atFileJoin();
@@ -37,4 +46,5 @@ private:
     QAction *m_logAction = nullptr;
     QAction *m_aboutAction = nullptr;
     XClickLabel *m_statusLabel = nullptr;
+    QProgressBar *m_progressBar = nullptr;
 };

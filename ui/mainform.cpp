@@ -1,6 +1,8 @@
-#include "app/mainform.h"
+#include "ui/mainform.h"
 
+#include "tasks/filetasksign.h"
 #include "tasks/logitems.h"
+#include "tasks/progressfigures.h"
 #include "ui/aboutmedlg.h"
 #include "ui/xclicklabel.h"
 #include "ui/xlogdialog.h"
@@ -8,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
 
 MainForm::MainForm(QWidget *parent)
@@ -51,6 +54,38 @@ void MainForm::buildFrame()
     m_statusLabel->setMinimumWidth(32);
     connect(m_statusLabel, &XClickLabel::sign_clicked, this, &MainForm::slot_atLog);
     statusBar()->addPermanentWidget(m_statusLabel, 0);
+
+    m_progressBar = new QProgressBar(statusBar());
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setMinimumWidth(320);
+    m_progressBar->setMaximumHeight(m_statusLabel->sizeHint().height() + 4);
+    statusBar()->addPermanentWidget(m_progressBar, 0);
+    m_progressBar->hide();
+}
+
+void MainForm::showProgress(const FileTaskSign &info)
+{
+    if (!m_progressBar)
+        return;
+    if (info.kind != FileTaskSign::TaskProgress) {
+        m_progressBar->setValue(0);
+        m_progressBar->setFormat(QStringLiteral("%p%"));
+        m_progressBar->show();
+        return;
+    }
+    const ProgressFigures figures = ProgressFigures::of(info);
+    QString text = QStringLiteral("%p%  ") + figures.speedText();
+    if (figures.secondsLeft >= 0)
+        text += QStringLiteral("  ") + tr("剩余 %1").arg(figures.timeLeftText());
+    m_progressBar->setValue(figures.percent);
+    m_progressBar->setFormat(text);
+    m_progressBar->show();
+}
+
+void MainForm::hideProgress()
+{
+    if (m_progressBar)
+        m_progressBar->hide();
 }
 
 void MainForm::showStatus(const QString &text)

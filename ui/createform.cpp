@@ -1,4 +1,4 @@
-#include "app/createform.h"
+#include "ui/createform.h"
 
 #include "ui/textjoinform.h"
 #include "ui/textsplitform.h"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class FileTaskSign;
+
+// What a TaskProgress record tells a person: how far, how fast, how long still.
+struct ProgressFigures
+{
+    int percent = 0;          // 0 to 100
+    double megabytesPerSecond = 0;
+    qint64 secondsLeft = -1;  // -1 while too little has been read to tell
+
+    static ProgressFigures of(const FileTaskSign &info);
+    static ProgressFigures of(qint64 done, qint64 total, qint64 msecsElapsed);
+
+    // "85.3 MB/s" with one decimal.
+    QString speedText() const;
+    // "m:ss", or "h:mm:ss" from an hour on; empty when unknown.
+    QString timeLeftText() const;
+};
