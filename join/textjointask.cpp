@@ -1,6 +1,8 @@
 #include "join/textjointask.h"
 
+#include "join/encodingagreement.h"
 #include "join/fileidentity.h"
+#include "tasks/logitems.h"
 
 #include <QFileInfo>
 
@@ -50,6 +52,16 @@ int TextJoinTask::doTask()
         message = tr("合并后的新文件不能是要合并的文件之一。");
         return code;
     }
+    // A name the user typed wrong is refused before anything is written.
+    QStringList paths;
+    for (const FileTaskItem &entry : items)
+        paths.append(entry.path);
+    QList<TextEncoding> encodings;
+    if (agreeEncodings(paths, inputEncoding, &encodings) != 0) {
+        code = -1;
+        message = unknownEncodingText(inputEncoding);
+        return code;
+    }
     if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0) {
         code = -1;
         message = errorText(m_writer.error());
@@ -58,13 +70,16 @@ int TextJoinTask::doTask()
 
     bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
     int skipped = 0;
-    for (const FileTaskItem &entry : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FileTaskItem &entry = items.at(i);
         if (failed || stopRequested)
             break;
         code = 0;
         message.clear();
+        encoding = encodings.at(i).label();
+        warning.clear();
         emitItemStarted(entry.item);
-        if (joinFile(entry.path) != 0) {
+        if (joinFile(entry.path, encodings.at(i)) != 0) {
             const TextJoinWriter::Error error = m_writer.error();
             code = -1;
             message = errorText(error);
@@ -76,6 +91,8 @@ int TextJoinTask::doTask()
                 failed = true;
         }
         emitItemFinished(entry.item);
+        encoding.clear();
+        warning.clear();
     }
 
     if (!failed && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)
@@ -98,9 +115,9 @@ int TextJoinTask::doTask()
     return code;
 }
 
-int TextJoinTask::joinFile(const QString &path)
+int TextJoinTask::joinFile(const QString &path, const TextEncoding &encoding)
 {
-    if (m_writer.openInput(path) != 0) {
+    if (m_writer.openInput(path, encoding) != 0) {
         m_writer.closeInput();
         return -1;
     }
@@ -111,6 +128,23 @@ int TextJoinTask::joinFile(const QString &path)
         result = m_writer.copyInput();
     if (result == 0 && settings.PartTailAddText)
         result = m_writer.writeText(settings.PartTailText);
+    noteGarbling(path, encoding, m_writer.replacedCount());
     m_writer.closeInput();
     return result;
+}
+
+// Text that may be garbled is never joined in silence: the row, the log and
+// the command line's standard error say so, and the join goes on.
+void TextJoinTask::noteGarbling(const QString &path, const TextEncoding &encoding, qsizetype replaced)
+{
+    QStringList notes;
+    // An empty input has nothing to garble.
+    if (!encoding.codec && QFileInfo(path).size() > 0)
+        notes.append(localeFallbackText());
+    if (replaced > 0)
+        notes.append(replacedText(replaced));
+    if (notes.isEmpty())
+        return;
+    warning = notes.join(QStringLiteral("；"));
+    logitems::info({ warning, logitems::quoted(path) });
 }

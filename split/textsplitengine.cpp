@@ -8,6 +8,8 @@
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
 #include "textio/textdecode.h"
+#include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +38,9 @@ void TextSplitEngine::logHeading(const QString &heading)
 
 int TextSplitEngine::prepare()
 {
+    // A name the user typed wrong is refused before anything is created.
+    if (!chosenEncoding.isEmpty() && !codecForReading(chosenEncoding))
+        return fail(unknownEncodingText(chosenEncoding));
     const QString &dir = settings.Path;
     if (dir.isEmpty() || (!QFileInfo::exists(dir) && !QDir().mkpath(dir)))
         return fail(splittexts::cannotCreateDir());
@@ -49,12 +54,12 @@ int TextSplitEngine::prepare()
     if (head.isEmpty())
         return fail(splittexts::sourceEmpty());
 
-    if (charset.detect(head, TextCharset::SampleBytes) < 0)
+    if (detectEncoding(head, chosenEncoding, &encoding) < 0)
         return fail(splittexts::unknownEncoding());
-
-    m_codec = codecForCharsetName(charset.codecName());
+    m_codec = encoding.codec;
     if (!m_codec)
         return fail(splittexts::cannotDecode());
+    logitems::info({ QStringLiteral("源文件编码："), encoding.label(), quoted(settings.File) });
     m_writer = codecForWriting(m_codec, head);
 
     position = 0;
@@ -75,6 +80,7 @@ int TextSplitEngine::startText()
     m_window.start(&input, m_codec, chunkBytes, utf8);
     position = 0;
     m_taken = 0;
+    replaced = 0;
     return 0;
 }
 
@@ -101,7 +107,12 @@ bool TextSplitEngine::fetch()
 {
     flushTaken();
     m_window.release(position - m_keepBack);
-    return m_window.more();
+    const qint64 from = m_window.end();
+    if (!m_window.more())
+        return false;
+    // Each invalid sequence decodes to one U+FFFD.
+    replaced += m_window.view(from, m_window.end()).count(QChar::ReplacementCharacter);
+    return true;
 }
 
 bool TextSplitEngine::atTextEnd(qint64 pos)
@@ -170,6 +181,9 @@ void TextSplitEngine::closePart()
 
 int TextSplitEngine::finish()
 {
+    // Parts that may hold garbled text are never written in silence.
+    if (replaced > 0)
+        logitems::info({ replacedText(replaced), quoted(settings.File) });
     m_part.reset();
     m_window.stop();
     input.close();

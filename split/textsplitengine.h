@@ -4,7 +4,7 @@
 #include "split/regexsearch.h"
 #include "split/textwindow.h"
 #include "textio/chunkdecoder.h"
-#include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QFile>
 #include <QString>
@@ -57,8 +57,12 @@ public:
     // boundary case at a window's edge.
     qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
 
+    // The encoding the user named; empty: detected.
+    QString chosenEncoding;
+
     QFile input;
-    TextCharset charset;
+    TextEncoding encoding;
+    qint64 replaced = 0; // U+FFFD in the text decoded so far
     qint64 position = 0;    // first character not yet in any part
     qint64 length = -1;     // the text's length, once counted (way 1)
     QString lastMatch;

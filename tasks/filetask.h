@@ -37,6 +37,9 @@ public:
     void emitItemFinished(const QString &source, const QString &target);
 
     QList<FileTaskItem> items;
+    // Sent with the next records: see TaskSignBase.
+    QString encoding;
+    QString warning;
 
 Q_SIGNALS:
     void sign_task(FileTaskSign info);

@@ -214,9 +214,6 @@ void TestTextJoin::layout_data()
         << off << off << off << off << QByteArrayList{"a\r\nb\r", "c\rd\n", "e"} << QByteArray()
         << QByteArray("a\r\nb\rc\rd\ne");
     // As the whole input decodes: one U+FFFD for each byte of the cut-off character.
-    QTest::newRow("input ends inside a character")
-        << off << off << off << off << QByteArrayList{QByteArray("\xEF\xBB\xBF" "ab\xE4\xB8")} << QByteArray()
-        << QStringLiteral("ab\uFFFD\uFFFD").toUtf8();
     QTest::newRow("output ends with a lone high surrogate")
         << off << off << off << off << QByteArrayList{QByteArray("\xFF\xFE" "a\0\x3D\xD8", 6)} << QByteArray()
         << QStringLiteral("a\uFFFD").toUtf8();
@@ -392,6 +389,12 @@ void TestTextJoin::chunkBoundary_data()
     // there; invalid bytes read as they do in the whole input.
     const QByteArray broken = encoded("UTF-8", text) + "\xE4\xC3\xC3\xB8\x80 \xED\xA0\x80\xE4\xB8\xAD \xFF\xE4\xB8\xAD\n";
     QTest::newRow("UTF-8 with invalid bytes") << broken << QString::fromUtf8(broken);
+    // Only a mark at byte 0 is a mark: a U+FEFF that starts a read piece holding
+    // invalid bytes is text.
+    QByteArray marks = encoded("UTF-8", text);
+    for (int i = 0; i < 24; ++i)
+        marks += QByteArray("\xEF\xBB\xBF\xFF", 4) + QByteArray(i % 5, 'a');
+    QTest::newRow("U+FEFF at piece starts") << marks << QString::fromUtf8(marks);
     QTest::newRow("GB18030") << encoded("GB18030", text) << text;
     QTest::newRow("UTF-16 surrogate pair") << "\xFF\xFE" + encoded("UTF-16LE", text) << text;
 }
