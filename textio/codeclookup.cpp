@@ -47,9 +47,9 @@ const Superset kSupersets[] = {
     // Hong Kong text adds the HKSCS characters, which Big5 leaves as private-use
     // code points.
     { "BIG5", "Big5-HKSCS" },
-    // GBK and GB18030 add the rest of the CJK ideographs to GB2312.
+    // GB18030 adds the rest of Unicode to GB2312. (Not GBK: its byte 80 is the
+    // euro sign of code page 936, which GB18030 does not have.)
     { "GB2312", "GB18030" },
-    { "GBK", "GB18030" },
     // Web browsers read ISO-8859-1 as windows-1252: bytes 80 to 9F are C1 control
     // codes in the one, which no text holds, and quotes, dashes and the euro sign
     // in the other, which text written on Windows is full of.
