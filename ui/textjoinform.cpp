@@ -5,13 +5,16 @@
 #include "join/fileidentity.h"
 #include "join/textjointask.h"
 #include "settings/xcfg.h"
+#include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
 #include "ui/windowstore.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QHeaderView>
 
@@ -28,6 +31,7 @@ TextJoinForm::TextJoinForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextJ
 {
     ui->setupUi(this);
     buildFrame();
+    addEncodingRow();
 
     ui->twFiles->setColumnWidth(0, 400);
     ui->twFiles->header()->setSectionsMovable(false);
@@ -69,11 +73,46 @@ void TextJoinForm::slot_task(FileTaskSign info)
     case FileTaskSign::ItemFinished:
         // The list is locked while the job runs, so its rows are still the ones
         // the job was given.
-        if (info.item)
+        if (info.item) {
             info.item->setState(info.kind, info.code, info.message);
+            showInputEncoding(info);
+        }
         break;
     default:
         break;
+    }
+}
+
+// The choice goes above the list: the list moves into a column under it.
+void TextJoinForm::addEncodingRow()
+{
+    auto *grid = qobject_cast<QGridLayout *>(ui->centralwidget->layout());
+    if (!grid)
+        return;
+    auto *row = new QHBoxLayout();
+    m_encoding = addEncodingChoice(this, row, QStringLiteral("TextJoinForm/Encoding"));
+    row->addStretch(1);
+    auto *column = new QVBoxLayout();
+    grid->removeWidget(ui->twFiles);
+    column->addLayout(row);
+    column->addWidget(ui->twFiles);
+    grid->addLayout(column, 0, 0);
+}
+
+// Each row tells the encoding its input was read with, and a finished row
+// whose text may be garbled says why.
+void TextJoinForm::showInputEncoding(const FileTaskSign &info)
+{
+    if (info.encoding.isEmpty())
+        return;
+    QString tip = QStringLiteral("编码：") + info.encoding;
+    if (!info.warning.isEmpty())
+        tip += QLatin1Char('\n') + info.warning;
+    for (int column = 0; column < info.item->columnCount(); ++column)
+        info.item->setToolTip(column, tip);
+    if (info.kind == FileTaskSign::ItemFinished && info.code >= 0 && !info.warning.isEmpty()) {
+        info.item->setText(2, QStringLiteral("完成，但") + info.warning);
+        info.item->setForeground(2, QBrush(QColor(0xB0, 0x60, 0x00)));
     }
 }
 
@@ -179,6 +218,7 @@ void TextJoinForm::startTask()
     stopTask();
     auto *task = new TextJoinTask();
     task->settings = record();
+    task->inputEncoding = chosenEncoding(m_encoding);
     for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
         auto *row = dynamic_cast<FileTreeItem *>(ui->twFiles->topLevelItem(i));
         if (row)

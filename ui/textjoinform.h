@@ -7,6 +7,7 @@
 #include <memory>
 
 class QCloseEvent;
+class QComboBox;
 
 namespace Ui {
 class TextJoinForm;
@@ -50,6 +51,9 @@ private:
     void setListLocked(bool locked);
 
     std::unique_ptr<Ui::TextJoinForm> ui;
+    QComboBox *m_encoding = nullptr; // "编码：" above the list
+    void addEncodingRow();
+    void showInputEncoding(const FileTaskSign &info);
     // Declared last: destroyed first, so the job is stopped and gone before the
     // rows it names are.
     TaskController m_tasks;

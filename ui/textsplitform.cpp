@@ -4,6 +4,7 @@
 #include "app/createform.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
+#include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
@@ -40,6 +41,7 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
 {
     ui->setupUi(this);
     buildFrame();
+    m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
 
     ui->twFiles->setColumnWidth(0, 400);
     ui->twFiles->header()->setSectionsMovable(false);
@@ -260,6 +262,7 @@ void TextSplitForm::startTask()
     stopTask();
     auto *task = new TextSplitTask();
     task->settings = record();
+    task->inputEncoding = chosenEncoding(m_encoding);
     m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
 }
 

@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QAction;
 class QCloseEvent;
+class QComboBox;
 class QMenu;
 
 namespace Ui {
@@ -57,6 +58,7 @@ private:
     std::array<QAbstractButton *, 5> ways() const;
 
     std::unique_ptr<Ui::TextSplitForm> ui;
+    QComboBox *m_encoding = nullptr; // "编码：" beside the input
     QMenu *m_sepStrMenu = nullptr;
     QMenu *m_sepRegexMenu = nullptr;
     // Declared last: destroyed first, so the job is stopped and gone before the
