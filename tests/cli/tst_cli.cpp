@@ -410,6 +410,12 @@ void TestCli::garbledWarning()
     QCOMPARE(split.errLines().size(), 1);
     QVERIFY2(split.err.contains(replacedText(2).toUtf8()), split.err.constData());
 
+    // Bytes no round can name are read with the locale's codec, and said so.
+    writeFile(QStringLiteral("unknown.txt"), QByteArray("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a"));
+    const CliRun unknown = run({ "join", "-o", "unknown-joined.txt", "unknown.txt" });
+    QCOMPARE(unknown.status, 0);
+    QVERIFY2(unknown.err.contains(localeFallbackText().toUtf8()), unknown.err.constData());
+
     // A clean input gives no warning.
     const CliRun clean = run({ "join", "-o", "clean.txt", "novel.txt" });
     QVERIFY(clean.err.isEmpty());

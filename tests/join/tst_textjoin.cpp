@@ -94,6 +94,8 @@ private Q_SLOTS:
     void outputIsInput();
     void writeFailure_data();
     void writeFailure();
+    void agreement_data();
+    void agreement();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -499,6 +501,51 @@ void TestTextJoin::writeFailure()
         QVERIFY(!QFile::exists(output));
     else
         QCOMPARE(readFile(output), earlier);
+}
+
+// A weak guess gives way to the encoding the other inputs agree on, with a log
+// line; an input that does not decode cleanly in it, or that a surer round
+// decided, keeps its own.
+void TestTextJoin::agreement_data()
+{
+    QTest::addColumn<QByteArrayList>("inputs");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("agreed"); // log lines of the rule
+
+    const QString czech = QStringLiteral(
+        "Dnes bylo krásné počasí, a tak jsme se po obědě společně vydali do parku. Někteří lidé běhali, "
+        "jiní četli knihy a několik starších pánů hrálo šachy pod starými stromy. Hodinu jsme seděli u "
+        "jezera a dívali se, jak se po vodě pomalu pohybují malé loďky.\n").repeated(6);
+    // Alone, the detector names this ISO-8859-2, which reads ť and ů otherwise.
+    const QString shortCzech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.\nZażółć gęślą jaźń.\n");
+    QTest::newRow("short part takes the others' encoding")
+        << QByteArrayList{encoded("windows-1250", czech), encoded("windows-1250", shortCzech)}
+        << czech + shortCzech << 1;
+    QTest::newRow("UTF-8 part keeps its own")
+        << QByteArrayList{encoded("windows-1250", czech), shortCzech.toUtf8()} << czech + shortCzech << 0;
+    QTest::newRow("GB18030 parts agree")
+        << QByteArrayList{encoded("GB18030", chineseText()), encoded("GB18030", chineseText())}
+        << chineseText() + chineseText() << 0;
+}
+
+void TestTextJoin::agreement()
+{
+    QFETCH(QByteArrayList, inputs);
+    QFETCH(QString, text);
+    QFETCH(int, agreed);
+
+    QStringList paths;
+    for (int i = 0; i < inputs.size(); ++i)
+        paths << writeFile(QStringLiteral("part%1.txt").arg(i + 1), inputs.at(i));
+    TextJoinTask task;
+    addInputs(task, paths);
+    task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+    QCOMPARE(runJoin(task), okRecords(inputs.size()));
+    QCOMPARE(QString::fromUtf8(readFile(task.settings.EntireFile)), text);
+    const QStringList lines = m_log.filter(QStringLiteral("采用其他要合并的文件一致的编码："));
+    QCOMPARE(lines.size(), agreed);
+    if (agreed > 0)
+        QVERIFY2(lines.first().contains(noteFor(paths.at(1))), qPrintable(lines.first()));
 }
 
 QTEST_GUILESS_MAIN(TestTextJoin)
