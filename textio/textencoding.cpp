@@ -53,6 +53,24 @@ int markBytesFor(const QTextCodec *codec, const QByteArray &head)
     return utf16 || utf32 ? mark->size : 0;
 }
 
+bool isAscii(const QByteArray &head)
+{
+    const char *p = head.constData();
+    const qsizetype n = head.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (uchar(p[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Round 2: malformed UTF-8 in real text of another encoding is the rule, since
 // legacy multi-byte and 8-bit text rarely forms valid lead and trail sequences;
 // so well-formed bytes with any non-ASCII byte are UTF-8. The sample may end
@@ -60,15 +78,7 @@ int markBytesFor(const QTextCodec *codec, const QByteArray &head)
 bool isUtf8Text(const QByteArray &head)
 {
     const qsizetype cut = utf8CutPoint(head.constData(), head.size());
-    const QByteArrayView whole(head.constData(), cut);
-    bool nonAscii = false;
-    for (const char c : whole) {
-        if (uchar(c) >= 0x80) {
-            nonAscii = true;
-            break;
-        }
-    }
-    return nonAscii && isWellFormedUtf8(whole);
+    return isWellFormedUtf8(QByteArrayView(head.constData(), cut));
 }
 
 // Round 3: BOM-less UTF-16 and UTF-32, after ICU's charset recognisers for
@@ -252,11 +262,16 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
         return decided(encoding, EncodingRound::Mark, QString::fromLatin1(mark->name), head);
     // 2. Well-formed UTF-8 with a non-ASCII byte is almost never anything else,
     //    while the detector misreads UTF-8 with few non-ASCII characters.
-    if (isUtf8Text(head))
+    const bool ascii = isAscii(head);
+    if (!ascii && isUtf8Text(head))
         return decided(encoding, EncodingRound::Utf8, QStringLiteral("UTF-8"), head);
-    // 3. The detector knows UTF-16 and UTF-32 only by their mark.
-    if (const char *form = unicodeForm(head))
-        return decided(encoding, EncodingRound::Unicode, QString::fromLatin1(form), head);
+    // 3. The detector knows UTF-16 and UTF-32 only by their mark. Both need a
+    //    zero byte or a non-ASCII one: plain ASCII text goes on to the detector.
+    const bool zero = std::memchr(head.constData(), 0, size_t(head.size())) != nullptr;
+    if (zero || !ascii) {
+        if (const char *form = unicodeForm(head))
+            return decided(encoding, EncodingRound::Unicode, QString::fromLatin1(form), head);
+    }
     // 4. The statistical detector for the legacy encodings.
     TextCharset charset;
     if (charset.detect(head, TextCharset::SampleBytes) != 0)
