@@ -276,6 +276,11 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
     TextCharset charset;
     if (charset.detect(head, TextCharset::SampleBytes) != 0)
         return -1;
+    // This uchardet has no ISO-2022-CN prober and names its 7-bit bytes ASCII;
+    // its designator escapes occur in no other encoding.
+    if (charset.charset.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
+        && (head.contains("\x1B$)A") || head.contains("\x1B$)G") || head.contains("\x1B$*H")))
+        charset.charset = QStringLiteral("ISO-2022-CN");
     if (charset.charset.isEmpty())
         return 0;
     // 5. codecForReading() decodes the name with its superset.

@@ -355,6 +355,7 @@ void TestTextIo::everydayFiles_data()
     row("WINDOWS-1250 part", "windows-1250",
         QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.\nZażółć gęślą jaźń.\n"), "WINDOWS-1250",
         detector, "a few lines of Czech and Polish are too short for the detector");
+    row("ISO-2022-CN", "ISO-2022-CN", hans, "ISO-2022-CN", detector);
     row("GBK 谢谢", "GB18030", QStringLiteral("谢谢"), "GB18030", detector, "two characters are too few for any detector");
     row("GBK 中文", "GB18030", QStringLiteral("中文"), "GB18030", detector, "two characters are too few for any detector");
     row("UHC 똠방각하", "windows-949", QStringLiteral("똠방각하"), "UHC", detector,
