@@ -1,8 +1,12 @@
 #include "cli/cliutil.h"
 
+#include "textio/codeclookup.h"
+#include "textio/textencoding.h"
+
 #include "tasks/filetask.h"
 #include "tasks/progressfigures.h"
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -249,6 +253,46 @@ int runTask(FileTask &task, const QString &command, Progress &progress,
         return StatusStopped;
     }
     return status;
+}
+
+QCommandLineOption encodingOption()
+{
+    return QCommandLineOption(QStringLiteral("encoding"),
+                              QStringLiteral("Read the input(s) in encoding NAME instead of detecting it: any name "
+                                             "the codec library knows, the detector's names included."),
+                              QStringLiteral("NAME"));
+}
+
+bool takeEncoding(const QCommandLineParser &parser, const QCommandLineOption &option,
+                  const QString &command, QString *name, int *status)
+{
+    name->clear();
+    if (!parser.isSet(option))
+        return true;
+    *name = parser.value(option);
+    if (!name->isEmpty() && codecForReading(*name))
+        return true;
+    *status = usageError(command, QStringLiteral("unknown encoding '%1'").arg(*name));
+    return false;
+}
+
+QString roundName(EncodingRound round)
+{
+    switch (round) {
+    case EncodingRound::Chosen: return QStringLiteral("chosen");
+    case EncodingRound::Mark: return QStringLiteral("mark");
+    case EncodingRound::Utf8: return QStringLiteral("utf-8");
+    case EncodingRound::Unicode: return QStringLiteral("unicode-pattern");
+    case EncodingRound::Detector: return QStringLiteral("detector");
+    case EncodingRound::Agreed: return QStringLiteral("agreed");
+    case EncodingRound::None: return QStringLiteral("none");
+    }
+    return QString();
+}
+
+void printWarning(const QString &command, const QString &path, const QString &warning)
+{
+    printError(command, QStringLiteral("warning: %1: %2").arg(path, warning));
 }
 
 } // namespace cli

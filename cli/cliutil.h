@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 
+enum class EncodingRound;
 class FileTask;
 class FileTaskSign;
 class QCommandLineParser;
@@ -34,6 +36,16 @@ void printError(const QString &command, const QString &text);
 int usageError(const QString &command, const QString &text);
 // The parser's help with our own usage line in place of the generated one.
 void printHelp(const QCommandLineParser &parser, const QString &usage);
+
+// --encoding NAME, shared by split, join and detect.
+QCommandLineOption encodingOption();
+// The option's name, checked: false (after a usage error) for a name without a codec.
+bool takeEncoding(const QCommandLineParser &parser, const QCommandLineOption &option,
+                  const QString &command, QString *name, int *status);
+// The round that decided an encoding, as `detect` prints it.
+QString roundName(EncodingRound round);
+// A warning about a job's input on standard error: the job goes on.
+void printWarning(const QString &command, const QString &path, const QString &warning);
 
 // The result line of one part or input: path, size in bytes and state, tab-separated.
 QString resultLine(const QString &path, qint64 bytes, bool ok);

@@ -1,8 +1,7 @@
 #include "cli/clicommands.h"
 #include "cli/cliutil.h"
 
-#include "textio/codeclookup.h"
-#include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -18,14 +17,18 @@ int runDetectCommand(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Shows, for every FILE, the encoding the detector names from its first\n"
-        "mebibyte and the codec a split or join would decode it with, tab-separated.\n"
+        "Shows, for every FILE, the encoding named from its first mebibyte, the codec\n"
+        "a split or join would decode it with and the round that decided, tab-separated:\n"
+        "chosen (--encoding), mark (byte-order mark), utf-8 (well-formed UTF-8),\n"
+        "unicode-pattern (UTF-16/32 without a mark), detector (uchardet) or none.\n"
         "\"none\" stands for no verdict and \"no codec\" for a name without a codec."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   QStringLiteral("Show this help."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Write the log lines of the engine to standard error."));
+    const QCommandLineOption encoding = cli::encodingOption();
     parser.addOption(help);
+    parser.addOption(encoding);
     parser.addOption(verbose);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Files to examine."));
 
@@ -36,23 +39,26 @@ int runDetectCommand(const QStringList &arguments)
         return cli::StatusOk;
     }
     cli::setVerbose(parser.isSet(verbose));
+    QString encodingName;
+    int status = cli::StatusOk;
+    if (!cli::takeEncoding(parser, encoding, Command, &encodingName, &status))
+        return status;
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return cli::usageError(Command, QStringLiteral("no FILE given"));
 
-    int status = cli::StatusOk;
     for (const QString &file : files) {
-        TextCharset charset;
+        TextEncoding found;
         // A directory opens but reads no bytes, which the detector takes as empty.
-        if (QFileInfo(file).isDir() || charset.detectFile(file, TextCharset::SampleBytes) != 0) {
+        if (QFileInfo(file).isDir() || detectFileEncoding(file, encodingName, &found) != 0) {
             cli::printError(Command, QStringLiteral("%1: cannot read the file").arg(file));
             status = cli::StatusFailed;
             continue;
         }
-        const QTextCodec *codec = codecForCharsetName(charset.codecName());
-        const QString name = charset.charset.isEmpty() ? QStringLiteral("none") : charset.charset;
-        const QString codecText = codec ? QString::fromLatin1(codec->name()) : QStringLiteral("no codec");
-        cli::printLine(file + QLatin1Char('\t') + name + QLatin1Char('\t') + codecText);
+        const QString name = found.name.isEmpty() ? QStringLiteral("none") : found.name;
+        const QString codecText = found.codec ? QString::fromLatin1(found.codec->name()) : QStringLiteral("no codec");
+        cli::printLine(file + QLatin1Char('\t') + name + QLatin1Char('\t') + codecText + QLatin1Char('\t')
+                       + cli::roundName(found.round));
     }
     return status;
 }

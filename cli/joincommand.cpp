@@ -27,7 +27,8 @@ int runJoinCommand(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Joins the INPUT files, in the order given, into OUTPUT in UTF-8. Each input\n"
-        "is decoded with the encoding detected for it. Prints one line per input:\n"
+        "is decoded with the encoding detected for it, or with --encoding NAME.\n"
+        "Prints one line per input:\n"
         "path, size in bytes and state (ok or failed), tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
@@ -49,7 +50,8 @@ int runJoinCommand(const QStringList &arguments)
                                     QStringLiteral("FILE"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Write the log lines of the engine to standard error."));
-    parser.addOptions({ help, output, fileHead, fileTail, partHead, partTail, config, verbose });
+    const QCommandLineOption encoding = cli::encodingOption();
+    parser.addOptions({ help, output, fileHead, fileTail, partHead, partTail, encoding, config, verbose });
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files to join, in order."));
 
     if (!parser.parse(arguments))
@@ -59,6 +61,10 @@ int runJoinCommand(const QStringList &arguments)
         return cli::StatusOk;
     }
     cli::setVerbose(parser.isSet(verbose));
+    QString encodingName;
+    int status = cli::StatusOk;
+    if (!cli::takeEncoding(parser, encoding, Command, &encodingName, &status))
+        return status;
 
     XCfgTextJoin settings;
     if (parser.isSet(config)) {
@@ -85,6 +91,7 @@ int runJoinCommand(const QStringList &arguments)
 
     TextJoinTask task;
     task.settings = settings;
+    task.inputEncoding = encodingName;
     for (const QString &input : inputs)
         task.items.append(FileTaskItem{ nullptr, QFileInfo(input).absoluteFilePath() });
 
@@ -108,6 +115,8 @@ int runJoinCommand(const QStringList &arguments)
             if (finished < inputs.size()) {
                 const QString &input = inputs.at(finished);
                 cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0));
+                if (!info.warning.isEmpty())
+                    cli::printWarning(Command, input, info.warning);
                 ++finished;
             }
             break;

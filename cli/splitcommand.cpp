@@ -124,8 +124,9 @@ int runSplitCommand(const QStringList &arguments)
                                     QStringLiteral("FILE"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Write the log lines of the engine to standard error."));
+    const QCommandLineOption encoding = cli::encodingOption();
     parser.addOptions({ help, parts, size, lines, separator, regex, extend, noExtend, merge, noMerge, place, head,
-                        tail, config, verbose });
+                        tail, encoding, config, verbose });
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder that receives the parts."));
 
@@ -215,9 +216,14 @@ int runSplitCommand(const QStringList &arguments)
     error = checkSettings(s);
     if (!error.isEmpty())
         return cli::usageError(Command, error);
+    QString encodingName;
+    int status = cli::StatusOk;
+    if (!cli::takeEncoding(parser, encoding, Command, &encodingName, &status))
+        return status;
 
     TextSplitTask task;
     task.settings = s;
+    task.inputEncoding = encodingName;
     cli::Progress progress;
     qint64 count = 0;
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) {
@@ -232,6 +238,10 @@ int runSplitCommand(const QStringList &arguments)
         case FileTaskSign::TaskProgress:
             progress.show(QStringLiteral("split %1: %2 parts, %3")
                               .arg(s.File).arg(count).arg(cli::Progress::figuresText(info)));
+            break;
+        case FileTaskSign::TaskFinished:
+            if (!info.warning.isEmpty())
+                cli::printWarning(Command, s.File, info.warning);
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "join/textjointask.h"
 
+#include "join/encodingagreement.h"
 #include "join/fileidentity.h"
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
@@ -73,6 +74,17 @@ int TextJoinTask::doTask()
         message = tr("要合并的文件不是普通文件（目录、设备、管道或套接字），无法合并。");
         return code;
     }
+    // Read before the output is touched (after the type check: a FIFO would block).
+    // A name the user typed wrong is refused before anything is written.
+    QStringList paths;
+    for (const FileTaskItem &entry : items)
+        paths.append(entry.path);
+    QList<TextEncoding> encodings;
+    if (agreeEncodings(paths, inputEncoding, &encodings) != 0) {
+        code = -1;
+        message = unknownEncodingText(inputEncoding);
+        return code;
+    }
     if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0) {
         code = -1;
         message = errorText(m_writer.error());
@@ -91,13 +103,16 @@ int TextJoinTask::doTask()
 
     bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
     int skipped = 0;
-    for (const FileTaskItem &entry : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FileTaskItem &entry = items.at(i);
         if (failed || stopRequested)
             break;
         code = 0;
         message.clear();
+        encoding = encodings.at(i).label();
+        warning.clear();
         emitItemStarted(entry.item);
-        if (joinFile(entry.path) != 0) {
+        if (joinFile(entry.path, encodings.at(i)) != 0) {
             const TextJoinWriter::Error error = m_writer.error();
             code = error == TextJoinWriter::Stopped ? StoppedCode : -1;
             message = errorText(error);
@@ -110,6 +125,8 @@ int TextJoinTask::doTask()
         }
         emitItemFinished(entry.item);
         m_bytesBefore += QFileInfo(entry.path).size();
+        encoding.clear();
+        warning.clear();
     }
 
     if (!failed && !stopRequested && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)
@@ -137,9 +154,9 @@ int TextJoinTask::doTask()
     return code;
 }
 
-int TextJoinTask::joinFile(const QString &path)
+int TextJoinTask::joinFile(const QString &path, const TextEncoding &encoding)
 {
-    if (m_writer.openInput(path) != 0) {
+    if (m_writer.openInput(path, encoding) != 0) {
         m_writer.closeInput();
         return -1;
     }
@@ -150,6 +167,23 @@ int TextJoinTask::joinFile(const QString &path)
         result = m_writer.copyInput();
     if (result == 0 && settings.PartTailAddText)
         result = m_writer.writeText(settings.PartTailText);
+    noteGarbling(path, encoding, m_writer.replacedCount());
     m_writer.closeInput();
     return result;
+}
+
+// Text that may be garbled is never joined in silence: the row, the log and
+// the command line's standard error say so, and the join goes on.
+void TextJoinTask::noteGarbling(const QString &path, const TextEncoding &encoding, qsizetype replaced)
+{
+    QStringList notes;
+    // An empty input has nothing to garble.
+    if (!encoding.codec && QFileInfo(path).size() > 0)
+        notes.append(localeFallbackText());
+    if (replaced > 0)
+        notes.append(replacedText(replaced));
+    if (notes.isEmpty())
+        return;
+    warning = notes.join(QStringLiteral("；"));
+    logitems::info({ warning, logitems::quoted(path) });
 }

@@ -16,17 +16,21 @@ public:
     ~TextJoinTask() override;
 
     int doTask() override;
-    // Appends one input with its part texts; -1 when it could not be joined.
-    virtual int joinFile(const QString &path);
+    // Appends one input, read with `encoding`, with its part texts; -1 when it
+    // could not be joined.
+    virtual int joinFile(const QString &path, const TextEncoding &encoding);
 
     // See TextJoinWriter::setChunkChars.
     void setChunkChars(qsizetype chars) { m_writer.setChunkChars(chars); }
 
     XCfgTextJoin settings;
+    // The inputs' encoding as the user named it; empty: detected.
+    QString inputEncoding;
 
 private:
     bool outputIsInput() const;
     QString nonRegularInput() const;
+    void noteGarbling(const QString &path, const TextEncoding &encoding, qsizetype replaced);
     QString errorText(TextJoinWriter::Error error) const;
 
     TextJoinWriter m_writer;

@@ -2,34 +2,18 @@
 
 #include "tasks/logitems.h"
 #include "textio/chunkdecoder.h"
-#include "textio/codeclookup.h"
+#include "textio/textcharset.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QTextCodec>
 
-#include <cstring>
 
 namespace {
-// A decoder holds back at most this many bytes of a character cut by a read,
-// and gives at most one UTF-16 unit per byte; reading this many bytes fewer
-// than the chunk size keeps every decoded chunk within it.
-constexpr qint64 MaxPendingBytes = 3;
-
-struct ByteOrderMark
-{
-    QByteArray bytes;
-    const char *codec;
-};
-
-// UTF-32 LE before UTF-16 LE: FF FE 00 00 starts with the UTF-16 LE mark.
-const ByteOrderMark byteOrderMarks[] = {
-    {QByteArray("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
-    {QByteArray("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
-    {QByteArray("\xEF\xBB\xBF", 3), "UTF-8"},
-    {QByteArray("\xFF\xFE", 2), "UTF-16LE"},
-    {QByteArray("\xFE\xFF", 2), "UTF-16BE"},
-};
+// A piece decodes to at most one UTF-16 unit per byte, and the chunk decoder
+// adds at most this many held-back bytes to a read; reading this many bytes
+// fewer than the chunk size keeps every decoded piece within it.
+constexpr qsizetype MaxHeldBackBytes = 8;
 }
 
 TextJoinWriter::TextJoinWriter() = default;
@@ -70,7 +54,7 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
     return fail(CreateOutputError);
 }
 
-int TextJoinWriter::openInput(const QString &path)
+int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
 {
     m_error = NoError;
     closeInput();
@@ -79,39 +63,27 @@ int TextJoinWriter::openInput(const QString &path)
         logitems::info({QStringLiteral("无法打开要合并的文件："), logitems::quoted(path)});
         return fail(OpenInputError);
     }
-    m_input = std::move(file);
-    m_charset = TextCharset();
-    if (m_charset.detectFile(path, TextCharset::SampleBytes) != 0) {
+    // No name may mean no bytes to look at.
+    QByteArray head;
+    if (!encoding.codec && encoding.round == EncodingRound::None
+        && readFileHead(path, TextCharset::SampleBytes, &head) != 0) {
         logitems::info({QStringLiteral("无法检测文件的编码格式："), logitems::quoted(path)});
         return fail(DetectInputError);
     }
-    qint64 bomBytes = 0;
-    QTextCodec *codec = inputCodec(&bomBytes);
-    if (bomBytes > 0 && m_input->skip(bomBytes) != bomBytes) {
+    // No name from any round: the locale's codec, as the user's other programs would read it.
+    QTextCodec *codec = encoding.codec ? encoding.codec : QTextCodec::codecForLocale();
+    // Only a mark at byte 0 is a mark: it is skipped here, and every U+FEFF
+    // after it, at the start of a read piece too, is text.
+    if (encoding.markBytes > 0 && file->skip(encoding.markBytes) != encoding.markBytes) {
         logitems::info({QStringLiteral("无法打开要合并的文件："), logitems::quoted(path)});
         return fail(OpenInputError);
     }
-    // The mark, if any, is gone; a U+FEFF after it is text and stays.
-    m_decoder.reset(codec->makeDecoder(QTextCodec::IgnoreHeader));
-    m_utf8Input = codec->mibEnum() == 106;
+    m_input = std::move(file);
+    m_inputCodec = codec;
+    m_replaced = 0;
+    m_decoder = std::make_unique<ChunkDecoder>(codec, m_input.get(),
+                                               qMax<qsizetype>(1, m_chunkChars - MaxHeldBackBytes), true);
     return 0;
-}
-
-QTextCodec *TextJoinWriter::inputCodec(qint64 *bomBytes)
-{
-    const QByteArray head = m_input->peek(4);
-    for (const ByteOrderMark &bom : byteOrderMarks) {
-        if (!head.startsWith(bom.bytes))
-            continue;
-        if (QTextCodec *codec = codecForCharsetName(QString::fromLatin1(bom.codec))) {
-            *bomBytes = bom.bytes.size();
-            return codec;
-        }
-    }
-    *bomBytes = 0;
-    if (QTextCodec *codec = codecForCharsetName(m_charset.codecName()))
-        return codec;
-    return QTextCodec::codecForLocale();
 }
 
 int TextJoinWriter::writeText(const QString &text)
@@ -132,58 +104,50 @@ int TextJoinWriter::copyInput()
 {
     if (!m_input || !m_decoder)
         return fail(ReadInputError);
-    const qint64 chunkBytes = qMax<qint64>(1, m_chunkChars - MaxPendingBytes);
-    // One buffer for the whole input; a UTF-8 piece ends before a character the
-    // read cut, and the cut-off bytes go first into the next read.
-    QByteArray buffer(chunkBytes + MaxPendingBytes, Qt::Uninitialized);
-    qsizetype held = 0;
+    // The split decodes with the same decoder, so a join of its parts reads
+    // the text the split wrote.
+    QString text;
     for (;;) {
-        const qint64 n = m_input->read(buffer.data() + held, chunkBytes);
-        if (n < 0)
-            return fail(ReadInputError);
+        text.resize(0);
+        const qsizetype units = m_decoder->next(&text);
         if (m_readHook && !m_readHook(m_input->pos()))
             return fail(Stopped);
-        const qsizetype have = held + qsizetype(n);
-        const qsizetype cut = n == 0 || !m_utf8Input ? have : utf8CutPoint(buffer.constData(), have);
-        if (copyPiece(buffer.constData(), cut) != 0)
-            return -1;
-        if (n == 0)
+        if (units < 0)
             break;
-        held = have - cut;
-        std::memmove(buffer.data(), buffer.constData() + cut, size_t(held));
+        if (copyPiece(text) != 0)
+            return -1;
     }
+    if (m_decoder->failed())
+        return fail(ReadInputError);
     // The input ends inside a character.
-    if (m_decoder->needsMoreData())
+    if (m_decoder->needsMoreData()) {
+        ++m_replaced;
         return writeText(QString(QChar::ReplacementCharacter));
+    }
     return 0;
 }
 
-int TextJoinWriter::copyPiece(const char *bytes, qsizetype n)
+int TextJoinWriter::copyPiece(const QString &text)
 {
-    if (n <= 0)
-        return 0;
     // Well-formed UTF-8 is its own UTF-8 form: copied, unless the encoder still
     // holds half a character from a text written before.
-    if (m_utf8Input && !m_lastWritten.isHighSurrogate()
-        && isWellFormedUtf8(QByteArrayView(bytes, n))) {
+    if (m_decoder->pieceIsUtf8() && !m_lastWritten.isHighSurrogate()) {
+        const QByteArrayView bytes = m_decoder->pieceBytes();
+        if (bytes.isEmpty())
+            return 0;
         if (!m_output || m_writeFailed)
             return fail(WriteOutputError);
         m_lastWritten = QChar();
-        if (m_output->write(bytes, n) != n)
+        if (m_output->write(bytes.data(), bytes.size()) != bytes.size())
             return fail(WriteOutputError);
         return 0;
     }
-    // A UTF-8 piece starts at a character, so it decodes on its own exactly as
-    // within the whole input; Qt's stateful UTF-8 decoder would drop valid
-    // characters after an invalid sequence that ends a piece.
-    if (m_utf8Input)
-        return writeText(QString::fromUtf8(bytes, n));
-    return writeText(m_decoder->toUnicode(bytes, int(n)));
+    m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
+    return writeText(text);
 }
 
 void TextJoinWriter::closeInput()
 {
-    m_utf8Input = false;
     m_decoder.reset();
     m_input.reset();
 }

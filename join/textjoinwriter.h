@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QString>
 #include <QStringEncoder>
@@ -11,7 +11,7 @@
 class QFile;
 class QSaveFile;
 class QTextCodec;
-class QTextDecoder;
+class ChunkDecoder;
 
 // The files of one join: the output, written through a temporary file that
 // replaces the named file only when the join is committed, and the input
@@ -41,7 +41,8 @@ public:
     TextJoinWriter &operator=(const TextJoinWriter &) = delete;
 
     int openOutput(const QString &path, const QString &codecName);
-    int openInput(const QString &path);
+    // Opens an input to be read with `encoding`; without a codec, with the locale's.
+    int openInput(const QString &path, const TextEncoding &encoding);
     int writeText(const QString &text);
     int copyInput();
     void closeInput();
@@ -51,6 +52,8 @@ public:
     void cancelOutput();
 
     bool isInputOpen() const;
+    // Replacement characters the decoding of the open input has made so far.
+    qsizetype replacedCount() const { return m_replaced; }
     Error error() const { return m_error; }
 
     // Called after every read of an input with the input's bytes read so far;
@@ -62,9 +65,8 @@ public:
     qsizetype chunkChars() const { return m_chunkChars; }
 
 private:
-    QTextCodec *inputCodec(qint64 *bomBytes);
     int fail(Error error);
-    int copyPiece(const char *bytes, qsizetype n);
+    int copyPiece(const QString &text);
 
     std::unique_ptr<QSaveFile> m_output;
     QByteArray m_outputCodec;
@@ -72,9 +74,9 @@ private:
     QChar m_lastWritten; // a high surrogate here is still held by the encoder
     bool m_writeFailed = false;
     std::unique_ptr<QFile> m_input;
-    std::unique_ptr<QTextDecoder> m_decoder;
-    bool m_utf8Input = false; // well-formed pieces are copied as they are
-    TextCharset m_charset;
+    std::unique_ptr<ChunkDecoder> m_decoder;
+    QTextCodec *m_inputCodec = nullptr;
+    qsizetype m_replaced = 0;
     qsizetype m_chunkChars = DefaultChunkChars;
     Error m_error = NoError;
     std::function<bool(qint64)> m_readHook;

@@ -9,6 +9,8 @@
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
 #include "textio/textdecode.h"
+#include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +43,9 @@ int TextSplitEngine::prepare()
     // without a writer would block for ever.
     if (isNonRegularFile(settings.File))
         return fail(splittexts::notRegularSource());
+    // A name the user typed wrong is refused before anything is created.
+    if (!chosenEncoding.isEmpty() && !codecForReading(chosenEncoding))
+        return fail(unknownEncodingText(chosenEncoding));
 
     const QString &dir = settings.Path;
     if (dir.isEmpty())
@@ -89,12 +94,12 @@ int TextSplitEngine::prepareText()
     if (head.isEmpty())
         return fail(splittexts::sourceEmpty());
 
-    if (charset.detect(head, TextCharset::SampleBytes) < 0)
+    if (detectEncoding(head, chosenEncoding, &encoding) < 0)
         return fail(splittexts::unknownEncoding());
-
-    m_codec = codecForCharsetName(charset.codecName());
+    m_codec = encoding.codec;
     if (!m_codec)
         return fail(splittexts::cannotDecode());
+    logitems::info({ QStringLiteral("源文件编码："), encoding.label(), quoted(settings.File) });
     m_writer = codecForWriting(m_codec, head);
 
     position = 0;
@@ -121,6 +126,7 @@ int TextSplitEngine::startText()
     m_window.start(&input, m_codec, chunkBytes, utf8);
     position = 0;
     m_taken = 0;
+    replaced = 0;
     return 0;
 }
 
@@ -164,8 +170,12 @@ bool TextSplitEngine::fetch()
     m_window.release(position - m_keepBack);
     if (stopRequested)
         return false;
+    const qint64 from = m_window.end();
     const bool grown = m_window.more();
     reportRead();
+    // Each invalid sequence decodes to one U+FFFD.
+    if (grown)
+        replaced += m_window.view(from, m_window.end()).count(QChar::ReplacementCharacter);
     return grown;
 }
 
@@ -242,6 +252,9 @@ void TextSplitEngine::closePart()
 
 int TextSplitEngine::finish()
 {
+    // Parts that may hold garbled text are never written in silence.
+    if (replaced > 0)
+        logitems::info({ replacedText(replaced), quoted(settings.File) });
     m_part.reset();
     if (!m_partOpened)
         removeCreatedDirs();

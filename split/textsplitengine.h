@@ -4,7 +4,7 @@
 #include "split/regexsearch.h"
 #include "split/textwindow.h"
 #include "textio/chunkdecoder.h"
-#include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -62,8 +62,12 @@ public:
     // tests check that a long match is not searched again for every piece read.
     qint64 searchedUnits = 0;
 
+    // The encoding the user named; empty: detected.
+    QString chosenEncoding;
+
     QFile input;
-    TextCharset charset;
+    TextEncoding encoding;
+    qint64 replaced = 0; // U+FFFD in the text decoded so far
     qint64 position = 0;    // first character not yet in any part
     qint64 length = -1;     // the text's length, once counted (way 1)
     QString lastMatch;

@@ -1,5 +1,7 @@
 #include "split/textsplittask.h"
 
+#include "textio/textencoding.h"
+
 TextSplitTask::TextSplitTask(QObject *parent) : FileTask(parent) {}
 
 TextSplitTask::~TextSplitTask() = default;
@@ -12,7 +14,10 @@ void TextSplitTask::requestStop()
 
 int TextSplitTask::doTask()
 {
+    encoding.clear();
+    warning.clear();
     m_engine.settings = settings;
+    m_engine.chosenEncoding = inputEncoding;
     m_engine.task = this;
     if (m_engine.prepare() != 0) {
         code = m_engine.code;
@@ -34,5 +39,8 @@ int TextSplitTask::doTask()
         message = m_engine.message;
     }
     m_engine.finish();
+    encoding = m_engine.encoding.label();
+    if (m_engine.replaced > 0)
+        warning = replacedText(m_engine.replaced);
     return result;
 }

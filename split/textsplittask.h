@@ -20,6 +20,8 @@ public:
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
 
     XCfgTextSplit settings;
+    // The input's encoding as the user named it; empty: detected.
+    QString inputEncoding;
 
 private:
     TextSplitEngine m_engine;

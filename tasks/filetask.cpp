@@ -6,6 +6,8 @@ void TaskSignBase::fillFrom(FileTask *sender)
     task = sender;
     code = sender->code;
     message = sender->message;
+    encoding = sender->encoding;
+    warning = sender->warning;
 }
 
 void registerFileTaskSign()

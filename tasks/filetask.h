@@ -44,6 +44,9 @@ public:
     qint64 progressInterval = 100;
 
     QList<FileTaskItem> items;
+    // Sent with the next records: see TaskSignBase.
+    QString encoding;
+    QString warning;
 
 Q_SIGNALS:
     void sign_task(FileTaskSign info);

@@ -14,6 +14,10 @@ struct TaskSignBase
     FileTask *task = nullptr;
     int code = 0;
     QString message;
+    // For a job's input: the encoding it was read with, and what went wrong
+    // in reading it without failing the job (a guessed codec, bytes replaced).
+    QString encoding;
+    QString warning;
 
     void fillFrom(FileTask *sender);
 };

@@ -29,7 +29,7 @@ int TextCharset::detect(const QByteArray &bytes, int maxBytes)
     return detectCharset(bytes, &charset, maxBytes);
 }
 
-int TextCharset::detectFile(const QString &path, int maxBytes)
+int readFileHead(const QString &path, int maxBytes, QByteArray *head)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -37,11 +37,19 @@ int TextCharset::detectFile(const QString &path, int maxBytes)
         return -1;
     }
     const qint64 wanted = qMin<qint64>(file.size(), qMax(maxBytes, 0));
-    const QByteArray head = file.read(wanted);
-    if (head.size() < wanted) {
+    *head = file.read(wanted);
+    if (head->size() < wanted) {
         logitems::info({ logitems::quoted(QStringLiteral("读取文件数据失败。file=")), logitems::quoted(path) });
         return -1;
     }
+    return 0;
+}
+
+int TextCharset::detectFile(const QString &path, int maxBytes)
+{
+    QByteArray head;
+    if (readFileHead(path, maxBytes, &head) != 0)
+        return -1;
     return detectCharset(head, &charset, maxBytes);
 }
 

@@ -7,6 +7,7 @@
 #include "settings/xcfg.h"
 #include "tasks/inputfiles.h"
 #include "ui/droppedfiles.h"
+#include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
@@ -14,10 +15,12 @@
 #include "ui/tabhabits.h"
 #include "ui/windowstore.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTextEdit>
@@ -35,6 +38,7 @@ TextJoinForm::TextJoinForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextJ
 {
     ui->setupUi(this);
     buildFrame();
+    addEncodingRow();
 
     ui->twFiles->setColumnWidth(0, 400);
     ui->twFiles->header()->setSectionsMovable(false);
@@ -89,10 +93,44 @@ void TextJoinForm::slot_task(FileTaskSign info)
             info.item->setState(info.kind, info.code, info.message);
             if (info.kind == FileTaskSign::ItemStarted)
                 ui->twFiles->followRow(info.item);
+            showInputEncoding(info);
         }
         break;
     default:
         break;
+    }
+}
+
+// The choice goes above the list: the list moves into a column under it.
+void TextJoinForm::addEncodingRow()
+{
+    auto *grid = qobject_cast<QGridLayout *>(ui->centralwidget->layout());
+    if (!grid)
+        return;
+    auto *row = new QHBoxLayout();
+    m_encoding = addEncodingChoice(this, row, QStringLiteral("TextJoinForm/Encoding"));
+    row->addStretch(1);
+    auto *column = new QVBoxLayout();
+    grid->removeWidget(ui->twFiles);
+    column->addLayout(row);
+    column->addWidget(ui->twFiles);
+    grid->addLayout(column, 0, 0);
+}
+
+// Each row tells the encoding its input was read with, and a finished row
+// whose text may be garbled says why.
+void TextJoinForm::showInputEncoding(const FileTaskSign &info)
+{
+    if (info.encoding.isEmpty())
+        return;
+    QString tip = QStringLiteral("编码：") + info.encoding;
+    if (!info.warning.isEmpty())
+        tip += QLatin1Char('\n') + info.warning;
+    for (int column = 0; column < info.item->columnCount(); ++column)
+        info.item->setToolTip(column, tip);
+    if (info.kind == FileTaskSign::ItemFinished && info.code >= 0 && !info.warning.isEmpty()) {
+        info.item->setText(2, QStringLiteral("完成，但") + info.warning);
+        info.item->setForeground(2, QBrush(QColor(0xB0, 0x60, 0x00)));
     }
 }
 
@@ -226,6 +264,7 @@ void TextJoinForm::startTask()
     stopTask();
     auto *task = new TextJoinTask();
     task->settings = record();
+    task->inputEncoding = chosenEncoding(m_encoding);
     for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
         auto *row = dynamic_cast<FileTreeItem *>(ui->twFiles->topLevelItem(i));
         if (row) {

@@ -9,6 +9,7 @@
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QComboBox;
 
 namespace Ui {
 class TextJoinForm;
@@ -55,6 +56,9 @@ private:
     void setListLocked(bool locked);
 
     std::unique_ptr<Ui::TextJoinForm> ui;
+    QComboBox *m_encoding = nullptr; // "编码：" above the list
+    void addEncodingRow();
+    void showInputEncoding(const FileTaskSign &info);
     // Declared last: destroyed first, so the job is stopped and gone before the
     // rows it names are.
     TaskController m_tasks;

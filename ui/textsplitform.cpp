@@ -6,6 +6,7 @@
 #include "split/textsplittask.h"
 #include "tasks/inputfiles.h"
 #include "ui/droppedfiles.h"
+#include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
@@ -47,6 +48,7 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
 {
     ui->setupUi(this);
     buildFrame();
+    m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
 
     ui->twFiles->setColumnWidth(0, 400);
     ui->twFiles->header()->setSectionsMovable(false);
@@ -305,6 +307,7 @@ void TextSplitForm::startTask()
     stopTask();
     auto *task = new TextSplitTask();
     task->settings = record();
+    task->inputEncoding = chosenEncoding(m_encoding);
     m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
 }
 

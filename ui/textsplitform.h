@@ -12,6 +12,7 @@ class QAction;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QComboBox;
 class QMenu;
 
 namespace Ui {
@@ -62,6 +63,7 @@ private:
     std::array<QAbstractButton *, 5> ways() const;
 
     std::unique_ptr<Ui::TextSplitForm> ui;
+    QComboBox *m_encoding = nullptr; // "编码：" beside the input
     QMenu *m_sepStrMenu = nullptr;
     QMenu *m_sepRegexMenu = nullptr;
     // Declared last: destroyed first, so the job is stopped and gone before the

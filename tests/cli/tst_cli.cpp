@@ -4,6 +4,7 @@
 #include "join/textjointask.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
+#include "textio/textencoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
+
 #include <QtTest>
 
 #include <memory>
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void joinListsInputs();
     void detect_data();
     void detect();
+    void encodingOverride();
+    void garbledWarning();
     void verbose();
     void stopSignal_data();
     void stopSignal();
@@ -189,7 +193,11 @@ void TestCli::exitStatus_data()
     QTest::newRow("split: outdir is a file") << QStringList{"split", "--parts", "2", novel, "plain.txt"} << 1;
     QTest::newRow("split: input is a folder") << QStringList{"split", "--parts", "2", "folder", out} << 1;
     QTest::newRow("split: input is a FIFO") << QStringList{"split", "--parts", "2", "fifo", out} << 1;
+    QTest::newRow("split: unknown encoding")
+        << QStringList{"split", "--parts", "2", "--encoding", "NO-SUCH", novel, out} << 2;
     QTest::newRow("split: done") << QStringList{"split", "--parts", "2", novel, out} << 0;
+    QTest::newRow("split: done with encoding")
+        << QStringList{"split", "--parts", "2", "--encoding", "utf-8", novel, out} << 0;
 
     QTest::newRow("join: no output") << QStringList{"join", novel} << 2;
     QTest::newRow("join: no input") << QStringList{"join", "-o", "joined.txt"} << 2;
@@ -198,11 +206,16 @@ void TestCli::exitStatus_data()
     QTest::newRow("join: output is an input") << QStringList{"join", "-o", novel, novel} << 1;
     QTest::newRow("join: input is a FIFO") << QStringList{"join", "-o", "joined.txt", novel, "fifo"} << 1;
     QTest::newRow("join: input is /dev/zero") << QStringList{"join", "-o", "joined.txt", "/dev/zero"} << 1;
+    QTest::newRow("join: unknown encoding")
+        << QStringList{"join", "--encoding", "NO-SUCH", "-o", "joined.txt", novel} << 2;
     QTest::newRow("join: done") << QStringList{"join", "-o", "joined.txt", novel, "plain.txt"} << 0;
+    QTest::newRow("join: done with a detector's name")
+        << QStringList{"join", "--encoding", "UHC", "-o", "joined.txt", "plain.txt"} << 0;
 
     QTest::newRow("detect: no file") << QStringList{"detect"} << 2;
     QTest::newRow("detect: missing file") << QStringList{"detect", novel, "missing.txt"} << 1;
     QTest::newRow("detect: done") << QStringList{"detect", novel, "plain.txt"} << 0;
+    QTest::newRow("detect: unknown encoding") << QStringList{"detect", "--encoding", "x", novel} << 2;
 }
 
 // Every outcome has its status and, unless all went well, one line on standard error.
@@ -413,10 +426,14 @@ void TestCli::detect_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("ASCII") << QByteArray("plain text\n") << QByteArray("ASCII\tUTF-8");
-    QTest::newRow("UTF-8") << novelText(3).toUtf8() << QByteArray("UTF-8\tUTF-8");
-    QTest::newRow("GB18030") << encoded("GB18030", novelText(3)) << QByteArray("GB18030\tGB18030");
-    QTest::newRow("empty") << QByteArray() << QByteArray("none\tno codec");
+    QTest::newRow("ASCII") << QByteArray("plain text\n") << QByteArray("ASCII\tUTF-8\tdetector");
+    QTest::newRow("UTF-8") << novelText(3).toUtf8() << QByteArray("UTF-8\tUTF-8\tutf-8");
+    QTest::newRow("GB18030") << encoded("GB18030", novelText(3)) << QByteArray("GB18030\tGB18030\tdetector");
+    QTest::newRow("empty") << QByteArray() << QByteArray("none\tno codec\tnone");
+    QTest::newRow("UTF-16LE without mark")
+        << encoded("UTF-16LE", novelText(3)) << QByteArray("UTF-16LE\tUTF-16LE\tunicode-pattern");
+    QTest::newRow("UTF-8 with mark")
+        << QByteArray("\xEF\xBB\xBF") + novelText(3).toUtf8() << QByteArray("UTF-8\tUTF-8\tmark");
 }
 
 void TestCli::detect()
@@ -428,6 +445,48 @@ void TestCli::detect()
     const CliRun result = run({ "detect", "sample.txt" });
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, "sample.txt\t" + expected + '\n');
+}
+
+// --encoding beats the detector: two GBK characters are too few for it.
+void TestCli::encodingOverride()
+{
+    const QByteArray gbk = encoded("GB18030", QStringLiteral("谢谢\n"));
+    writeFile(QStringLiteral("short.txt"), gbk);
+    const CliRun detected = run({ "detect", "--encoding", "GB18030", "short.txt" });
+    QCOMPARE(detected.out, QByteArray("short.txt\tGB18030\tGB18030\tchosen\n"));
+
+    const CliRun joined = run({ "join", "--encoding", "gb18030", "-o", "joined.txt", "short.txt" });
+    QCOMPARE(joined.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("joined.txt"))), QStringLiteral("谢谢\n").toUtf8());
+
+    const CliRun split = run({ "split", "--lines", "1", "--encoding", "GB18030", "short.txt", "parts" });
+    QCOMPARE(split.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("parts/short.01.txt"))), gbk);
+}
+
+// Replaced bytes are reported on standard error; the exit status stays 0.
+void TestCli::garbledWarning()
+{
+    writeFile(QStringLiteral("bad.txt"), QByteArray("abc \xE4\xB8\xAD def \xFF\xFE ghi\n"));
+    const CliRun joined = run({ "join", "--encoding", "UTF-8", "-o", "joined.txt", "bad.txt" });
+    QCOMPARE(joined.status, 0);
+    QCOMPARE(joined.errLines().size(), 1);
+    QVERIFY2(joined.err.contains(replacedText(2).toUtf8()), joined.err.constData());
+
+    const CliRun split = run({ "split", "--lines", "1", "--encoding", "UTF-8", "bad.txt", "parts" });
+    QCOMPARE(split.status, 0);
+    QCOMPARE(split.errLines().size(), 1);
+    QVERIFY2(split.err.contains(replacedText(2).toUtf8()), split.err.constData());
+
+    // Bytes no round can name are read with the locale's codec, and said so.
+    writeFile(QStringLiteral("unknown.txt"), QByteArray("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a"));
+    const CliRun unknown = run({ "join", "-o", "unknown-joined.txt", "unknown.txt" });
+    QCOMPARE(unknown.status, 0);
+    QVERIFY2(unknown.err.contains(localeFallbackText().toUtf8()), unknown.err.constData());
+
+    // A clean input gives no warning.
+    const CliRun clean = run({ "join", "-o", "clean.txt", "novel.txt" });
+    QVERIFY(clean.err.isEmpty());
 }
 
 // The engine's log lines reach standard error only when asked for.

@@ -408,7 +408,9 @@ void TestSplit::recordsAndLog()
     settings.Path = m_out;
     const SplitRun run = runSplit(settings);
 
-    QStringList expectedLog { QStringLiteral("开始【按分割字符串】分割文件： \"%1\" ").arg(m_input) };
+    // The encoding is logged with the round that decided it.
+    QStringList expectedLog { QStringLiteral("源文件编码： ASCII（检测器，按 UTF-8 解码） \"%1\" ").arg(m_input),
+                              QStringLiteral("开始【按分割字符串】分割文件： \"%1\" ").arg(m_input) };
     QList<int> expectedKinds { FileTaskSign::TaskStarted };
     for (int n = 1; n <= 3; ++n) {
         const QString part = m_out + QStringLiteral("/in.0%1.txt").arg(n);
@@ -811,8 +813,16 @@ void TestSplit::chunkDecoding()
     QTextCodec *found = QTextCodec::codecForName(codec);
     QVERIFY(found);
     QRandomGenerator random(qHash(codec));
-    for (int round = 0; round < 300; ++round) {
-        QByteArray bytes = randomBytes(random, int(random.bounded(16)));
+    // Besides random bytes: a U+FEFF with an invalid byte after it at every
+    // piece start but the first, which only a mark at byte 0 may be.
+    QList<QByteArray> inputs;
+    for (qsizetype chunk : { 4, 5, 7, 64 }) {
+        QByteArray block = QByteArray("\xEF\xBB\xBF\xFF", 4) + QByteArray(chunk - 4, 'a');
+        inputs.append(QByteArray(chunk, 'a') + block.repeated(4));
+    }
+    for (int round = 0; round < 300; ++round)
+        inputs.append(randomBytes(random, int(random.bounded(16))));
+    for (QByteArray &bytes : inputs) {
         QCOMPARE(isWellFormedUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
         const QString whole = decodeText(found, bytes);
         for (qsizetype chunk : { 1, 2, 3, 4, 5, 7, 64 }) {

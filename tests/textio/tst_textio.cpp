@@ -3,6 +3,7 @@
 #include "textio/codeclookup.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
+#include "textio/textencoding.h"
 
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -72,6 +73,11 @@ private slots:
     void detectFileMissing();
     void decodeInPieces_data();
     void decodeInPieces();
+    void everydayFiles_data();
+    void everydayFiles();
+    void supersets_data();
+    void supersets();
+    void chosenEncoding();
 };
 
 void TestTextIo::families_data()
@@ -292,6 +298,169 @@ void TestTextIo::decodeInPieces()
     for (qsizetype piece : { 1, 2, 3, 7 })
         QCOMPARE(decodeText(found, bytes, piece), whole);
 }
+
+// Everyday files as users have them: each row's bytes, the name and round that
+// must decide them and the text they must read as. Where no detector can know
+// (a few bytes of GBK), the row is an expected failure.
+void TestTextIo::everydayFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("round");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("knownFailure"); // why the detector cannot know; empty: none
+
+    const int mark = int(EncodingRound::Mark);
+    const int utf8 = int(EncodingRound::Utf8);
+    const int unicode = int(EncodingRound::Unicode);
+    const int detector = int(EncodingRound::Detector);
+    auto row = [](const char *tag, const char *codec, const QString &text, const char *name, int round,
+                  const char *knownFailure = "") {
+        QTest::newRow(tag) << encoded(codec, text) << QString::fromLatin1(name) << round << text
+                           << QString::fromLatin1(knownFailure);
+    };
+
+    const QString english = repeated(kEnglish, 2);
+    row("UTF-8, one accented letter", "UTF-8", english + QStringLiteral("We met at the café.\n"), "UTF-8", utf8);
+    row("UTF-8, one emoji", "UTF-8", english + QStringLiteral("See you 😀\n"), "UTF-8", utf8);
+    row("UTF-8, emoji-heavy Chinese", "UTF-8",
+        QStringLiteral("今天😀真开心🎉我们去吃饭🍜然后看电影🎬好不好👍\n").repeated(4), "UTF-8", utf8);
+    row("UTF-8, OK😀 then Chinese", "UTF-8", QStringLiteral("OK😀") + QString::fromUtf8(kHans), "UTF-8", utf8);
+
+    const QString russian = QString::fromUtf8(kRussian);
+    const QString hans = QString::fromUtf8(kHans);
+    row("UTF-16LE English", "UTF-16LE", english, "UTF-16LE", unicode);
+    row("UTF-16BE English", "UTF-16BE", english, "UTF-16BE", unicode);
+    row("UTF-16LE Russian", "UTF-16LE", russian, "UTF-16LE", unicode);
+    row("UTF-16BE Russian", "UTF-16BE", russian, "UTF-16BE", unicode);
+    row("UTF-16LE Chinese", "UTF-16LE", hans, "UTF-16LE", unicode);
+    row("UTF-16BE Chinese", "UTF-16BE", hans, "UTF-16BE", unicode);
+    row("UTF-32LE English", "UTF-32LE", english, "UTF-32LE", unicode);
+    row("UTF-32BE Russian", "UTF-32BE", russian, "UTF-32BE", unicode);
+    row("UTF-32LE Chinese", "UTF-32LE", hans, "UTF-32LE", unicode);
+    QTest::newRow("UTF-16BE with mark")
+        << QByteArray("\xFE\xFF") + encoded("UTF-16BE", hans) << "UTF-16BE" << mark << hans << QString();
+
+    row("GBK", "GB18030", hans, "GB18030", detector);
+    row("Big5", "Big5", QString::fromUtf8(kHant), "BIG5", detector);
+    // HKSCS characters read as themselves, not as private-use code points.
+    row("Big5-HKSCS", "Big5-HKSCS", QString::fromUtf8(kHant) + QStringLiteral("我哋今日去飲茶，佢哋都嚟。\n"),
+        "BIG5", detector);
+    row("Shift_JIS", "Shift_JIS", QString::fromUtf8(kJapanese), "SHIFT_JIS", detector);
+    row("EUC-JP", "EUC-JP", QString::fromUtf8(kJapanese), "EUC-JP", detector);
+    row("UHC", "windows-949", QString::fromUtf8(kKorean), "UHC", detector);
+    row("ISO-8859-15 part", "ISO-8859-15",
+        QStringLiteral("Le cœur de l’été : 15 € pour un œuf.\nÀ bientôt, Frédéric.\n"), "ISO-8859-15", detector,
+        "a few lines of French hold too few of the letters that tell ISO-8859-15 from ISO-8859-1");
+    row("WINDOWS-1250 part", "windows-1250",
+        QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.\nZażółć gęślą jaźń.\n"), "WINDOWS-1250",
+        detector, "a few lines of Czech and Polish are too short for the detector");
+    row("ISO-2022-CN", "ISO-2022-CN", hans, "ISO-2022-CN", detector);
+    row("GBK 谢谢", "GB18030", QStringLiteral("谢谢"), "GB18030", detector, "two characters are too few for any detector");
+    row("GBK 中文", "GB18030", QStringLiteral("中文"), "GB18030", detector, "two characters are too few for any detector");
+    row("UHC 똠방각하", "windows-949", QStringLiteral("똠방각하"), "UHC", detector,
+        "four syllables are too few for any detector");
+}
+
+void TestTextIo::everydayFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, round);
+    QFETCH(QString, text);
+    QFETCH(QString, knownFailure);
+
+    TextEncoding found;
+    QCOMPARE(detectEncoding(bytes, QString(), &found), 0);
+    if (!knownFailure.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownFailure), Abort);
+    QCOMPARE(found.name, name);
+    QCOMPARE(int(found.round), round);
+    QVERIFY(found.codec);
+    QCOMPARE(decodeText(found.codec, bytes.mid(found.markBytes)), text);
+}
+
+// Each superset decodes every byte sequence of the narrower encoding to the
+// same character: all one- and two-byte sequences are tried.
+void TestTextIo::supersets_data()
+{
+    QTest::addColumn<QString>("narrow");
+    QTest::addColumn<bool>("twoBytes");
+    QTest::newRow("EUC-KR") << "EUC-KR" << true;
+    QTest::newRow("BIG5") << "BIG5" << true;
+    QTest::newRow("GB2312") << "GB2312" << true;
+    QTest::newRow("ISO-8859-1") << "ISO-8859-1" << false;
+}
+
+void TestTextIo::supersets()
+{
+    QFETCH(QString, narrow);
+    QFETCH(bool, twoBytes);
+    QTextCodec *narrowCodec = codecForCharsetName(narrow);
+    QTextCodec *wide = codecForReading(narrow);
+    QVERIFY(narrowCodec);
+    QVERIFY(wide);
+    QVERIFY(wide != narrowCodec || narrow == QLatin1String("EUC-KR"));
+    int compared = 0;
+    QStringList differ;
+    for (int first = 0; first < 256; ++first) {
+        // A lead byte with every trail byte; ASCII alone.
+        for (int second = twoBytes && first >= 0x80 ? 0 : -1; second < (twoBytes && first >= 0x80 ? 256 : 0); ++second) {
+            QByteArray bytes(1, char(first));
+            if (second >= 0)
+                bytes.append(char(second));
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            const QString text = narrowCodec->toUnicode(bytes.constData(), int(bytes.size()), &state);
+            // Only what the narrow encoding itself reads as one character.
+            const qsizetype length = text.size() == 2 && text.at(0).isHighSurrogate() ? 1 : text.size();
+            if (state.invalidChars > 0 || length != 1 || text.contains(QChar::ReplacementCharacter)
+                || narrowCodec->toUnicode(bytes + "a") != text + QLatin1Char('a'))
+                continue;
+            // A private-use code point is no character of the narrow encoding:
+            // the superset's own character for those bytes is the point of it.
+            if (text.at(0).category() == QChar::Other_PrivateUse)
+                continue;
+            // GB2312 is the EUC-CN range; the library reads the name as GBK.
+            if (narrow == QLatin1String("GB2312") && second >= 0 && (first < 0xA1 || second < 0xA1))
+                continue;
+            // ISO-8859-1's C1 controls (80 to 9F) are not text: the one range the superset reads otherwise.
+            if (narrow == QLatin1String("ISO-8859-1") && first >= 0x80 && first <= 0x9F)
+                continue;
+            // The one known difference: the last ETEN box-drawing character
+            // at F9FE is ▓ in code page 950 and ￭ in HKSCS.
+            if (narrow == QLatin1String("BIG5") && bytes == "\xF9\xFE") {
+                QCOMPARE(wide->toUnicode(bytes), QString(QChar(0xFFED)));
+                continue;
+            }
+            ++compared;
+            if (wide->toUnicode(bytes) != text)
+                differ << QString::fromLatin1(bytes.toHex()) + QLatin1Char(':') + text + QLatin1Char('/') + wide->toUnicode(bytes);
+        }
+    }
+    QVERIFY(compared > 0);
+    QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1 of %2 differ: %3")
+                                              .arg(differ.size()).arg(compared).arg(differ.mid(0, 20).join(' '))));
+}
+
+// A chosen name beats every round, keeps its own mark and must have a codec.
+void TestTextIo::chosenEncoding()
+{
+    TextEncoding found;
+    const QByteArray gbk = encoded("GB18030", QStringLiteral("谢谢"));
+    QCOMPARE(detectEncoding(gbk, QStringLiteral("gbk"), &found), 0);
+    QCOMPARE(found.round, EncodingRound::Chosen);
+    QCOMPARE(decodeText(found.codec, gbk), QStringLiteral("谢谢"));
+    QCOMPARE(found.markBytes, 0);
+
+    QCOMPARE(detectEncoding(QByteArray("\xEF\xBB\xBFok"), QStringLiteral("UTF-8"), &found), 0);
+    QCOMPARE(found.markBytes, 3);
+    QCOMPARE(detectEncoding(QByteArray("\xEF\xBB\xBFok"), QStringLiteral("windows-1252"), &found), 0);
+    QCOMPARE(found.markBytes, 0);
+
+    QCOMPARE(detectEncoding(gbk, QStringLiteral("NO-SUCH"), &found), -1);
+    QVERIFY(!found.codec);
+}
+
 
 QTEST_GUILESS_MAIN(TestTextIo)
 #include "tst_textio.moc"

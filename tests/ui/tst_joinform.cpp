@@ -2,12 +2,14 @@
 #include "formtest.h"
 
 #include "settings/xcfg.h"
+#include "textio/textencoding.h"
 #include "ui/filetreeitem.h"
 #include "ui/textjoinform.h"
 #include "ui/xclicklabel.h"
 #include "ui/xfilelistwidget.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QMimeData>
 #include <QUrl>
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextCodec>
 #include <QTextEdit>
 
 #include <memory>
@@ -81,6 +84,7 @@ private Q_SLOTS:
     void dropAppendsFiles();
     void rowsClearedAtStart();
     void closeSavesWindowAndSettings();
+    void encodingChoice();
 
 private:
     std::unique_ptr<TextJoinForm> newForm() { return std::make_unique<TextJoinForm>(); }
@@ -554,6 +558,44 @@ void TestJoinForm::rowsClearedAtStart()
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
     QCOMPARE(row->text(2), QString());
+}
+
+// "编码：" above the list: "自动检测" first, the choice reaches the job and the
+// per-user store, and each row tells the encoding its input was read with and
+// whether bytes were replaced.
+void TestJoinForm::encodingChoice()
+{
+    const QString gbk = makeInput("gbk.txt", QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("谢谢\n")));
+    const QString bad = makeInput("bad.txt", "ok \xFF\n");
+    const QString output = m_dir.filePath("joined.txt");
+    {
+        auto form = newForm();
+        auto *choice = child<QComboBox>(form.get(), "cbEncoding");
+        QCOMPARE(choice->itemText(0), QStringLiteral("自动检测"));
+        QCOMPARE(choice->itemText(1), QStringLiteral("UTF-8"));
+        QCOMPARE(choice->currentIndex(), 0);
+        choice->setCurrentIndex(choice->findText(QStringLiteral("GB18030")));
+        auto *list = child<XFileListWidget>(form.get(), "twFiles");
+        addRows(form.get(), {gbk, bad});
+        child<QLineEdit>(form.get(), "leEntireFile")->setText(output);
+        auto *start = child<QPushButton>(form.get(), "btStartJoin");
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+        QCOMPARE(formtest::readAll(output), QStringLiteral("谢谢\nok \uFFFD\n").toUtf8());
+        QCOMPARE(list->topLevelItem(0)->toolTip(0), QStringLiteral("编码：GB18030（指定）"));
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("完成"));
+        QVERIFY(list->topLevelItem(1)->toolTip(0).contains(replacedText(1)));
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("完成，但") + replacedText(1));
+        form->close();
+    }
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextJoinForm/Encoding").toString(), QStringLiteral("GB18030"));
+    auto again = newForm();
+    auto *choice = child<QComboBox>(again.get(), "cbEncoding");
+    QCOMPARE(choice->currentText(), QStringLiteral("GB18030"));
+    choice->setCurrentIndex(0);
+    QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit")
+                 .value("TextJoinForm/Encoding").toString(), QString());
 }
 
 int main(int argc, char **argv)

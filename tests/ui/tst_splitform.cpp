@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTextCodec>
 #include <QTextEdit>
 
 #include <functional>
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void initTestCase() { StatusLog::installFilter(); }
     void cleanupTestCase() { XCfg::release(); }
     void init();
+    void encodingChoice();
     void cleanup();
 
     void pathHelpers_data();
@@ -903,6 +905,39 @@ void TestSplitForm::tabLeavesTextBoxes()
     QTest::keyClick(head, Qt::Key_Tab, Qt::ControlModifier);
     QVERIFY(head->hasFocus());
     QCOMPARE(head->toPlainText(), QStringLiteral("\t"));
+}
+
+// "编码：" beside the input: the chosen name reads a GBK input that two
+// characters leave to guesswork, and the choice is kept in the per-user store.
+void TestSplitForm::encodingChoice()
+{
+    const QString input = m_dir.filePath("short.txt");
+    const QString outDir = m_dir.filePath("parts");
+    const QByteArray gbk = QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("谢谢\n中文\n"));
+    QVERIFY(formtest::writeFile(input, gbk));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = 3;
+    record().PartLine = 1;
+    // A head text shows the codec the parts are written with.
+    record().PartHeadAddText = true;
+    record().PartHeadText = QStringLiteral("头");
+    {
+        auto form = newForm();
+        auto *choice = child<QComboBox>(form.get(), "cbEncoding");
+        QCOMPARE(choice->parentWidget(), child<QLineEdit>(form.get(), "leFile")->parentWidget());
+        QCOMPARE(choice->itemText(0), QStringLiteral("自动检测"));
+        choice->setCurrentIndex(choice->findText(QStringLiteral("GB18030")));
+        auto *start = child<QPushButton>(form.get(), "btStartSplit");
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+        QCOMPARE(formtest::readAll(outDir + "/short.01.txt"),
+                 QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("头谢谢\n")));
+        form->close();
+    }
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextSplitForm/Encoding").toString(), QStringLiteral("GB18030"));
+    store.remove("TextSplitForm/Encoding");
 }
 
 int main(int argc, char **argv)

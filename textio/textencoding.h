@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QTextCodec;
+
+// Which step decided an input's encoding, in the order the steps are tried.
+enum class EncodingRound {
+    Chosen,   // the user named it
+    Mark,     // a byte-order mark at byte 0
+    Utf8,     // well-formed UTF-8 with at least one non-ASCII byte
+    Unicode,  // the zero-byte and code-unit pattern of BOM-less UTF-16/32
+    Detector, // uchardet
+    Agreed,   // a weak guess replaced by the encoding the other inputs of a join agree on
+    None,     // no step gave a name with a codec
+};
+
+// The encoding an input is read with: the codec, the length of the mark at
+// byte 0 that is not text, and the name as the deciding round gave it.
+struct TextEncoding
+{
+    QTextCodec *codec = nullptr;
+    int markBytes = 0;
+    QString name; // the detector's or user's name; empty when none was found
+    EncodingRound round = EncodingRound::None;
+
+    // The name with the round that decided it and, where another codec decodes
+    // it, that codec: "BIG5（检测器，按 Big5-HKSCS 解码）".
+    QString label() const;
+    // A guess from a statistical detector, or no name at all: another input's
+    // agreeing answer may be the better one.
+    bool isWeak() const { return round == EncodingRound::Detector || round == EncodingRound::None; }
+};
+
+// Decides the encoding of an input from its head (at most SampleBytes of it).
+// A non-empty `chosen` name overrides every round (its mark is still found).
+// Returns -1 for a chosen name without a codec or when the detector fails; a
+// head that no round names gives 0 with codec nullptr and round None.
+int detectEncoding(const QByteArray &head, const QString &chosen, TextEncoding *encoding);
+
+// The same for a file: reads its head with the log lines of TextCharset::detectFile.
+int detectFileEncoding(const QString &path, const QString &chosen, TextEncoding *encoding);
+
+// The failure text for a name without a codec.
+inline QString unknownEncodingText(const QString &name)
+{
+    return QStringLiteral("未知的编码：") + name;
+}
+
+// Warnings for text that may be garbled.
+inline QString localeFallbackText()
+{
+    return QStringLiteral("未能识别编码，已按系统区域的编码读取");
+}
+inline QString replacedText(qsizetype count)
+{
+    return QStringLiteral("有 %1 处无效字节被替换为 U+FFFD").arg(count);
+}
+
+// The names offered where the user picks an encoding, most common first.
+QStringList encodingChoices();
+
+// Replacement characters that decoding `bytes` put into `text`: U+FFFD in the
+// text less the U+FFFD the bytes held as text.
+qsizetype replacementsIn(const QTextCodec *codec, QByteArrayView bytes, QStringView text);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QComboBox;
+class QWidget;
+
+// The "编码：" choice of a window: "自动检测" (the default) and the encoding
+// names, most common first. The choice is kept in the per-user store under
+// `key`, not in ./textsplit.cfg, whose keys are fixed.
+QComboBox *addEncodingChoice(QWidget *parent, QBoxLayout *row, const QString &key);
+
+// The chosen name; empty for "自动检测".
+QString chosenEncoding(const QComboBox *choice);
