@@ -94,5 +94,5 @@ private:
     qint64 m_keepBack = 2; // characters before position the way may look at
     std::unique_ptr<PartWriter> m_part;
     QStringList m_createdDirs; // folders prepare() made, deepest first
-    bool m_partOpened = false;
+    bool m_partOpened = false; // a part file was created: the folders stay
 };
