@@ -129,7 +129,8 @@ int TextJoinTask::doTask()
         warning.clear();
     }
 
-    if (!failed && !stopRequested && settings.FileTailAddText && m_writer.writeText(settings.FileTailText) != 0)
+    if (!failed && !stopRequested && settings.FileTailAddText
+        && m_writer.writeText(settings.FileTailText) != 0)
         failed = true;
     if (!failed && stopRequested) {
         // A join that did not finish must not replace an earlier file of that name.

@@ -18,8 +18,13 @@ cmake --build build-fuzz -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-# The targets write their scratch files many times a second: into memory when it can.
-if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The targets write their scratch files many times a second: into memory when it
+# can, in a folder of this run that goes when it ends (a target never removes its own).
+tmproot="${TMPDIR:-/tmp}"
+if [ -w /dev/shm ]; then tmproot=/dev/shm; fi
+TMPDIR="$(mktemp -d "$tmproot/textsplit-fuzz.XXXXXX")"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 # Inputs larger than this say nothing more and make a run slow (a part per byte).
 declare -A maxlen=([settings]=4096 [sizetext]=64 [decode]=4096 [split]=1024 [join]=2048)
 

@@ -221,9 +221,9 @@ int TextSplitEngine::openPart(qint64 n)
     m_part.reset();
     partPath = joinPath(settings.Path, partFileName(settings.File, n));
     m_part = std::make_unique<PartWriter>(partPath, m_writer);
-    m_partOpened = true;
     if (!m_part->open())
         return fail(splittexts::cannotCreatePart());
+    m_partOpened = true;
     logitems::info({ QStringLiteral("开始块文件分割："), quoted(partPath) });
     if (task) {
         task->code = 0;

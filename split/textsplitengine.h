@@ -106,7 +106,7 @@ private:
     qint64 m_inputSize = -1;  // the input as prepare() found it
     QDateTime m_inputModified;
     QStringList m_createdDirs; // folders prepare() made, deepest first
-    bool m_partOpened = false;
+    bool m_partOpened = false; // a part file was created: the folders stay
     qint64 m_readBefore = 0; // bytes read by passes over the input before this one
     qint64 m_readTotal = 0;  // bytes all passes read
 };
