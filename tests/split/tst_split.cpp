@@ -293,10 +293,9 @@ void TestSplit::ways_data()
     row("size 5K", way2("5K", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
     row("size 100 B", way2("100 B", false), QString(150, 'x'), { QString(100, 'x'), QString(50, 'x') });
     row("size counts characters", way2("2", false), kChineseLead.left(4), { kChineseLead.left(2), kChineseLead.mid(2, 2) });
-    // Half a pair cannot be written in UTF-8: each half becomes U+FFFD.
+    // A cut between the halves of a pair moves on by one: the part takes the character.
     row("cut between surrogates", way2(QString::number(kChineseLead.size() + 1), false),
-        kChineseLead + QStringLiteral("😀b"),
-        { kChineseLead + QChar(0xFFFD), QString(QChar(0xFFFD)) + QLatin1Char('b') });
+        kChineseLead + QStringLiteral("😀b"), { kChineseLead + QStringLiteral("😀"), QStringLiteral("b") });
 
     // Way 3.
     row("2 lines", way3(2, false), "a\r\nb\nc\rd", { "a\r\nb\n", "c\rd" });
@@ -583,16 +582,11 @@ void TestSplit::randomInvariants()
 
     for (int round = 0; round < 150; ++round) {
         const int way = 1 + int(random.bounded(4));
-        // UTF-16 keeps a pair cut in two, so any piece goes there; UTF-8 cannot
-        // hold half a pair, so ways 1 and 2 get no characters beyond the BMP.
         const bool asUtf16 = random.bounded(2) == 0;
-        const bool bmpOnly = !asUtf16 && way <= 2;
         QString text = asUtf16 ? QString() : kChineseLead;
         const int count = 1 + int(random.bounded(40));
-        for (int i = 0; i < count; ++i) {
-            const QString &piece = pieces.at(int(random.bounded(pieces.size() - (bmpOnly ? 1 : 0))));
-            text += piece;
-        }
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(int(random.bounded(pieces.size())));
 
         XCfgTextSplit settings;
         settings.SplitWay = way;
@@ -630,8 +624,13 @@ void TestSplit::randomInvariants()
             const bool last = i == run.parts.size() - 1;
             if (way <= 3)
                 QVERIFY2(!body.isEmpty(), qPrintable(what));
+            // No part holds half a character.
+            QVERIFY2(!body.startsWith(QChar(0xDE00)) && !body.endsWith(QChar(0xD83D)), qPrintable(what));
+            // One more when the cut fell inside a pair.
             if (way == 2 && !settings.PartExpandLineEnd && !last)
-                QVERIFY2(body.size() == settings.PartSize.toInt(), qPrintable(what));
+                QVERIFY2(body.size() == settings.PartSize.toInt()
+                             || (body.size() == settings.PartSize.toInt() + 1 && body.endsWith(QStringLiteral("😀"))),
+                         qPrintable(what));
             if (way == 3 && !settings.IgnoreEmptyLine && !last) {
                 int lines = 0;
                 for (qsizetype at = findLineEnd(body, 0); at >= 0; at = findLineEnd(body, at + 1))
