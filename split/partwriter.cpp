@@ -108,6 +108,23 @@ void PartWriter::encodeShifted(qsizetype n, bool last)
         if (error != U_BUFFER_OVERFLOW_ERROR)
             break;
     }
+    if (last && ucnv_getType(converter) == UCNV_HZ)
+        closeHzShift();
+}
+
+// HZ's converter stays in GB mode when flushed; what it writes before one more
+// ASCII character tells.
+void PartWriter::closeHzShift()
+{
+    char scratch[8];
+    char *target = scratch;
+    const UChar a = u'a';
+    const UChar *source = &a;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_fromUnicode(m_shiftEncoder.get(), &target, scratch + sizeof scratch, &source, source + 1, nullptr, true,
+                     &error);
+    if (target - scratch > 1 && scratch[0] == '~' && scratch[1] == '}')
+        put("~}", 2);
 }
 
 void PartWriter::put(const char *bytes, qsizetype n)

@@ -46,6 +46,7 @@ public:
 private:
     void encodePending(bool last);
     void encodeShifted(qsizetype n, bool last);
+    void closeHzShift();
     void put(const char *bytes, qsizetype n);
     void flushOutput();
 

@@ -32,9 +32,7 @@ QByteArray encodePart(QTextCodec *codec, QString text)
     return encoder->fromUnicode(text);
 }
 
-// Encoded in one call that returns to the initial state; HZ's converter
-// announces ASCII at its start, which a text beginning in ASCII does not need.
-QByteArray encodeShifted(QTextCodec *codec, const QString &text)
+QByteArray encodeFlushed(QTextCodec *codec, const QString &text)
 {
     IcuConverter converter = openIcuConverter(codec);
     QByteArray bytes(text.size() * 8 + 16, '\0');
@@ -44,8 +42,22 @@ QByteArray encodeShifted(QTextCodec *codec, const QString &text)
     ucnv_fromUnicode(converter.get(), &target, target + bytes.size(), &source, source + text.size(), nullptr,
                      true, &error);
     bytes.resize(target - bytes.data());
-    if (ucnv_getType(converter.get()) == UCNV_HZ && bytes.startsWith("~}"))
-        bytes.remove(0, 2);
+    return bytes;
+}
+
+// Encoded in one call that returns to the initial state. HZ's converter
+// announces ASCII at its start, which a text beginning in ASCII does not need,
+// and stays in GB mode at its end, which a part must not.
+QByteArray encodeShifted(QTextCodec *codec, const QString &text)
+{
+    QByteArray bytes = encodeFlushed(codec, text);
+    if (codec->name() == "HZ-GB-2312") {
+        if (bytes.startsWith("~}"))
+            bytes.remove(0, 2);
+        const QByteArray more = encodeFlushed(codec, text + QLatin1Char('a'));
+        if (more.endsWith("~}a") && !more.endsWith("~~}a"))
+            bytes += "~}";
+    }
     return bytes;
 }
 
