@@ -156,13 +156,6 @@ qint64 TextWindow::endByte() const
     return atInputEnd() ? last.byteStart + last.bytes.size() : last.nextByte;
 }
 
-// The converter holds the first bytes of a character at the window's end.
-bool TextWindow::holdsCharacterStart() const
-{
-    return !m_pieces.isEmpty() && m_pieces.last().mapped
-        && m_pieces.last().nextByte < m_pieces.last().byteStart + m_pieces.last().bytes.size();
-}
-
 void TextWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
 {
     for (const Piece &piece : m_pieces) {
@@ -181,9 +174,10 @@ void TextWindow::write(PartWriter &part, qint64 from, qint64 to)
         part.write(view(from, to));
         return;
     }
-    // Bytes the converter holds at the end belong to the next character, if
-    // one comes; at the input's end, to this range.
-    while (to == end() && !atInputEnd() && holdsCharacterStart()) {
+    // Bytes after the last character belong to the next character, if one
+    // comes (a character the converter holds, say); at the input's end, to
+    // this range. Only decoding on tells which.
+    while (to == end() && !atInputEnd()) {
         if (!decodeNext())
             break;
         m_grown = true;

@@ -346,6 +346,10 @@ qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
             const qint32 callOffset = qint32(callStart - bytes);
             for (qsizetype k = done; k < now; ++k)
                 m_offsets[k] = m_offsets[k] < 0 ? qint32(heldFrom) : m_offsets[k] + callOffset;
+            // Held bytes start the first character that comes out, also when
+            // ICU tells the offset of the byte that showed them invalid.
+            if (now > done && heldFrom < callOffset)
+                m_offsets[done] = qMin(m_offsets[done], qint32(heldFrom));
         }
         done = now;
         if (error != U_BUFFER_OVERFLOW_ERROR)
@@ -370,27 +374,29 @@ qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
 void ChunkDecoder::mapUnicodeForm(const char *bytes, qsizetype n, QStringView text, bool first)
 {
     const qsizetype unit = m_form == Utf16 ? 2 : 4;
-    for (const qsizetype skip : { qsizetype(0), unit }) {
+    // The decoder took a mark when the mark alone decodes to nothing.
+    qsizetype skip = 0;
+    if (first && !m_keepInitialMark && n >= unit) {
         const bool mark = unit == 2 ? startsWith(bytes, n, "\xFF\xFE", 2) || startsWith(bytes, n, "\xFE\xFF", 2)
                                     : startsWith(bytes, n, "\xFF\xFE\0\0", 4) || startsWith(bytes, n, "\0\0\xFE\xFF", 4);
-        if (skip > 0 && (!first || m_keepInitialMark || !mark))
-            break;
-        m_offsets.resize(text.size());
-        qsizetype at = skip;
-        qsizetype k = 0;
-        while (k < text.size() && at + unit <= n) {
+        if (mark && QString(QStringDecoder(m_encoding, QStringConverter::Flag::Stateless).decode(QByteArrayView(bytes, unit))).isEmpty())
+            skip = unit;
+    }
+    m_offsets.resize(text.size());
+    qsizetype at = skip;
+    qsizetype k = 0;
+    while (k < text.size() && at + unit <= n) {
+        m_offsets[k] = qint32(at);
+        if (unit == 4 && text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate())
+            m_offsets[++k] = qint32(at);
+        ++k;
+        at += unit;
+    }
+    if (at + unit > n && (k == text.size() || (k + 1 == text.size() && at < n))) {
+        if (k < text.size())
             m_offsets[k] = qint32(at);
-            if (unit == 4 && text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate())
-                m_offsets[++k] = qint32(at);
-            ++k;
-            at += unit;
-        }
-        if (at + unit > n && (k == text.size() || (k + 1 == text.size() && at < n))) {
-            if (k < text.size())
-                m_offsets[k] = qint32(at);
-            m_pieceMapped = true;
-            return;
-        }
+        m_pieceMapped = true;
+        return;
     }
     m_offsets.resize(0);
 }

@@ -802,6 +802,11 @@ QString pick(QRandomGenerator &random, const QStringList &from)
     return from.at(int(random.bounded(int(from.size()))));
 }
 
+QByteArray pick(QRandomGenerator &random, const QList<QByteArray> &from)
+{
+    return from.at(int(random.bounded(int(from.size()))));
+}
+
 // Bytes that decoders find hard: marks, cut and invalid sequences, encoded
 // surrogates, lone surrogate units, terminators.
 QByteArray randomBytes(QRandomGenerator &random, int count)
@@ -874,6 +879,14 @@ void TestSplit::streamMatchesWhole_data()
     QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0;
     QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0;
     QTest::newRow("GB18030") << QByteArray("GB18030") << true << false << 0;
+    QTest::newRow("GB18030 invalid") << QByteArray("GB18030") << true << true << 0;
+    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0;
+    QTest::newRow("EUC-JP") << QByteArray("EUC-JP") << true << true << 0;
+    QTest::newRow("Big5") << QByteArray("Big5") << true << true << 0;
+    QTest::newRow("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0;
+    QTest::newRow("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0;
+    QTest::newRow("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2;
+    QTest::newRow("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1;
     QTest::newRow("expressions ASCII") << QByteArray("UTF-8") << false << false << 5;
     QTest::newRow("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5;
     QTest::newRow("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5;
@@ -902,7 +915,20 @@ void TestSplit::streamMatchesWhole()
         patterns << "第[0-9]+章" << "(?<=章)." << "[😀中]" << "\\d+" << "(?<=😀(?<!文)..)\\n" << "字\\B";
     }
     const QStringList heads { "头\n", "H", "😀", QString(QChar(0xD83D)), QString(QChar(0xDE00)) + "t" };
-    const QString leadLine = QStringLiteral("这是一段用来测试文件分割的中文内容，每一块都应该完整无缺。\n");
+    const QString leadLine = encoding == "Shift_JIS" || encoding == "EUC-JP" ? kJapaneseSample
+        : encoding == "Big5"                                                ? kHantSample
+                                                                            : kChineseLead;
+    // Bytes that decoding and encoding again would change, and characters
+    // beyond the Basic Multilingual Plane.
+    QList<QByteArray> hostile { "\x80", "\xFF" };
+    if (encoding == "EUC-JP")
+        hostile << "\x8F\xB0\xA9" << "\x8F\xA2\xC3";
+    else if (encoding == "Shift_JIS")
+        hostile << "\xED\x95" << "\x81";
+    else if (encoding == "Big5")
+        hostile << "\xA2\xCC" << "\xA2\xCE";
+    else if (encoding == "GB18030")
+        hostile << "\x95\x32\x82\x36" << "\x81\x30";
 
     QTextCodec *codec = QTextCodec::codecForName(encoding == "UTF-8 mark" ? "UTF-8" : encoding.constData());
     QVERIFY(codec);
@@ -921,6 +947,8 @@ void TestSplit::streamMatchesWhole()
         QByteArray input = codec->fromUnicode(text);
         if (codec->mibEnum() != 106 && input.startsWith(QByteArray::fromHex(utf16 ? "feff" : "")))
             input = input.mid(2); // the codec's own mark, if it wrote one
+        if (encoding == "UTF-16" && (input.startsWith("\xFF\xFE") || input.startsWith("\xFE\xFF")))
+            input.remove(0, 2);
         if (encoding == "UTF-16LE")
             input.prepend("\xFF\xFE");
         else if (encoding == "UTF-16BE")
@@ -928,9 +956,11 @@ void TestSplit::streamMatchesWhole()
         else if (encoding == "UTF-8 mark")
             input.prepend("\xEF\xBB\xBF");
         if (invalid) {
+            const qsizetype leadBytes = codec->fromUnicode(leadLine).size();
             for (int i = 0; i < 3; ++i) {
-                const qsizetype at = leadLine.toUtf8().size() + random.bounded(int(input.size() - leadLine.toUtf8().size() + 1));
-                input.insert(at, randomBytes(random, 1 + int(random.bounded(2))));
+                const qsizetype at = leadBytes + random.bounded(int(input.size() - leadBytes + 1));
+                input.insert(at, codec->mibEnum() == 106 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
+                                                                                   : pick(random, hostile));
             }
         }
 

@@ -226,28 +226,21 @@ QList<qint64> wholeTextOffsets(QTextCodec *codec, const QByteArray &input, const
         // short of a unit at the end give at most one U+FFFD; a mark may be
         // taken away.
         const qsizetype unit = mib <= 1015 ? 2 : 4;
-        bool counted = false;
-        for (const qsizetype skip : { qsizetype(0), unit }) {
-            if (skip > 0 && !input.startsWith(unit == 2 ? QByteArray("\xFF\xFE") : QByteArray("\xFF\xFE\0\0", 4))
-                && !input.startsWith(unit == 2 ? QByteArray("\xFE\xFF") : QByteArray("\0\0\xFE\xFF", 4)))
-                break;
-            offsets.clear();
-            qsizetype at = skip;
-            qsizetype k = 0;
-            for (; k < text.size() && at + unit <= n; ++k, at += unit) {
-                offsets.append(at);
-                if (unit == 4 && text.at(k).isHighSurrogate() && k + 1 < text.size() && text.at(k + 1).isLowSurrogate())
-                    offsets.append(at), ++k;
-            }
-            if (at + unit > n && (k == text.size() || (k + 1 == text.size() && at < n))) {
-                if (k < text.size())
-                    offsets.append(at);
-                counted = true;
-                break;
-            }
+        // The decoder took a mark when the mark alone decodes to nothing.
+        const bool mark = input.startsWith(unit == 2 ? QByteArray("\xFF\xFE") : QByteArray("\xFF\xFE\0\0", 4))
+            || input.startsWith(unit == 2 ? QByteArray("\xFE\xFF") : QByteArray("\0\0\xFE\xFF", 4));
+        const qsizetype skip = mark && decodeText(codec, input.left(unit)).isEmpty() ? unit : 0;
+        qsizetype at = skip;
+        qsizetype k = 0;
+        for (; k < text.size() && at + unit <= n; ++k, at += unit) {
+            offsets.append(at);
+            if (unit == 4 && text.at(k).isHighSurrogate() && k + 1 < text.size() && text.at(k + 1).isLowSurrogate())
+                offsets.append(at), ++k;
         }
-        if (!counted)
+        if (at + unit <= n || k + 1 < text.size() || (k + 1 == text.size() && at >= n))
             return {};
+        if (k < text.size())
+            offsets.append(at);
     } else if (isSingleByteCodec(codec)) {
         if (text.size() != n)
             return {};
