@@ -176,8 +176,9 @@ void TextWindow::write(PartWriter &part, qint64 from, qint64 to)
     }
     // Bytes after the last character belong to the next character, if one
     // comes (a character the converter holds, say); at the input's end, to
-    // this range. Only decoding on tells which.
-    while (to == end() && !atInputEnd()) {
+    // this range. Only decoding on tells which. Every UTF-8 byte decodes to
+    // something, so UTF-8 needs no look ahead.
+    while (to == end() && !atInputEnd() && !(!m_pieces.isEmpty() && m_pieces.last().utf8)) {
         if (!decodeNext())
             break;
         m_grown = true;
