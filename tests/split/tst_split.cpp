@@ -956,7 +956,7 @@ void TestSplit::streamMatchesWhole()
         else if (encoding == "UTF-8 mark")
             input.prepend("\xEF\xBB\xBF");
         if (invalid) {
-            const qsizetype leadBytes = codec->fromUnicode(leadLine).size();
+            const qsizetype leadBytes = qMin(codec->fromUnicode(leadLine).size(), input.size());
             for (int i = 0; i < 3; ++i) {
                 const qsizetype at = leadBytes + random.bounded(int(input.size() - leadBytes + 1));
                 input.insert(at, codec->mibEnum() == 106 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
