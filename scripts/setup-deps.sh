@@ -16,7 +16,7 @@ set -euo pipefail
 packages=(
     make g++ cmake pkg-config
     qt6-base-dev qt6-5compat-dev
-    libuchardet-dev libpcre2-dev
+    libuchardet-dev libpcre2-dev libicu-dev
     fonts-wqy-microhei
     qt6-translations-l10n
     desktop-file-utils dpkg-dev fakeroot

@@ -2,13 +2,15 @@
 
 #include <QTextCodec>
 
+#include <unicode/ucnv.h>
+
 PartWriter::PartWriter(const QString &path, QTextCodec *codec) : m_file(path), m_codec(codec)
 {
     // UTF-16 codecs write a lone surrogate as the code unit it is, so a pair cut
     // in two still joins back to the input's bytes.
     const int mib = codec->mibEnum();
     m_keepsLoneSurrogates = mib == 1013 || mib == 1014 || mib == 1015;
-    m_writesUtf8 = mib == 106;
+    m_shiftState = isStatefulEncoding(codec);
 }
 
 PartWriter::~PartWriter()
@@ -22,7 +24,23 @@ bool PartWriter::open()
     // Unbuffered: m_output is the buffer, and a failed write shows at once.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
-    m_encoder.reset(m_codec->makeEncoder(QTextCodec::IgnoreHeader));
+    if (m_shiftState) {
+        // The library's encoder never returns to the initial state at the end.
+        m_shiftEncoder = openIcuConverter(m_codec);
+        if (m_shiftEncoder && ucnv_getType(m_shiftEncoder.get()) == UCNV_HZ) {
+            // A fresh HZ converter announces ASCII with "~}" before its first
+            // ASCII character; it is in that state already.
+            char scratch[8];
+            char *target = scratch;
+            const UChar a = u'a';
+            const UChar *source = &a;
+            UErrorCode error = U_ZERO_ERROR;
+            ucnv_fromUnicode(m_shiftEncoder.get(), &target, scratch + sizeof scratch, &source, source + 1,
+                             nullptr, false, &error);
+        }
+    }
+    if (!m_shiftEncoder)
+        m_encoder.reset(m_codec->makeEncoder(QTextCodec::IgnoreHeader));
     return true;
 }
 
@@ -37,7 +55,7 @@ void PartWriter::write(QStringView text)
     }
 }
 
-void PartWriter::writeUtf8(QByteArrayView bytes)
+void PartWriter::writeBytes(QByteArrayView bytes)
 {
     // The bytes start with a whole character, so a high surrogate still
     // pending has lost its low half.
@@ -66,11 +84,47 @@ void PartWriter::encodePending(bool last)
                 units[i] = QChar(QChar::ReplacementCharacter);
         }
     }
-    if (n > 0) {
+    if (m_shiftEncoder) {
+        encodeShifted(n, last);
+    } else if (n > 0) {
         const QByteArray bytes = m_encoder->fromUnicode(m_pending.constData(), int(n));
         put(bytes.constData(), bytes.size());
     }
     m_pending.remove(0, n);
+}
+
+// Through ICU, flushed at the part's end: back to the initial state.
+void PartWriter::encodeShifted(qsizetype n, bool last)
+{
+    UConverter *converter = m_shiftEncoder.get();
+    const UChar *source = reinterpret_cast<const UChar *>(m_pending.constData());
+    const UChar *const end = source + n;
+    char buffer[4096];
+    for (;;) {
+        char *target = buffer;
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter, &target, buffer + sizeof buffer, &source, end, nullptr, last, &error);
+        put(buffer, target - buffer);
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+    }
+    if (last && ucnv_getType(converter) == UCNV_HZ)
+        closeHzShift();
+}
+
+// HZ's converter stays in GB mode when flushed; what it writes before one more
+// ASCII character tells.
+void PartWriter::closeHzShift()
+{
+    char scratch[8];
+    char *target = scratch;
+    const UChar a = u'a';
+    const UChar *source = &a;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_fromUnicode(m_shiftEncoder.get(), &target, scratch + sizeof scratch, &source, source + 1, nullptr, true,
+                     &error);
+    if (target - scratch > 1 && scratch[0] == '~' && scratch[1] == '}')
+        put("~}", 2);
 }
 
 void PartWriter::put(const char *bytes, qsizetype n)
@@ -106,5 +160,6 @@ int PartWriter::close()
     if (m_file.error() != QFileDevice::NoError)
         m_failed = true;
     m_encoder.reset();
+    m_shiftEncoder.reset();
     return m_failed ? -1 : 0;
 }

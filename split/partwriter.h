@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "textio/icuconverter.h"
+
 class QTextCodec;
 class QTextEncoder;
 
@@ -24,10 +26,12 @@ public:
     // Creates the file, or truncates an existing one. False when that fails.
     bool open();
     void write(QStringView text);
-    // Bytes that are already the UTF-8 form of whole characters, written as they
-    // are; only for a part written in UTF-8 (writesUtf8()).
-    void writeUtf8(QByteArrayView bytes);
-    bool writesUtf8() const { return m_writesUtf8; }
+    // Bytes of the input, written as they are; only when copiesBytes().
+    void writeBytes(QByteArrayView bytes);
+    // The part can take the input's bytes: its encoding has no shift state.
+    // A part of a shift-state encoding is encoded whole instead, beginning in
+    // the initial state and ending back in it, so that it decodes on its own.
+    bool copiesBytes() const { return !m_shiftState; }
     // Writes what is pending and closes the file: 0 when every byte reached it,
     // -1 when anything went wrong since open().
     int close();
@@ -41,15 +45,18 @@ public:
 
 private:
     void encodePending(bool last);
+    void encodeShifted(qsizetype n, bool last);
+    void closeHzShift();
     void put(const char *bytes, qsizetype n);
     void flushOutput();
 
     QFile m_file;
     QTextCodec *m_codec;
     std::unique_ptr<QTextEncoder> m_encoder;
+    IcuConverter m_shiftEncoder; // for a shift-state encoding
     QString m_pending;
     QByteArray m_output;
     bool m_keepsLoneSurrogates = false;
-    bool m_writesUtf8 = false;
+    bool m_shiftState = false;
     bool m_failed = false;
 };

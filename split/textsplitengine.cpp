@@ -8,6 +8,7 @@
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
+#include "textio/icuconverter.h"
 #include "textio/textdecode.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
@@ -121,9 +122,9 @@ int TextSplitEngine::startText()
 {
     if (!input.seek(0))
         return -1;
-    // A UTF-8 input is written back in UTF-8: its well-formed bytes can be copied.
-    const bool utf8 = m_codec->mibEnum() == 106 && m_writer->mibEnum() == 106;
-    m_window.start(&input, m_codec, chunkBytes, utf8);
+    // Parts are the input's own bytes; only a shift-state encoding's text is
+    // encoded again, so that every part starts and ends in the initial state.
+    m_window.start(&input, m_codec, chunkBytes, !isStatefulEncoding(m_codec));
     position = 0;
     m_taken = 0;
     replaced = 0;
@@ -267,6 +268,13 @@ void TextSplitEngine::writeText(QStringView part)
 {
     if (m_part)
         m_part->write(part);
+}
+
+// Text of the input already cut (a separator that begins its part): its own bytes.
+void TextSplitEngine::writeInput(qint64 from, qint64 to)
+{
+    if (m_part && from < to && !atTextEnd(to - 1))
+        m_window.write(*m_part, from, to);
 }
 
 void TextSplitEngine::writeHead()
@@ -451,6 +459,10 @@ qint64 TextSplitEngine::writeChars(qint64 amount, qint64 n, bool extend)
                 take(end + 1);
         }
     }
+    // Never between the halves of a pair: the part takes the whole character.
+    if (m_taken > start && !atTextEnd(m_taken) && m_window.at(m_taken - 1).isHighSurrogate()
+        && m_window.at(m_taken).isLowSurrogate())
+        take(m_taken + 1);
     flushTaken();
     return position - start;
 }
@@ -482,7 +494,7 @@ qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int
     // The part before ended right before its separator (places 1 and 2).
     if (n > 1 && place != 0) {
         if (place == 1)
-            writeText(separator);
+            writeInput(position, position + separator.size());
         position += separator.size();
     }
     m_taken = position;
@@ -581,7 +593,7 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     const qint64 start = position;
     if (n > 1 && place != 0) {
         if (place == 1)
-            writeText(lastMatch);
+            writeInput(position, position + lastMatchLength);
         position += lastMatchLength;
     }
     m_taken = position;

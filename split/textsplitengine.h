@@ -82,6 +82,7 @@ private:
     int fail(const QString &failure);
     void logHeading(const QString &heading);
     void writeText(QStringView part);
+    void writeInput(qint64 from, qint64 to);
     void writeHead();
 
     int startText();

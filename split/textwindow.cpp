@@ -4,16 +4,18 @@
 #include "textio/chunkdecoder.h"
 
 #include <cstring>
+#include <utility>
 
 TextWindow::TextWindow() = default;
 
 TextWindow::~TextWindow() = default;
 
-void TextWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepUtf8Bytes)
+void TextWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes)
 {
     stop();
     m_decoder = std::make_unique<ChunkDecoder>(codec, input, chunkBytes);
-    m_keepUtf8 = keepUtf8Bytes;
+    m_decoder->setMapsBytes(keepBytes);
+    m_keepBytes = keepBytes;
 }
 
 void TextWindow::stop()
@@ -24,6 +26,7 @@ void TextWindow::stop()
     m_begin = 0;
     m_pieces.clear();
     m_spare.clear();
+    m_grown = false;
 }
 
 bool TextWindow::atInputEnd() const
@@ -38,6 +41,14 @@ bool TextWindow::failed() const
 
 bool TextWindow::more()
 {
+    // Text decoded ahead by write() counts as this call's.
+    if (std::exchange(m_grown, false))
+        return true;
+    return decodeNext();
+}
+
+bool TextWindow::decodeNext()
+{
     if (atInputEnd())
         return false;
     // What is still held moves to the front; usually only a few characters.
@@ -51,16 +62,21 @@ bool TextWindow::more()
     const qsizetype units = m_decoder->next(&m_text);
     if (units < 0)
         return false;
-    if (m_keepUtf8) {
+    if (m_keepBytes) {
         Piece piece;
         piece.start = start;
         piece.end = start + units;
-        if (m_decoder->pieceIsUtf8()) {
+        if (m_decoder->pieceIsMapped()) {
             // The decoder's buffer stays with the piece: no copy.
             piece.bytes = m_decoder->pieceBytes();
+            piece.byteStart = m_decoder->pieceStart();
+            piece.nextByte = piece.byteStart + m_decoder->pieceNextByte();
+            piece.utf8 = m_decoder->pieceIsUtf8();
+            piece.ascii = piece.utf8 && piece.bytes.size() == units; // every longer sequence gives fewer units
+            if (!piece.utf8)
+                piece.offsets = m_decoder->takeOffsets();
+            piece.mapped = true;
             piece.buffer = m_decoder->takeBuffer(m_spare.isEmpty() ? QByteArray() : m_spare.takeLast());
-            piece.utf8 = true;
-            piece.ascii = piece.bytes.size() == units; // every longer sequence gives fewer units
         }
         m_pieces.append(std::move(piece));
     }
@@ -74,9 +90,25 @@ void TextWindow::release(qint64 before)
         return;
     m_dropped += qsizetype(before - m_begin);
     m_begin = before;
-    while (!m_pieces.isEmpty() && m_pieces.first().end <= before) {
+    // A piece goes once its text and bytes are behind: a character that the
+    // converter carried over may have begun in a piece whose text is all gone.
+    qint64 needed = -1;
+    if (before == end()) {
+        needed = endByte();
+    } else {
+        for (Piece &piece : m_pieces) {
+            if (piece.end > before) {
+                needed = piece.mapped ? byteIn(piece, before) : -1;
+                break;
+            }
+        }
+    }
+    while (m_pieces.size() > 1 && m_pieces.first().end <= before) {
+        const Piece &first = m_pieces.first();
+        if (first.mapped && needed >= 0 && first.byteStart + first.bytes.size() > needed)
+            break;
         Piece piece = m_pieces.takeFirst();
-        if (piece.utf8 && m_spare.size() < 2)
+        if (piece.mapped && m_spare.size() < 2)
             m_spare.append(std::move(piece.buffer));
     }
 }
@@ -94,22 +126,62 @@ qsizetype TextWindow::byteOffset(Piece &piece, qint64 unit) const
         const uchar lead = bytes[i];
         const int units = lead >= 0xF0 ? 2 : 1;
         if (u + units > unit)
-            break; // between the two halves of a pair
+            break; // between the two halves of a pair: both come from its bytes
         u += units;
         i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     }
     piece.cursorUnit = u;
     piece.cursorByte = i;
-    return u == unit ? i : -1;
+    return i;
+}
+
+// The input offset of the bytes that the code unit at pos (within the piece) came from.
+qint64 TextWindow::byteIn(Piece &piece, qint64 pos) const
+{
+    const qint64 unit = pos - piece.start;
+    if (piece.ascii)
+        return piece.byteStart + unit;
+    if (piece.utf8)
+        return piece.byteStart + byteOffset(piece, unit);
+    return piece.byteStart + piece.offsets.at(qsizetype(unit));
+}
+
+// Where the text after end() starts in the input; at the input's end, the end
+// of its bytes, so that bytes which decoded to nothing stay with the last part.
+qint64 TextWindow::endByte() const
+{
+    if (m_pieces.isEmpty() || !m_pieces.last().mapped)
+        return -1;
+    const Piece &last = m_pieces.last();
+    return atInputEnd() ? last.byteStart + last.bytes.size() : last.nextByte;
+}
+
+void TextWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
+{
+    for (const Piece &piece : m_pieces) {
+        const qint64 a = qMax(from, piece.byteStart);
+        const qint64 b = qMin(to, piece.byteStart + piece.bytes.size());
+        if (a < b)
+            part.writeBytes(piece.bytes.sliced(qsizetype(a - piece.byteStart), qsizetype(b - a)));
+    }
 }
 
 void TextWindow::write(PartWriter &part, qint64 from, qint64 to)
 {
     if (from >= to)
         return;
-    if (!m_keepUtf8 || !part.writesUtf8()) {
+    if (!m_keepBytes || !part.copiesBytes()) {
         part.write(view(from, to));
         return;
+    }
+    // Bytes after the last character belong to the next character, if one
+    // comes (a character the converter holds, say); at the input's end, to
+    // this range. Only decoding on tells which. Every UTF-8 byte decodes to
+    // something, so UTF-8 needs no look ahead.
+    while (to == end() && !atInputEnd() && !(!m_pieces.isEmpty() && m_pieces.last().utf8)) {
+        if (!decodeNext())
+            break;
+        m_grown = true;
     }
     qint64 at = from;
     for (Piece &piece : m_pieces) {
@@ -118,22 +190,15 @@ void TextWindow::write(PartWriter &part, qint64 from, qint64 to)
         if (piece.start >= to)
             break;
         const qint64 segmentEnd = qMin(to, piece.end);
-        qsizetype a = -1;
-        qsizetype b = -1;
-        if (piece.ascii) {
-            a = qsizetype(at - piece.start);
-            b = qsizetype(segmentEnd - piece.start);
-        } else if (piece.utf8) {
-            a = byteOffset(piece, at - piece.start);
-            if (a >= 0)
-                b = byteOffset(piece, segmentEnd - piece.start);
-        }
-        // A cut between the halves of a pair goes through the encoder, which
-        // writes half a pair as the slow way does.
-        if (a >= 0 && b >= 0)
-            part.writeUtf8(piece.bytes.sliced(a, b - a));
-        else
+        if (piece.mapped) {
+            const qint64 a = byteIn(piece, at);
+            const qint64 b = segmentEnd == end() ? endByte()
+                : segmentEnd == piece.end         ? piece.nextByte
+                                                  : byteIn(piece, segmentEnd);
+            copyBytes(part, a, b);
+        } else {
             part.write(view(at, segmentEnd));
+        }
         at = segmentEnd;
     }
     if (at < to)

@@ -16,9 +16,11 @@ class QTextCodec;
 // begin() to end(), addressed by positions in UTF-16 code units of the whole
 // text. It grows a decoded piece at a time and forgets what is released.
 //
-// For a UTF-8 input written back in UTF-8 it also keeps the bytes of each
-// well-formed piece, and writes text from them as they are instead of encoding
-// it again: the same bytes, without the work.
+// When the parts are the input's own bytes, it also keeps the bytes of each
+// piece and which byte every code unit came from, and writes a range of the
+// text as the range of input bytes that decoded to it: invalid bytes, marks of
+// duplicate codes and all, as they stand. Text the decoder cannot map (a
+// shift-state encoding) is encoded again.
 class TextWindow
 {
 public:
@@ -28,8 +30,8 @@ public:
     TextWindow &operator=(const TextWindow &) = delete;
 
     // Starts over at the input's current position, taken as the text's start.
-    // keepUtf8Bytes: the input is UTF-8 and the parts are written in UTF-8.
-    void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepUtf8Bytes);
+    // keepBytes: parts take the input's bytes where the decoder maps them.
+    void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes);
     void stop();
 
     qint64 begin() const { return m_begin; }
@@ -56,20 +58,29 @@ private:
     {
         qint64 start = 0;   // position of the first character
         qint64 end = 0;
-        QByteArray buffer;  // holds its UTF-8 bytes when well-formed
+        QByteArray buffer;  // holds bytes
         QByteArrayView bytes;
-        bool utf8 = false;  // well-formed: bytes hold the piece
+        qint64 byteStart = 0; // input offset of bytes
+        qint64 nextByte = 0;  // input offset where the next piece's text starts
+        QList<qint32> offsets; // of every code unit from byteStart, unless utf8
+        bool mapped = false;   // the input bytes of its text are known
+        bool utf8 = false;  // well-formed UTF-8: bytes are the text's own form
         bool ascii = false; // one byte per code unit
         qint64 cursorUnit = 0; // a character start in text and bytes, from start
         qsizetype cursorByte = 0;
     };
+    bool decodeNext();
     qsizetype byteOffset(Piece &piece, qint64 unit) const;
+    qint64 byteIn(Piece &piece, qint64 pos) const;
+    qint64 endByte() const;
+    void copyBytes(PartWriter &part, qint64 from, qint64 to) const;
 
     std::unique_ptr<ChunkDecoder> m_decoder;
-    bool m_keepUtf8 = false;
+    bool m_keepBytes = false;
+    bool m_grown = false;   // write() decoded a piece ahead
     QString m_text;         // [m_dropped, size) holds begin() to end()
     qsizetype m_dropped = 0;
     qint64 m_begin = 0;
-    QList<Piece> m_pieces;  // with m_keepUtf8: the pieces still in the window
+    QList<Piece> m_pieces;  // with m_keepBytes: the pieces still in the window
     QList<QByteArray> m_spare;
 };

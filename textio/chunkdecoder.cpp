@@ -6,6 +6,8 @@
 
 #include <QtCore/qalgorithms.h>
 
+#include <unicode/ucnv.h>
+
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -136,9 +138,17 @@ ChunkDecoder::ChunkDecoder(QTextCodec *codec, QIODevice *input, qsizetype chunkB
     case 1018: m_form = Utf32; m_encoding = QStringConverter::Utf32BE; break;
     case 1019: m_form = Utf32; m_encoding = QStringConverter::Utf32LE; break;
     default:
-        m_form = Other;
-        m_stateful.reset(codec->makeDecoder(keepInitialMark ? QTextCodec::IgnoreHeader
-                                                            : QTextCodec::DefaultConversion));
+        // Qt's ICU codecs call the same converter the same way (no flush), so
+        // the text is the same; calling it here gives the offsets too.
+        m_icu = openIcuConverter(codec);
+        if (m_icu) {
+            m_form = Icu;
+            m_shiftState = isStatefulEncoding(codec);
+        } else {
+            m_form = isSingleByteCodec(codec) ? SingleByte : Other;
+            m_stateful.reset(codec->makeDecoder(keepInitialMark ? QTextCodec::IgnoreHeader
+                                                                : QTextCodec::DefaultConversion));
+        }
         break;
     }
     if (m_form == Utf8)
@@ -151,6 +161,10 @@ ChunkDecoder::~ChunkDecoder() = default;
 
 bool ChunkDecoder::needsMoreData() const
 {
+    if (m_icu) {
+        UErrorCode error = U_ZERO_ERROR;
+        return ucnv_toUCountPending(m_icu.get(), &error) > 0;
+    }
     return m_stateful && m_stateful->needsMoreData();
 }
 
@@ -168,6 +182,8 @@ qsizetype ChunkDecoder::cutPoint(qsizetype have, bool atInputEnd) const
         const qsizetype unit = m_form == Utf16 ? 2 : 4;
         return qMax<qsizetype>(0, (have / unit) * unit - unit);
     }
+    case Icu:
+    case SingleByte:
     case Other:
         return have;
     }
@@ -200,6 +216,8 @@ qsizetype ChunkDecoder::next(QString *text)
     m_cut = 0;
     m_piece = QByteArrayView();
     m_pieceIsUtf8 = false;
+    m_pieceMapped = false;
+    m_offsets.resize(0);
 
     for (;;) {
         const qint64 n = m_input->read(m_buffer.data() + m_have, m_chunkBytes);
@@ -210,6 +228,7 @@ qsizetype ChunkDecoder::next(QString *text)
         }
         m_have += qsizetype(n);
         const bool atInputEnd = n == 0;
+        m_inputEnded = atInputEnd;
         m_cut = cutPoint(m_have, atInputEnd);
         if (m_cut > 0 || atInputEnd)
             break;
@@ -224,16 +243,23 @@ qsizetype ChunkDecoder::next(QString *text)
 qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *text)
 {
     const bool first = m_offset == 0;
+    m_pieceStart = m_offset;
+    m_pieceNext = n;
+    const qsizetype old = text->size();
     switch (m_form) {
     case Utf8: {
         if (first && !m_keepInitialMark && startsWith(bytes, n, "\xEF\xBB\xBF", 3)) {
             bytes += 3;
             n -= 3;
+            m_pieceStart += 3;
+            m_pieceNext = n;
         }
         m_piece = QByteArrayView(bytes, n);
         m_unicode.resetState();
         const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
         m_pieceIsUtf8 = !m_unicode.hasError();
+        if (!m_pieceIsUtf8 && m_mapBytes)
+            mapIllFormedUtf8(bytes, n, QStringView(*text).mid(old));
         return units;
     }
     case Utf16:
@@ -241,7 +267,10 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
         m_piece = QByteArrayView(bytes, n);
         if (!first) {
             m_unicode.resetState();
-            return appendDecoded(m_unicode, bytes, n, text);
+            const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
+            if (m_mapBytes)
+                mapUnicodeForm(bytes, n, QStringView(*text).mid(old), false);
+            return units;
         }
         // The first piece as the one-piece decoding reads it, mark and all; the
         // rest in the byte order it chose, any later U+FEFF kept as text.
@@ -250,6 +279,8 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
             flags |= QStringConverter::Flag::ConvertInitialBom;
         QStringDecoder decoder(m_encoding, flags);
         const qsizetype units = appendDecoded(decoder, bytes, n, text);
+        if (m_mapBytes)
+            mapUnicodeForm(bytes, n, QStringView(*text).mid(old), true);
         QStringConverter::Encoding later = m_encoding;
         if (m_encoding == QStringConverter::Utf16) {
             later = hostOrder(QStringConverter::Utf16LE, QStringConverter::Utf16BE);
@@ -268,11 +299,141 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
                                               | QStringConverter::Flag::ConvertInitialBom);
         return units;
     }
+    case Icu:
+        m_piece = QByteArrayView(bytes, n);
+        return decodeIcu(bytes, n, text);
+    case SingleByte:
     case Other:
         m_piece = QByteArrayView(bytes, n);
         m_stateful->toUnicode(&m_scratch, bytes, int(n));
         text->append(m_scratch);
+        if (m_form == SingleByte && m_mapBytes && m_scratch.size() == n) {
+            m_offsets.resize(n);
+            for (qsizetype i = 0; i < n; ++i)
+                m_offsets[i] = qint32(i);
+            m_pieceMapped = true;
+        }
         return m_scratch.size();
     }
     return 0;
+}
+
+qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
+{
+    UConverter *converter = m_icu.get();
+    UErrorCode status = U_ZERO_ERROR;
+    // Bytes of a character begun in an earlier piece, which ICU still holds.
+    qsizetype heldFrom = -qsizetype(ucnv_toUCountPending(converter, &status));
+    const bool map = m_mapBytes && !m_shiftState;
+    const qsizetype old = text->size();
+    qsizetype capacity = n + 16;
+    qsizetype done = 0;
+    const char *source = bytes;
+    const char *const end = bytes + n;
+    for (;;) {
+        text->resize(old + capacity);
+        if (map)
+            m_offsets.resize(capacity);
+        UChar *const base = reinterpret_cast<UChar *>(text->data() + old);
+        UChar *target = base + done;
+        const char *const callStart = source;
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, base + capacity, &source, end, map ? m_offsets.data() + done : nullptr,
+                       false, &error);
+        const qsizetype now = target - base;
+        if (map) {
+            // ICU counts from the start of each call, and gives -1 for what
+            // began before it.
+            const qint32 callOffset = qint32(callStart - bytes);
+            for (qsizetype k = done; k < now; ++k)
+                m_offsets[k] = m_offsets[k] < 0 ? qint32(heldFrom) : m_offsets[k] + callOffset;
+            // Held bytes start the first character that comes out, also when
+            // ICU tells the offset of the byte that showed them invalid.
+            if (now > done && heldFrom < callOffset)
+                m_offsets[done] = qMin(m_offsets[done], qint32(heldFrom));
+        }
+        done = now;
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        status = U_ZERO_ERROR;
+        heldFrom = (source - bytes) - qsizetype(ucnv_toUCountPending(converter, &status));
+        capacity *= 2;
+    }
+    text->resize(old + done);
+    status = U_ZERO_ERROR;
+    const qsizetype pending = qsizetype(ucnv_toUCountPending(converter, &status));
+    m_pieceNext = n - pending;
+    if (map && pending > 0 && !m_inputEnded) {
+        // ICU gives -1 for every unit that comes of bytes it held from an
+        // earlier call, so after an invalid sequence the units it replays could
+        // not be told apart. Those bytes start the next piece instead, and every
+        // unit's byte then lies in the piece that holds it.
+        ucnv_resetToUnicode(converter);
+        m_cut -= pending;
+        m_piece = QByteArrayView(bytes, m_pieceNext);
+    }
+    if (map) {
+        m_offsets.resize(done);
+        m_pieceMapped = true;
+    }
+    return done;
+}
+
+// UTF-16 and UTF-32 map by arithmetic: a unit of 2 bytes is one code unit, one
+// of 4 bytes one or two (a pair); bytes short of a unit at the input's end give
+// at most one U+FFFD. A mark the decoder took is skipped.
+void ChunkDecoder::mapUnicodeForm(const char *bytes, qsizetype n, QStringView text, bool first)
+{
+    const qsizetype unit = m_form == Utf16 ? 2 : 4;
+    // The decoder took a mark when the mark alone decodes to nothing.
+    qsizetype skip = 0;
+    if (first && !m_keepInitialMark && n >= unit) {
+        const bool mark = unit == 2 ? startsWith(bytes, n, "\xFF\xFE", 2) || startsWith(bytes, n, "\xFE\xFF", 2)
+                                    : startsWith(bytes, n, "\xFF\xFE\0\0", 4) || startsWith(bytes, n, "\0\0\xFE\xFF", 4);
+        if (mark && QString(QStringDecoder(m_encoding, QStringConverter::Flag::Stateless).decode(QByteArrayView(bytes, unit))).isEmpty())
+            skip = unit;
+    }
+    m_offsets.resize(text.size());
+    qsizetype at = skip;
+    qsizetype k = 0;
+    while (k < text.size() && at + unit <= n) {
+        m_offsets[k] = qint32(at);
+        if (unit == 4 && text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate())
+            m_offsets[++k] = qint32(at);
+        ++k;
+        at += unit;
+    }
+    if (at + unit > n && (k == text.size() || (k + 1 == text.size() && at < n))) {
+        if (k < text.size())
+            m_offsets[k] = qint32(at);
+        m_pieceMapped = true;
+        return;
+    }
+    m_offsets.resize(0);
+}
+
+// Qt replaces an ill-formed UTF-8 sequence a byte at a time: one U+FFFD for
+// every byte that does not start a well-formed character.
+void ChunkDecoder::mapIllFormedUtf8(const char *bytes, qsizetype n, QStringView text)
+{
+    m_offsets.resize(text.size());
+    qsizetype i = 0;
+    qsizetype k = 0;
+    while (i < n && k < text.size()) {
+        const uchar lead = uchar(bytes[i]);
+        const qsizetype need = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        qsizetype length = 1;
+        if (need > 1 && i + need <= n && isWellFormedUtf8(QByteArrayView(bytes + i, need)))
+            length = need;
+        else if (need > 1 && text[k] != QChar(QChar::ReplacementCharacter))
+            break;
+        m_offsets[k++] = qint32(i);
+        if (length == 4 && k < text.size())
+            m_offsets[k++] = qint32(i);
+        i += length;
+    }
+    if (i == n && k == text.size())
+        m_pieceMapped = true;
+    else
+        m_offsets.resize(0);
 }

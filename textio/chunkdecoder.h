@@ -1,11 +1,15 @@
 #pragma once
 
+#include "textio/icuconverter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringDecoder>
 
 #include <memory>
+#include <utility>
 
 class QIODevice;
 class QTextCodec;
@@ -27,7 +31,12 @@ bool isWellFormedUtf8(QByteArrayView bytes);
 // in pieces cut where a decoder starts afresh anyway: UTF-8 before a character
 // that the chunk would cut (at most 3 bytes back), UTF-16 and UTF-32 at a code
 // unit, keeping back one unit so that a cut-off last unit is decoded as in one
-// piece. Other codecs keep their state in one stateful decoder.
+// piece. Codecs of the ICU library are decoded through its converter, which
+// keeps the state from piece to piece; the few others through Qt's decoder.
+//
+// With byte mapping on, every piece also tells which input byte each of its
+// code units came from, so that a range of the text can be written as the range
+// of input bytes that decoded to it.
 class ChunkDecoder
 {
 public:
@@ -59,11 +68,31 @@ public:
     // A stateful codec still holds the start of a character at the input's end.
     bool needsMoreData() const;
 
+    // Byte mapping, to be set before the first piece. Off by default.
+    void setMapsBytes(bool on) { m_mapBytes = on; }
+    // The last piece's byte mapping is known: pieceIsUtf8() (whose bytes map
+    // themselves) or pieceOffsets(). Never for shift-state encodings.
+    bool pieceIsMapped() const { return m_pieceIsUtf8 || m_pieceMapped; }
+    // Input offset of pieceBytes()'s first byte, counted from where reading began.
+    qint64 pieceStart() const { return m_pieceStart; }
+    // For every code unit of the last piece, where the bytes it came from start,
+    // relative to pieceStart(); negative for a character begun in an earlier
+    // piece. Empty unless mapped and not pieceIsUtf8().
+    const QList<qint32> &pieceOffsets() const { return m_offsets; }
+    QList<qint32> takeOffsets() { return std::exchange(m_offsets, QList<qint32>()); }
+    // Where the next piece's first code unit will start, relative to
+    // pieceStart(): short of the piece's end by the bytes of a character that
+    // the converter still holds.
+    qsizetype pieceNextByte() const { return m_pieceNext; }
+
 private:
-    enum Form { Utf8, Utf16, Utf32, Other };
+    enum Form { Utf8, Utf16, Utf32, Icu, SingleByte, Other };
 
     qsizetype cutPoint(qsizetype have, bool atInputEnd) const;
     qsizetype decodePiece(const char *bytes, qsizetype n, QString *text);
+    qsizetype decodeIcu(const char *bytes, qsizetype n, QString *text);
+    void mapUnicodeForm(const char *bytes, qsizetype n, QStringView text, bool first);
+    void mapIllFormedUtf8(const char *bytes, qsizetype n, QStringView text);
 
     QIODevice *m_input;
     QTextCodec *m_codec;
@@ -77,7 +106,15 @@ private:
     qint64 m_offset = 0;   // input offset of m_buffer's first byte
     QByteArrayView m_piece;
     bool m_pieceIsUtf8 = false;
+    bool m_mapBytes = false;
+    bool m_pieceMapped = false;
+    qint64 m_pieceStart = 0;
+    qsizetype m_pieceNext = 0;
+    QList<qint32> m_offsets;
+    IcuConverter m_icu;                       // codecs of the ICU library
+    bool m_shiftState = false;                // its bytes map to no text on their own
     bool m_done = false;
+    bool m_inputEnded = false; // the last read returned nothing
     bool m_failed = false;
     QStringDecoder m_unicode;                // later pieces of a Unicode form
     std::unique_ptr<QTextDecoder> m_stateful; // other codecs

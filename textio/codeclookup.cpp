@@ -1,5 +1,7 @@
 #include "textio/codeclookup.h"
 
+#include "textio/tablecodec.h"
+
 #include <QTextCodec>
 
 namespace {
@@ -25,6 +27,11 @@ QTextCodec *codecForCharsetName(const QString &name)
 {
     if (name.isEmpty())
         return nullptr;
+    // Encodings the library's registry does not reach: codecs of our own.
+    if (name.compare(QLatin1String("EUC-TW"), Qt::CaseInsensitive) == 0)
+        return IcuNamedCodec::eucTw();
+    if (name.compare(QLatin1String("VISCII"), Qt::CaseInsensitive) == 0)
+        return TableCodec::viscii();
     for (const CharsetAlias &alias : kAliases) {
         if (name.compare(QLatin1String(alias.detected), Qt::CaseInsensitive) == 0)
             return QTextCodec::codecForName(alias.codec);

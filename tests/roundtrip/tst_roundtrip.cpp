@@ -29,10 +29,6 @@ struct KnownFailure
 };
 
 const KnownFailure kKnownFailures[] = {
-    { "EUC-TW", "no EUC-TW codec in the codec library yet (the byte-exact work adds it)", true },
-    { "EUC-TW named", "no EUC-TW codec in the codec library yet (the byte-exact work adds it)", true },
-    { "VISCII", "no VISCII codec in the codec library yet (the byte-exact work adds it)", true },
-    { "VISCII named", "no VISCII codec in the codec library yet (the byte-exact work adds it)", true },
     { "ISO-8859-15", "the detector names ISO-8859-1 for the sample and for every part: the French text's "
                      "few letters that differ (€, œ) read the same way in both" },
     { "ISO-8859-10", "the detector names ISO-8859-2 for Icelandic text" },

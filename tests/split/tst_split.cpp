@@ -10,10 +10,13 @@
 #include "split/textsplittask.h"
 #include "tasks/filesizesignal.h"
 #include "textio/chunkdecoder.h"
+#include "textio/textcharset.h"
+#include "textio/codeclookup.h"
 #include "textio/textdecode.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -126,6 +129,10 @@ private slots:
     void stopWithinAPass_data();
     void stopWithinAPass();
     void randomInvariants();
+    void bytesExact_data();
+    void bytesExact();
+    void shiftStateParts_data();
+    void shiftStateParts();
     void chunkDecoding_data();
     void chunkDecoding();
     void streamMatchesWhole_data();
@@ -325,10 +332,9 @@ void TestSplit::ways_data()
     row("size 5K", way2("5K", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
     row("size 100 B", way2("100 B", false), QString(150, 'x'), { QString(100, 'x'), QString(50, 'x') });
     row("size counts characters", way2("2", false), kChineseLead.left(4), { kChineseLead.left(2), kChineseLead.mid(2, 2) });
-    // Half a pair cannot be written in UTF-8: each half becomes U+FFFD.
+    // A cut between the halves of a pair moves on by one: the part takes the character.
     row("cut between surrogates", way2(QString::number(kChineseLead.size() + 1), false),
-        kChineseLead + QStringLiteral("😀b"),
-        { kChineseLead + QChar(0xFFFD), QString(QChar(0xFFFD)) + QLatin1Char('b') });
+        kChineseLead + QStringLiteral("😀b"), { kChineseLead + QStringLiteral("😀"), QStringLiteral("b") });
 
     // Way 3.
     row("2 lines", way3(2, false), "a\r\nb\nc\rd", { "a\r\nb\n", "c\rd" });
@@ -707,16 +713,11 @@ void TestSplit::randomInvariants()
 
     for (int round = 0; round < 150; ++round) {
         const int way = 1 + int(random.bounded(4));
-        // UTF-16 keeps a pair cut in two, so any piece goes there; UTF-8 cannot
-        // hold half a pair, so ways 1 and 2 get no characters beyond the BMP.
         const bool asUtf16 = random.bounded(2) == 0;
-        const bool bmpOnly = !asUtf16 && way <= 2;
         QString text = asUtf16 ? QString() : kChineseLead;
         const int count = 1 + int(random.bounded(40));
-        for (int i = 0; i < count; ++i) {
-            const QString &piece = pieces.at(int(random.bounded(pieces.size() - (bmpOnly ? 1 : 0))));
-            text += piece;
-        }
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(int(random.bounded(pieces.size())));
 
         XCfgTextSplit settings;
         settings.SplitWay = way;
@@ -754,8 +755,13 @@ void TestSplit::randomInvariants()
             const bool last = i == run.parts.size() - 1;
             if (way <= 3)
                 QVERIFY2(!body.isEmpty(), qPrintable(what));
+            // No part holds half a character.
+            QVERIFY2(!body.startsWith(QChar(0xDE00)) && !body.endsWith(QChar(0xD83D)), qPrintable(what));
+            // One more when the cut fell inside a pair.
             if (way == 2 && !settings.PartExpandLineEnd && !last)
-                QVERIFY2(body.size() == settings.PartSize.toInt(), qPrintable(what));
+                QVERIFY2(body.size() == settings.PartSize.toInt()
+                             || (body.size() == settings.PartSize.toInt() + 1 && body.endsWith(QStringLiteral("😀"))),
+                         qPrintable(what));
             if (way == 3 && !settings.IgnoreEmptyLine && !last) {
                 int lines = 0;
                 for (qsizetype at = findLineEnd(body, 0); at >= 0; at = findLineEnd(body, at + 1))
@@ -772,7 +778,156 @@ void TestSplit::randomInvariants()
 }
 
 namespace {
+const QString kJapaneseSample = QStringLiteral(
+    "日本語のテキストです。これは分割のテストに使う文章で、漢字と仮名が混ざっています。東京都の天気は晴れでしょう。\n"
+    "私たちは毎日新しいことを学びます。\n");
+const QString kHantSample = QStringLiteral(
+    "這是一段用來測試文件分割的中文內容，每一塊都應該完整無缺。我們的資料庫裡有許多繁體字。\n臺灣的天氣很好。\n");
+const QString kCzechSample = QStringLiteral(
+    "Příliš žluťoučký kůň úpěl ďábelské ódy. Čeština používá háčky a čárky. Děkuji vám za pomoc s překladem této věty.\n"
+    "Žlutý kůň běžel po louce.\n");
+const QString kVietnameseSample = QStringLiteral(
+    "Tiếng Việt là ngôn ngữ chính thức của Việt Nam. Chúng tôi đang kiểm tra việc chia tệp văn bản thành nhiều phần.\n"
+    "Xin chào các bạn, hôm nay trời đẹp quá.\n");
+
+// The part files of one split, run with the given window size.
+QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code)
+{
+    QDir(settings.Path).removeRecursively();
+    TextSplitTask task;
+    task.settings = settings;
+    task.setChunkBytes(chunk);
+    task.run();
+    *code = task.code;
+    QList<QByteArray> parts;
+    for (int n = 1;; ++n) {
+        const QString path = joinPath(settings.Path, partFileName(settings.File, n));
+        if (!QFileInfo::exists(path))
+            break;
+        parts << readFile(path);
+    }
+    return parts;
+}
+}
+
+// Parts put together are the input's bytes after its mark, whatever the
+// encoding and whatever bytes it holds: sequences that decoding and encoding
+// again would change, invalid bytes, a foreign tail the detector never saw.
+void TestSplit::bytesExact_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("detected");
+    QTest::addColumn<int>("mark"); // bytes of a byte-order mark
+    auto row = [](const char *name, const char *codec, const QString &text, const QByteArray &hostile,
+                  const char *detected) {
+        QByteArray bytes = codecForCharsetName(QString::fromLatin1(codec))->fromUnicode(text);
+        const qsizetype at = bytes.indexOf('\n') + 1; // after the first line
+        bytes.insert(at, hostile);
+        bytes.append(hostile);
+        QTest::newRow(name) << bytes << QString::fromLatin1(detected) << 0;
+    };
+    row("EUC-JP, JIS X 0212", "EUC-JP", kJapaneseSample, "\x8F\xB0\xA9\x8F\xA2\xC3", "EUC-JP");
+    row("IBM852 AA", "IBM852", kCzechSample, "\xAA", "IBM852");
+    row("Big5 duplicates", "Big5", kHantSample, "\xA2\xCC\xA2\xCE", "BIG5");
+    row("CP932 extension", "Shift_JIS", kJapaneseSample, "\xED\x95", "SHIFT_JIS");
+    row("Shift_JIS invalid", "Shift_JIS", kJapaneseSample, "\x81\x20\xFF\x82", "SHIFT_JIS");
+    row("GB18030 invalid", "GB18030", kChineseLead + kChineseLead, "\x81\x30\xFF\x84\x31\xA4\x37\x80", "GB18030");
+    row("UTF-8 invalid", "UTF-8", kChineseLead, "\xE4\xB8\xC0\x80\xED\xA0\x80\xF0\x9F", "UTF-8");
+    row("EUC-TW", "EUC-TW", kHantSample, "\x8E\xA2\xA1\xA1\xFF", "EUC-TW");
+    row("VISCII", "VISCII", kVietnameseSample, "\x02\x14", "VISCII");
+    QByteArray utf16 = QByteArray("\xFF\xFE") + QTextCodec::codecForName("UTF-16LE")->fromUnicode(kChineseLead + QStringLiteral("😀𝄞"));
+    utf16.insert(20, "\x00\xD8", 2); // a lone high surrogate
+    QTest::newRow("UTF-16 with mark") << utf16 << QStringLiteral("UTF-16") << 2;
+    // The detector reads the first mebibyte only: ASCII, so UTF-8.
+    QByteArray ascii(2 * 1024 * 1024, 'a');
+    for (qsizetype i = 99; i < ascii.size(); i += 100)
+        ascii[i] = '\n';
+    ascii += QTextCodec::codecForName("GBK")->fromUnicode(kChineseLead);
+    QTest::newRow("GBK after 2 MiB ASCII") << ascii << QStringLiteral("ASCII") << 0;
+}
+
+void TestSplit::bytesExact()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, detected);
+    QFETCH(int, mark);
+    TextCharset charset;
+    QCOMPARE(charset.detect(input, TextCharset::SampleBytes), 0);
+    QCOMPARE(charset.charset, detected);
+    QVERIFY(writeFile(m_input, input));
+    const bool large = input.size() > 1024 * 1024;
+    const QList<XCfgTextSplit> ways { way1(3, false), way2(large ? "300000" : "7", false), way3(large ? 5000 : 1, false),
+                                      way4("\n", 0), way4("\n", 1), way5("\\n", 1), way5("[、，。]", 0) };
+    for (XCfgTextSplit settings : ways) {
+        settings.File = m_input;
+        settings.Path = m_out;
+        for (const qsizetype chunk : { qsizetype(5), ChunkDecoder::DefaultChunkBytes }) {
+            if (large && chunk < 1024)
+                continue;
+            int code = -1;
+            const QList<QByteArray> parts = splitParts(settings, chunk, &code);
+            const QString what = QStringLiteral("way %1 chunk %2").arg(settings.SplitWay).arg(chunk);
+            QVERIFY2(code == 0 && !parts.isEmpty(), qPrintable(what));
+            QVERIFY2(parts.join() == input.mid(mark), qPrintable(what));
+        }
+    }
+}
+
+// A part of a shift-state encoding starts in the initial state without a
+// needless shift, ends back in it, and decodes on its own to its text.
+void TestSplit::shiftStateParts_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("shiftIn");  // back to the initial state
+    QTest::addColumn<QByteArray>("shiftOut"); // away from it
+    QTest::newRow("ISO-2022-JP") << QByteArray("ISO-2022-JP") << kJapaneseSample << QByteArray("\x1B(B")
+                                 << QByteArray("\x1B$B");
+    QTest::newRow("HZ") << QByteArray("HZ-GB-2312") << kChineseLead + "ab\n" + kChineseLead << QByteArray("~}")
+                        << QByteArray("~{");
+    QTest::newRow("ISO-2022-KR") << QByteArray("ISO-2022-KR")
+                                 << QStringLiteral("안녕하세요. 오늘은 날씨가 좋습니다. 우리는 파일 분할을 시험합니다.\n"
+                                                   "한국어 문장입니다. 감사합니다.\n")
+                                 << QByteArray("\x0F") << QByteArray("\x0E");
+}
+
+void TestSplit::shiftStateParts()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, shiftIn);
+    QFETCH(QByteArray, shiftOut);
+    QTextCodec *found = QTextCodec::codecForName(codec);
+    QVERIFY(found);
+    QByteArray input = found->fromUnicode(text);
+    if (!input.endsWith('\n'))
+        input += shiftIn; // the library's encoder leaves the last shift open
+    QVERIFY(writeFile(m_input, input));
+    for (XCfgTextSplit settings : { way2("5", false), way2("13", false), way3(1, false), way4("\n", 1) }) {
+        settings.File = m_input;
+        settings.Path = m_out;
+        int code = -1;
+        const QList<QByteArray> parts = splitParts(settings, 7, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(parts.size() > 1);
+        QString joined;
+        for (const QByteArray &part : parts) {
+            const QString what = QString::fromLatin1(part.toHex(' '));
+            QVERIFY2(!part.startsWith(shiftIn) || shiftIn == "\x0F", qPrintable(what));
+            QVERIFY2(part.lastIndexOf(shiftOut) <= part.lastIndexOf(shiftIn), qPrintable(what));
+            joined += found->toUnicode(part);
+        }
+        QCOMPARE(joined, decodeText(found, input));
+    }
+}
+
+namespace {
 QString pick(QRandomGenerator &random, const QStringList &from)
+{
+    return from.at(int(random.bounded(int(from.size()))));
+}
+
+QByteArray pick(QRandomGenerator &random, const QList<QByteArray> &from)
 {
     return from.at(int(random.bounded(int(from.size()))));
 }
@@ -858,6 +1013,14 @@ void TestSplit::streamMatchesWhole_data()
     QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
     QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false;
     QTest::newRow("GB18030") << QByteArray("GB18030") << true << false << 0 << false;
+    QTest::newRow("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false;
+    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false;
+    QTest::newRow("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false;
+    QTest::newRow("Big5") << QByteArray("Big5") << true << true << 0 << false;
+    QTest::newRow("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false;
+    QTest::newRow("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false;
+    QTest::newRow("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false;
+    QTest::newRow("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false;
     QTest::newRow("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
     QTest::newRow("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
     QTest::newRow("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
@@ -890,7 +1053,20 @@ void TestSplit::streamMatchesWhole()
         patterns << "第[0-9]+章" << "(?<=章)." << "[😀中]" << "\\d+" << "(?<=😀(?<!文)..)\\n" << "字\\B";
     }
     const QStringList heads { "头\n", "H", "😀", QString(QChar(0xD83D)), QString(QChar(0xDE00)) + "t" };
-    const QString leadLine = QStringLiteral("这是一段用来测试文件分割的中文内容，每一块都应该完整无缺。\n");
+    const QString leadLine = encoding == "Shift_JIS" || encoding == "EUC-JP" ? kJapaneseSample
+        : encoding == "Big5"                                                ? kHantSample
+                                                                            : kChineseLead;
+    // Bytes that decoding and encoding again would change, and characters
+    // beyond the Basic Multilingual Plane.
+    QList<QByteArray> hostile { "\x80", "\xFF" };
+    if (encoding == "EUC-JP")
+        hostile << "\x8F\xB0\xA9" << "\x8F\xA2\xC3";
+    else if (encoding == "Shift_JIS")
+        hostile << "\xED\x95" << "\x81";
+    else if (encoding == "Big5")
+        hostile << "\xA2\xCC" << "\xA2\xCE";
+    else if (encoding == "GB18030")
+        hostile << "\x95\x32\x82\x36" << "\x81\x30";
 
     QTextCodec *codec = QTextCodec::codecForName(encoding == "UTF-8 mark" ? "UTF-8" : encoding.constData());
     QVERIFY(codec);
@@ -927,8 +1103,8 @@ void TestSplit::streamMatchesWhole()
             }
         }
         QByteArray input = codec->fromUnicode(text);
-        if (codec->mibEnum() != 106 && input.startsWith(QByteArray::fromHex(utf16 ? "feff" : "")))
-            input = input.mid(2); // the codec's own mark, if it wrote one
+        if (utf16 && (input.startsWith("\xFF\xFE") || input.startsWith("\xFE\xFF")))
+            input.remove(0, 2); // the codec's own mark, if it wrote one
         if (encoding == "UTF-16LE")
             input.prepend("\xFF\xFE");
         else if (encoding == "UTF-16BE")
@@ -936,9 +1112,11 @@ void TestSplit::streamMatchesWhole()
         else if (encoding == "UTF-8 mark")
             input.prepend("\xEF\xBB\xBF");
         if (invalid) {
+            const qsizetype leadBytes = qMin(codec->fromUnicode(leadLine).size(), input.size());
             for (int i = 0; i < 3; ++i) {
-                const qsizetype at = leadLine.toUtf8().size() + random.bounded(int(input.size() - leadLine.toUtf8().size() + 1));
-                input.insert(at, randomBytes(random, 1 + int(random.bounded(2))));
+                const qsizetype at = leadBytes + random.bounded(int(input.size() - leadBytes + 1));
+                input.insert(at, codec->mibEnum() == 106 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
+                                                                                   : pick(random, hostile));
             }
         }
 

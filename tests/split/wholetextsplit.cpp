@@ -4,12 +4,17 @@
 #include "split/splittexts.h"
 #include "split/splitways.h"
 #include "textio/codeclookup.h"
+#include "textio/icuconverter.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
+#include "textio/textencoding.h"
 
+#include <QStringDecoder>
 #include <QTextCodec>
 
 #include <memory>
+
+#include <unicode/ucnv.h>
 
 namespace {
 QByteArray encodePart(QTextCodec *codec, QString text)
@@ -28,6 +33,35 @@ QByteArray encodePart(QTextCodec *codec, QString text)
     return encoder->fromUnicode(text);
 }
 
+QByteArray encodeFlushed(QTextCodec *codec, const QString &text)
+{
+    IcuConverter converter = openIcuConverter(codec);
+    QByteArray bytes(text.size() * 8 + 16, '\0');
+    char *target = bytes.data();
+    const UChar *source = reinterpret_cast<const UChar *>(text.constData());
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_fromUnicode(converter.get(), &target, target + bytes.size(), &source, source + text.size(), nullptr,
+                     true, &error);
+    bytes.resize(target - bytes.data());
+    return bytes;
+}
+
+// Encoded in one call that returns to the initial state. HZ's converter
+// announces ASCII at its start, which a text beginning in ASCII does not need,
+// and stays in GB mode at its end, which a part must not.
+QByteArray encodeShifted(QTextCodec *codec, const QString &text)
+{
+    QByteArray bytes = encodeFlushed(codec, text);
+    if (codec->name() == "HZ-GB-2312") {
+        if (bytes.startsWith("~}"))
+            bytes.remove(0, 2);
+        const QByteArray more = encodeFlushed(codec, text + QLatin1Char('a'));
+        if (more.endsWith("~}a") && !more.endsWith("~~}a"))
+            bytes += "~}";
+    }
+    return bytes;
+}
+
 struct Splitter
 {
     const XCfgTextSplit &s;
@@ -35,11 +69,12 @@ struct Splitter
     qsizetype position = 0;
     QString lastMatch;
 
-    // The part's body, or false when the expression ran away.
-    bool body(int way, qint64 n, qint64 amount, RegexSearch *expression, QString *out)
+    // The part's body, the text from *from to position, or false when the
+    // expression ran away.
+    bool body(int way, qint64 n, qint64 amount, RegexSearch *expression, qsizetype *from)
     {
         const qsizetype length = text.size();
-        const qsizetype from = position;
+        *from = position;
         if (way == 1 || way == 2) {
             position += qsizetype(qMin<qint64>(amount, length - position));
             // The part ends at a line end: as it is when its last character
@@ -55,6 +90,10 @@ struct Splitter
                     position = e < 0 ? length : e + 1;
                 }
             }
+            // A pair is never cut in two.
+            if (position < length && position > *from && text.at(position - 1).isHighSurrogate()
+                && text.at(position).isLowSurrogate())
+                ++position;
         } else if (way == 3) {
             for (qint64 i = 0; i < s.PartLine; ++i) {
                 const qsizetype e = s.IgnoreEmptyLine ? findNextLineStart(text, position)
@@ -68,10 +107,11 @@ struct Splitter
         } else if (way == 4 || way == 5) {
             const int place = s.SeparateStringPlace;
             const QString separator = way == 4 ? s.SeparateString : lastMatch;
-            if (n > 1 && place == 1)
-                out->append(separator);
+            // Place 1: the part begins with the separator that ended the one before.
             if (n > 1 && place != 0)
                 position = qMin(position + separator.size(), length);
+            if (n > 1 && place == 2)
+                *from = position;
             qsizetype at = -1;
             qsizetype matched = 0;
             if (way == 4) {
@@ -92,12 +132,8 @@ struct Splitter
                 else
                     lastMatch = text.mid(at, matched);
             }
-            const qsizetype cut = position;
             position = at < 0 ? length : place == 0 ? at + matched : at;
-            out->append(QStringView(text).mid(cut, position - cut));
-            return true;
         }
-        out->append(QStringView(text).mid(from, position - from));
         return true;
     }
 };
@@ -113,16 +149,20 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s)
     };
     if (input.isEmpty())
         return failed(splittexts::sourceEmpty());
-    TextCharset charset;
-    if (charset.detect(input, TextCharset::SampleBytes) < 0)
+    TextEncoding encoding;
+    if (detectEncoding(input.left(TextCharset::SampleBytes), QString(), &encoding) < 0)
         return failed(splittexts::unknownEncoding());
-    QTextCodec *codec = codecForCharsetName(charset.codecName());
+    QTextCodec *codec = encoding.codec;
     if (!codec)
         return failed(splittexts::cannotDecode());
     Splitter splitter{ s, decodeText(codec, input), 0, QString() };
     if (splitter.text.isEmpty())
         return failed(splittexts::decodeFailed());
     QTextCodec *writer = codecForWriting(codec, input);
+    const bool shifted = isStatefulEncoding(codec);
+    const QList<qint64> offsets = shifted ? QList<qint64>() : wholeTextOffsets(codec, input, splitter.text);
+    if (!shifted && offsets.isEmpty())
+        return failed(QStringLiteral("no byte offsets"));
 
     const int way = s.SplitWay;
     qint64 amount = 0;
@@ -145,13 +185,93 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s)
         return result;
 
     for (qint64 n = 1; splitter.position < splitter.text.size(); ++n) {
-        QString part = s.PartHeadAddText ? s.PartHeadText : QString();
-        const bool complete = splitter.body(way, n, amount, &expression, &part);
-        if (complete && s.PartTailAddText)
-            part += s.PartTailText;
-        result.parts.append(encodePart(writer, part));
+        const QString head = s.PartHeadAddText ? s.PartHeadText : QString();
+        qsizetype from = 0;
+        const bool complete = splitter.body(way, n, amount, &expression, &from);
+        const QString tail = complete && s.PartTailAddText ? s.PartTailText : QString();
+        const qsizetype to = splitter.position;
+        if (shifted) {
+            result.parts.append(encodeShifted(writer, head + splitter.text.mid(from, to - from) + tail));
+        } else {
+            const QByteArray body = input.mid(offsets.at(from), offsets.at(to) - offsets.at(from));
+            // Head and tail are encoded on their own, or as one when no byte
+            // comes between them.
+            result.parts.append(body.isEmpty() ? encodePart(writer, head + tail)
+                                               : encodePart(writer, head) + body + encodePart(writer, tail));
+        }
         if (!complete)
             return failed(splittexts::runawayRegex());
     }
     return result;
+}
+
+QList<qint64> wholeTextOffsets(QTextCodec *codec, const QByteArray &input, const QString &text)
+{
+    QList<qint64> offsets;
+    const int mib = codec->mibEnum();
+    const qsizetype n = input.size();
+    if (mib == 106) {
+        // Qt's rule: a well-formed character, or one U+FFFD for one byte.
+        qsizetype i = input.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        QString decoded;
+        while (i < n) {
+            const uchar lead = uchar(input.at(i));
+            const qsizetype need = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            const QByteArrayView sequence = QByteArrayView(input).sliced(i, qMin(need, n - i));
+            const bool whole = sequence.size() == need && sequence.isValidUtf8();
+            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            const QString character = whole ? decoder.decode(sequence) : QString(QChar::ReplacementCharacter);
+            for (qsizetype k = 0; k < character.size(); ++k)
+                offsets.append(i);
+            decoded += character;
+            i += whole ? need : 1;
+        }
+        if (decoded != text)
+            return {};
+    } else if (mib == 1013 || mib == 1014 || mib == 1015 || mib == 1017 || mib == 1018 || mib == 1019) {
+        // A unit of bytes is one code unit, or in UTF-32 maybe a pair; bytes
+        // short of a unit at the end give at most one U+FFFD; a mark may be
+        // taken away.
+        const qsizetype unit = mib <= 1015 ? 2 : 4;
+        // The decoder took a mark when the mark alone decodes to nothing.
+        const bool mark = input.startsWith(unit == 2 ? QByteArray("\xFF\xFE") : QByteArray("\xFF\xFE\0\0", 4))
+            || input.startsWith(unit == 2 ? QByteArray("\xFE\xFF") : QByteArray("\0\0\xFE\xFF", 4));
+        const qsizetype skip = mark && decodeText(codec, input.left(unit)).isEmpty() ? unit : 0;
+        qsizetype at = skip;
+        qsizetype k = 0;
+        for (; k < text.size() && at + unit <= n; ++k, at += unit) {
+            offsets.append(at);
+            if (unit == 4 && text.at(k).isHighSurrogate() && k + 1 < text.size() && text.at(k + 1).isLowSurrogate())
+                offsets.append(at), ++k;
+        }
+        if (at + unit <= n || k + 1 < text.size() || (k + 1 == text.size() && at >= n))
+            return {};
+        if (k < text.size())
+            offsets.append(at);
+    } else if (isSingleByteCodec(codec)) {
+        if (text.size() != n)
+            return {};
+        for (qsizetype i = 0; i < n; ++i)
+            offsets.append(i);
+    } else {
+        IcuConverter converter = openIcuConverter(codec);
+        if (!converter)
+            return {};
+        QString decoded(n + 16, QChar());
+        QList<int32_t> found(decoded.size());
+        UChar *target = reinterpret_cast<UChar *>(decoded.data());
+        const char *source = input.constData();
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter.get(), &target, target + decoded.size(), &source, source + n, found.data(), false,
+                       &error);
+        if (U_FAILURE(error))
+            return {};
+        decoded.resize(target - reinterpret_cast<UChar *>(decoded.data()));
+        if (decoded != text)
+            return {};
+        for (qsizetype k = 0; k < decoded.size(); ++k)
+            offsets.append(found.at(k));
+    }
+    offsets.append(n);
+    return offsets;
 }

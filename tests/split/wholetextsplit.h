@@ -6,9 +6,15 @@
 #include <QList>
 #include <QString>
 
+class QTextCodec;
+
 // The split in its plainest form, as a test oracle: the whole input decoded in
 // one call, every part's text cut from it by the literal rules of the five
-// ways, every part encoded in one call.
+// ways. A part's body is the range of input bytes that its text decoded from,
+// found by one ICU call with offsets over the whole input (or by counting, for
+// the Unicode forms and single-byte tables); its head and tail are encoded in
+// one call each. A part of a shift-state encoding is its text encoded in one
+// call that ends in the initial state.
 struct WholeTextSplit
 {
     QList<QByteArray> parts; // the bytes of every part file, in order
@@ -17,3 +23,8 @@ struct WholeTextSplit
 };
 
 WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &settings);
+
+// For every code unit of text (the whole input decoded) the offset of the input
+// bytes it decoded from, and the input's size last; empty when they cannot be
+// told or do not decode to text.
+QList<qint64> wholeTextOffsets(QTextCodec *codec, const QByteArray &input, const QString &text);

@@ -66,6 +66,9 @@ private slots:
     void codecName();
     void aliases_data();
     void aliases();
+    void everyDetectorName_data();
+    void everyDetectorName();
+    void visciiTable();
     void thaiRoundTrip();
     void emptyInput();
     void sampleBound();
@@ -182,6 +185,8 @@ void TestTextIo::aliases_data()
     QTest::newRow("GB18030") << "GB18030" << QByteArray("GB18030");
     QTest::newRow("BIG5") << "BIG5" << QByteArray("Big5");
     QTest::newRow("MAC-CYRILLIC") << "MAC-CYRILLIC" << QByteArray("x-mac-cyrillic");
+    QTest::newRow("EUC-TW") << "EUC-TW" << QByteArray("EUC-TW");
+    QTest::newRow("VISCII") << "VISCII" << QByteArray("VISCII");
     QTest::newRow("empty") << "" << QByteArray();
     QTest::newRow("unknown") << "NO-SUCH-CHARSET" << QByteArray();
 }
@@ -195,6 +200,41 @@ void TestTextIo::aliases()
         QVERIFY(!found);
     else
         QCOMPARE(found ? found->name() : QByteArray("(none)"), codec);
+}
+
+// Every name the detector can report has a codec.
+void TestTextIo::everyDetectorName_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name :
+         { "ASCII", "UTF-8", "UTF-16", "UTF-32", "BIG5", "EUC-JP", "EUC-KR", "EUC-TW", "GB18030", "HZ-GB-2312",
+           "ISO-2022-CN", "ISO-2022-JP", "ISO-2022-KR", "SHIFT_JIS", "UHC", "IBM852", "IBM855", "IBM866",
+           "ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7",
+           "ISO-8859-8", "ISO-8859-9", "ISO-8859-10", "ISO-8859-11", "ISO-8859-13", "ISO-8859-15", "ISO-8859-16",
+           "KOI8-R", "MAC-CENTRALEUROPE", "MAC-CYRILLIC", "TIS-620", "VISCII", "WINDOWS-1250", "WINDOWS-1251",
+           "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1255", "WINDOWS-1256", "WINDOWS-1257", "WINDOWS-1258" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestTextIo::everyDetectorName()
+{
+    QFETCH(QString, name);
+    TextCharset charset;
+    charset.charset = name;
+    QVERIFY(codecForCharsetName(charset.codecName()));
+}
+
+// VISCII's letters in the C0 range and the upper half, both ways.
+void TestTextIo::visciiTable()
+{
+    QTextCodec *codec = codecForCharsetName(QStringLiteral("viscii"));
+    QVERIFY(codec);
+    QCOMPARE(codec->name(), QByteArray("VISCII"));
+    const QByteArray bytes("\x02\x14\x41\x80\xA4\xFE\xFF", 7);
+    const QString text = QString::fromUtf16(u"\u1EB2\u1EF6A\u1EA0\u1EA5\u1EE3\u1EEE");
+    QCOMPARE(codec->toUnicode(bytes), text);
+    QCOMPARE(codec->fromUnicode(text), bytes);
+    QCOMPARE(codec->fromUnicode(QStringLiteral("\u4E2D")), QByteArray("?"));
 }
 
 // ISO-8859-11 is read through the library's TIS-620: the Thai letters land on

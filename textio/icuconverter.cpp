@@ -1,0 +1,83 @@
+#include "textio/icuconverter.h"
+
+#include "textio/tablecodec.h"
+
+#include <QTextCodec>
+
+#include <unicode/ucnv.h>
+
+void IcuConverterClose::operator()(UConverter *converter) const
+{
+    ucnv_close(converter);
+}
+
+QByteArray icuConverterName(const QTextCodec *codec)
+{
+    if (!codec)
+        return QByteArray();
+    switch (codec->mibEnum()) {
+    case 4:    // ISO-8859-1
+    case 106:  // UTF-8
+    case 112:  // ISO-8859-16
+    case 1013: case 1014: case 1015: // UTF-16
+    case 1017: case 1018: case 1019: // UTF-32
+    case 2107: // TSCII
+        return QByteArray();
+    default:
+        break;
+    }
+    const QByteArray name = codec->name();
+    if (name.startsWith("iscii") || TableCodec::isTableCodec(codec))
+        return QByteArray();
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter *probe = ucnv_open(name.constData(), &error);
+    if (U_FAILURE(error) || !probe)
+        return QByteArray();
+    ucnv_close(probe);
+    return name;
+}
+
+IcuConverter openIcuConverter(const QTextCodec *codec)
+{
+    const QByteArray name = icuConverterName(codec);
+    if (name.isEmpty())
+        return IcuConverter();
+    UErrorCode error = U_ZERO_ERROR;
+    IcuConverter converter(ucnv_open(name.constData(), &error));
+    if (U_FAILURE(error))
+        return IcuConverter();
+    ucnv_setSubstChars(converter.get(), "?", 1, &error);
+    return converter;
+}
+
+bool isStatefulEncoding(const QTextCodec *codec)
+{
+    const IcuConverter converter = openIcuConverter(codec);
+    if (!converter)
+        return codec && (codec->mibEnum() == 2107 || codec->name().startsWith("iscii"));
+    switch (ucnv_getType(converter.get())) {
+    case UCNV_EBCDIC_STATEFUL:
+    case UCNV_ISO_2022:
+    case UCNV_LMBCS_1: case UCNV_LMBCS_2: case UCNV_LMBCS_3: case UCNV_LMBCS_4:
+    case UCNV_LMBCS_5: case UCNV_LMBCS_6: case UCNV_LMBCS_8: case UCNV_LMBCS_11:
+    case UCNV_LMBCS_16: case UCNV_LMBCS_17: case UCNV_LMBCS_18: case UCNV_LMBCS_19:
+    case UCNV_HZ:
+    case UCNV_SCSU:
+    case UCNV_ISCII:
+    case UCNV_UTF7:
+    case UCNV_BOCU1:
+    case UCNV_IMAP_MAILBOX:
+    case UCNV_COMPOUND_TEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSingleByteCodec(const QTextCodec *codec)
+{
+    if (!codec)
+        return false;
+    const int mib = codec->mibEnum();
+    return mib == 4 || mib == 112 || TableCodec::isTableCodec(codec);
+}
