@@ -4,7 +4,11 @@
 #include "ui/noticebox.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QList>
+#include <QMimeData>
+#include <QUrl>
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -48,6 +52,23 @@ public:
 private:
     noticebox::Presenter m_previous;
 };
+
+// Drags `urls` over `window` and drops them, as a file manager does; the
+// notices the drop raises are caught. False when the drag was not accepted.
+inline bool dropUrls(QWidget *window, const QList<QUrl> &urls, QList<noticebox::Notice> *notices)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    NoticeCatcher catcher;
+    QApplication::sendEvent(window, &drop);
+    *notices = catcher.notices;
+    return true;
+}
 
 // Answers file dialogs from a queue (an empty answer is a cancel) and keeps
 // every request.

@@ -525,21 +525,17 @@ void TestJoinForm::dropAppendsFiles()
     auto form = newForm();
     addRows(form.get(), {a});
 
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(c), QUrl::fromLocalFile(m_dir.filePath("folder")), QUrl::fromLocalFile(b)});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    formtest::NoticeCatcher notices;
-    QApplication::sendEvent(form.get(), &drop);
+    QList<noticebox::Notice> notices;
+    QVERIFY(formtest::dropUrls(form.get(),
+                               {QUrl::fromLocalFile(c), QUrl::fromLocalFile(m_dir.filePath("folder")), QUrl::fromLocalFile(b)},
+                               &notices));
 
     auto *list = child<XFileListWidget>(form.get(), "twFiles");
     QStringList rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         rows << list->topLevelItem(i)->text(0);
     QCOMPARE(rows, (QStringList{native(a), native(c), native(b)}));
-    QCOMPARE(notices.notices.size(), 1);
+    QCOMPARE(notices.size(), 1);
 }
 
 // A run that fails before its first input shows no state left from the last one.

@@ -859,26 +859,20 @@ void TestSplitForm::dropFile()
     QList<QUrl> urls;
     for (const QString &name : dropped)
         urls << (name.startsWith("http:") ? QUrl(name) : QUrl::fromLocalFile(m_dir.filePath(name)));
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    formtest::NoticeCatcher notices;
-    QApplication::sendEvent(form.get(), &drop);
+    QList<noticebox::Notice> notices;
+    QVERIFY(formtest::dropUrls(form.get(), urls, &notices));
 
     const QString file = child<QLineEdit>(form.get(), "leFile")->text();
     const QString dir = child<QLineEdit>(form.get(), "lePath")->text();
     if (taken) {
         QCOMPARE(file, native(m_dir.filePath("in.txt")));
         QCOMPARE(dir, native(m_dir.path()));
-        QCOMPARE(notices.notices.size(), 0);
+        QCOMPARE(notices.size(), 0);
     } else {
         QCOMPARE(file, QStringLiteral("before.txt"));
         QCOMPARE(dir, QStringLiteral("before"));
-        QCOMPARE(notices.notices.size(), 1);
-        QCOMPARE(notices.notices.constFirst().title, QStringLiteral("提示"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().title, QStringLiteral("提示"));
     }
 }
 
