@@ -5,9 +5,11 @@
 #include "join/textjointask.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTextCodec>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -46,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString path = QDir(dir).filePath(QStringLiteral("in%1.txt").arg(i));
         FUZZ_CHECK(fuzz::writeFile(path, inputs.at(i)), "write an input");
         task.items.append(FileTaskItem{nullptr, path});
-        TextCharset charset;
-        plain = plain && charset.detect(inputs.at(i), TextCharset::SampleBytes) >= 0
-            && charset.codecName().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+        // Read as UTF-8 by the same rounds the join decides with.
+        TextEncoding encoding;
+        plain = plain && detectEncoding(inputs.at(i).left(TextCharset::SampleBytes), QString(), &encoding) >= 0
+            && encoding.codec && encoding.codec->mibEnum() == 106
             && isWellFormedUtf8(inputs.at(i)) && !inputs.at(i).startsWith("\xEF\xBB\xBF");
         expected += inputs.at(i);
         if (task.settings.PartTailAddText)

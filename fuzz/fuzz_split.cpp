@@ -6,9 +6,11 @@
 #include "split/textsplittask.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
+#include "textio/textencoding.h"
 
 #include <QDir>
 #include <QList>
+#include <QTextCodec>
 
 namespace {
 const char *const Separators[] = {"\n", "\r\n", "|", "ab", "中", "\xEF\xBB\xBF"};
@@ -62,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     // Well-formed UTF-8 without a mark is copied; the parts rejoin to the input.
-    TextCharset charset;
-    const bool utf8 = charset.detect(bytes, TextCharset::SampleBytes) >= 0
-        && charset.codecName().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    // Read as UTF-8 by the same rounds the split decides with.
+    TextEncoding encoding;
+    const bool utf8 = detectEncoding(bytes.left(TextCharset::SampleBytes), QString(), &encoding) >= 0
+        && encoding.codec && encoding.codec->mibEnum() == 106;
     if (!utf8 || !isWellFormedUtf8(bytes) || bytes.startsWith("\xEF\xBB\xBF"))
         return 0;
     // Place 2 drops the separators: no part holds them.
