@@ -28,6 +28,11 @@ trap 'rm -rf "$TMPDIR"' EXIT
 # Inputs larger than this say nothing more and make a run slow (a part per byte).
 declare -A maxlen=([settings]=4096 [sizetext]=64 [decode]=4096 [split]=1024 [join]=2048)
 
+# FUZZ_SEED fixes libFuzzer's seed, so that a short run repeats itself; without
+# it every run explores anew.
+seed=()
+if [ -n "${FUZZ_SEED:-}" ]; then seed=(-seed="$FUZZ_SEED"); fi
+
 failed=()
 for t in "${targets[@]}"; do
     corpus="build-fuzz/corpus/$t"
@@ -38,7 +43,7 @@ for t in "${targets[@]}"; do
     # -timeout: one input that takes this long is a finding too.
     if "build-fuzz/fuzz/fuzz_$t" "$corpus" "fuzz/corpus/$t" \
         -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=20 -rss_limit_mb=2048 \
-        -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
+        -artifact_prefix="$findings/" -print_final_stats=1 "${seed[@]}" >"$log" 2>&1; then
         grep -E '^Done [0-9]+ runs' "$log" || tail -n 3 "$log"
     else
         tail -n 40 "$log"

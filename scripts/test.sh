@@ -19,5 +19,7 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 if [ "${FUZZ_SECONDS:-45}" != 0 ]; then
-    scripts/fuzz.sh "${FUZZ_SECONDS:-45}"
+    # The same seed each time: the suite repeats one short run; scripts/fuzz.sh
+    # on its own explores anew.
+    FUZZ_SEED="${FUZZ_SEED:-1}" scripts/fuzz.sh "${FUZZ_SECONDS:-45}"
 fi
