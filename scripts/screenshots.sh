@@ -45,7 +45,7 @@ shot() { local w; w="$(window "$1")"; xdotool windowmove "$w" 0 0; sleep 0.5; im
 apppid=$!
 window "Orvessa文本文件分割" >/dev/null
 sleep 1
-click 653 460 2          # 开始分割
+click 653 460 0.8        # 开始分割
 shot "Orvessa文本文件分割" split-window.png   # still running: the bar shows
 sleep 12                 # the split ends before the log is opened
 click 62 9; click 85 31 1.5   # 帮助 → 日志
@@ -56,7 +56,7 @@ shot "关于" about-box.png
 xdotool key Escape; sleep 0.5
 click 22 9; click 58 53 1.5   # 功能 → 文件合并
 xdotool windowmove "$(window "Orvessa文本文件合并")" 0 0; sleep 0.5
-click 637 227 1.5        # 添加要合并的文件
+click 637 245 1.5        # 添加要合并的文件
 xdotool type '"a.txt" "novel.txt" "b.txt"'; xdotool key Return; sleep 1
 click 653 460 2          # 开始合并
 shot "Orvessa文本文件合并" join-window.png
