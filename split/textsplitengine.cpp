@@ -171,12 +171,8 @@ bool TextSplitEngine::fetch()
     m_window.release(position - m_keepBack);
     if (stopRequested)
         return false;
-    const qint64 from = m_window.end();
     const bool grown = m_window.more();
     reportRead();
-    // Each invalid sequence decodes to one U+FFFD.
-    if (grown)
-        replaced += m_window.view(from, m_window.end()).count(QChar::ReplacementCharacter);
     return grown;
 }
 
@@ -254,6 +250,7 @@ void TextSplitEngine::closePart()
 int TextSplitEngine::finish()
 {
     // Parts that may hold garbled text are never written in silence.
+    replaced = m_window.replaced();
     if (replaced > 0)
         logitems::info({ replacedText(replaced), quoted(settings.File) });
     m_part.reset();

@@ -67,7 +67,7 @@ public:
 
     QFile input;
     TextEncoding encoding;
-    qint64 replaced = 0; // U+FFFD in the text decoded so far
+    qint64 replaced = 0; // invalid sequences the parts' text holds as U+FFFD, once finished
     qint64 position = 0;    // first character not yet in any part
     qint64 length = -1;     // the text's length, once counted (way 1)
     QString lastMatch;

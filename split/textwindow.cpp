@@ -16,6 +16,7 @@ void TextWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes
     m_decoder = std::make_unique<ChunkDecoder>(codec, input, chunkBytes);
     m_decoder->setMapsBytes(keepBytes);
     m_keepBytes = keepBytes;
+    m_replaced = 0;
 }
 
 void TextWindow::stop()
@@ -62,6 +63,10 @@ bool TextWindow::decodeNext()
     const qsizetype units = m_decoder->next(&m_text);
     if (units < 0)
         return false;
+    // Well-formed UTF-8 has nothing replaced (a U+FFFD there is the input's
+    // own), and the scan would cost the fast path a pass over its text.
+    if (units > 0 && !m_decoder->pieceIsUtf8())
+        m_replaced += QStringView(m_text).right(units).count(QChar::ReplacementCharacter);
     if (m_keepBytes) {
         Piece piece;
         piece.start = start;

@@ -39,6 +39,8 @@ public:
     // Nothing more to decode: end() is the text's length (or a read failed).
     bool atInputEnd() const;
     bool failed() const;
+    // Invalid sequences decoded so far, each one U+FFFD in the text.
+    qint64 replaced() const { return m_replaced; }
 
     // Decodes the next piece onto the end. False when there is none.
     bool more();
@@ -77,6 +79,7 @@ private:
 
     std::unique_ptr<ChunkDecoder> m_decoder;
     bool m_keepBytes = false;
+    qint64 m_replaced = 0;
     bool m_grown = false;   // write() decoded a piece ahead
     QString m_text;         // [m_dropped, size) holds begin() to end()
     qsizetype m_dropped = 0;

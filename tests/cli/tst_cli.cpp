@@ -487,6 +487,12 @@ void TestCli::garbledWarning()
     // A clean input gives no warning.
     const CliRun clean = run({ "join", "-o", "clean.txt", "novel.txt" });
     QVERIFY(clean.err.isEmpty());
+
+    // A U+FFFD that the input holds as text replaced nothing.
+    writeFile(QStringLiteral("literal.txt"), QByteArray("abc \xEF\xBF\xBD def\n"));
+    const CliRun literal = run({ "split", "--lines", "1", "literal.txt", "literal" });
+    QCOMPARE(literal.status, 0);
+    QVERIFY2(literal.err.isEmpty(), literal.err.constData());
 }
 
 // The engine's log lines reach standard error only when asked for.
