@@ -625,9 +625,8 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     if (result == RegexSearch::NoMatch) {
         takeRest();
     } else {
-        // Only the next part's head needs the match's text: a long match is
-        // not copied for nothing.
-        lastMatch = place == 1 ? m_window.view(at, at + matched).toString() : QString();
+        // The next part starts with the match's own bytes (place 1) or after
+        // them: only its length is kept, not a copy of a possibly long text.
         lastMatchLength = matched;
         take(place == 0 ? at + matched : at);
     }

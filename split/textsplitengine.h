@@ -70,8 +70,7 @@ public:
     qint64 replaced = 0; // invalid sequences the parts' text holds as U+FFFD, once finished
     qint64 position = 0;    // first character not yet in any part
     qint64 length = -1;     // the text's length, once counted (way 1)
-    QString lastMatch;
-    qint64 lastMatchLength = 0;
+    qint64 lastMatchLength = 0; // the match that ended the part before
     QString partPath;
 
 private:
