@@ -27,6 +27,7 @@ void TextWindow::stop()
     m_begin = 0;
     m_pieces.clear();
     m_spare.clear();
+    m_spareOffsets.clear();
     m_grown = false;
 }
 
@@ -79,7 +80,7 @@ bool TextWindow::decodeNext()
             piece.utf8 = m_decoder->pieceIsUtf8();
             piece.ascii = piece.utf8 && piece.bytes.size() == units; // every longer sequence gives fewer units
             if (!piece.utf8)
-                piece.offsets = m_decoder->takeOffsets();
+                piece.offsets = m_decoder->takeOffsets(m_spareOffsets.isEmpty() ? UnitOffsets() : m_spareOffsets.takeLast());
             piece.mapped = true;
             piece.buffer = m_decoder->takeBuffer(m_spare.isEmpty() ? QByteArray() : m_spare.takeLast());
         }
@@ -115,6 +116,8 @@ void TextWindow::release(qint64 before)
         Piece piece = m_pieces.takeFirst();
         if (piece.mapped && m_spare.size() < 2)
             m_spare.append(std::move(piece.buffer));
+        if (!piece.offsets.empty() && m_spareOffsets.size() < 2)
+            m_spareOffsets.append(std::move(piece.offsets));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textio/unitoffsets.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -64,7 +66,7 @@ private:
         QByteArrayView bytes;
         qint64 byteStart = 0; // input offset of bytes
         qint64 nextByte = 0;  // input offset where the next piece's text starts
-        QList<qint32> offsets; // of every code unit from byteStart, unless utf8
+        UnitOffsets offsets; // of every code unit from byteStart, unless utf8
         bool mapped = false;   // the input bytes of its text are known
         bool utf8 = false;  // well-formed UTF-8: bytes are the text's own form
         bool ascii = false; // one byte per code unit
@@ -85,5 +87,7 @@ private:
     qsizetype m_dropped = 0;
     qint64 m_begin = 0;
     QList<Piece> m_pieces;  // with m_keepBytes: the pieces still in the window
+    // Buffers of pieces gone, for the next ones: no allocation, no page faults.
     QList<QByteArray> m_spare;
+    QList<UnitOffsets> m_spareOffsets;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "textio/icuconverter.h"
+#include "textio/unitoffsets.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
 #include <QStringDecoder>
 
@@ -78,8 +78,9 @@ public:
     // For every code unit of the last piece, where the bytes it came from start,
     // relative to pieceStart(); negative for a character begun in an earlier
     // piece. Empty unless mapped and not pieceIsUtf8().
-    const QList<qint32> &pieceOffsets() const { return m_offsets; }
-    QList<qint32> takeOffsets() { return std::exchange(m_offsets, QList<qint32>()); }
+    const UnitOffsets &pieceOffsets() const { return m_offsets; }
+    // Hands them over, and goes on in `spare` (its capacity is reused).
+    UnitOffsets takeOffsets(UnitOffsets spare) { return std::exchange(m_offsets, std::move(spare)); }
     // Where the next piece's first code unit will start, relative to
     // pieceStart(): short of the piece's end by the bytes of a character that
     // the converter still holds.
@@ -110,7 +111,7 @@ private:
     bool m_pieceMapped = false;
     qint64 m_pieceStart = 0;
     qsizetype m_pieceNext = 0;
-    QList<qint32> m_offsets;
+    UnitOffsets m_offsets;
     IcuConverter m_icu;                       // codecs of the ICU library
     bool m_shiftState = false;                // its bytes map to no text on their own
     bool m_done = false;
