@@ -83,6 +83,8 @@ fi
 # Part amounts follow the scale, so that quick runs still write many parts.
 lines=$(awk -v s="$scale" 'BEGIN { printf "%d", 100000 * s }')
 if ((quick)); then size_ours="1 MB"; size_peer=1M; else size_ours="100 MB"; size_peer=100M; fi
+# GB18030 parts of about as many bytes as split's (two bytes a character, mostly).
+if ((quick)); then gb_ours="100 KB"; gb_peer=200K; else gb_ours="10 MB"; gb_peer=20M; fi
 joins=("$data"/join-*.txt)
 
 # ---- measuring ------------------------------------------------------------
@@ -241,6 +243,11 @@ scenario chapters-2x "parts:$data/novel2x.txt" "csplit -z novel2x.txt '/^第[0-9
 scenario separator "parts:$data/crlf.txt" "csplit -z crlf.txt '/^\\r\$/' '{*}'" \
     -- "$cli" split --separator '\r\n\r\n' "$data/crlf.txt" "$ours_dir" \
     -- csplit -s -z -n 7 -f "$peer_dir/x" "$data/crlf.txt" $'/^\r$/' '{*}'
+
+# Cut by characters in a two-byte encoding; the parts are still the input's bytes.
+scenario gb18030 "parts:$data/novel-gb18030.txt" "split -b $gb_peer" \
+    -- "$cli" split --size "$gb_ours" "$data/novel-gb18030.txt" "$ours_dir" \
+    -- split -d -a 4 -b "$gb_peer" "$data/novel-gb18030.txt" "$peer_dir/novel."
 
 # shellcheck disable=SC2016 # expanded by the inner shell
 scenario join "same:$ours_dir/joined.txt:$peer_dir/joined.txt" "cat join-*.txt > joined.txt" \
