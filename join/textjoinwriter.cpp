@@ -1,11 +1,11 @@
 #include "join/textjoinwriter.h"
 
+#include "join/joinoutputfile.h"
 #include "tasks/logitems.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
 
@@ -40,12 +40,10 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
     m_encoder = QStringEncoder(m_outputCodec.constData());
     m_lastWritten = QChar();
     m_writeFailed = false;
-    // The empty name is checked here: QSaveFile would also warn about it in the log.
+    // The empty name is checked here: QFile would also warn about it in the log.
     if (!path.isEmpty() && m_encoder.isValid()) {
-        auto file = std::make_unique<QSaveFile>(path);
-        // Never truncate the named file in place: a failed join must leave it as it was.
-        file->setDirectWriteFallback(false);
-        if (file->open(QIODevice::WriteOnly)) {
+        auto file = std::make_unique<JoinOutputFile>(path);
+        if (file->open()) {
             m_output = std::move(file);
             return 0;
         }
@@ -95,7 +93,7 @@ int TextJoinWriter::writeText(const QString &text)
     // The encoder keeps a high surrogate that ends one text for the next one.
     const QByteArray bytes = m_encoder.encode(text);
     m_lastWritten = text.back();
-    if (m_output->write(bytes) != bytes.size())
+    if (!m_output->write(bytes))
         return fail(WriteOutputError);
     return 0;
 }
@@ -138,7 +136,7 @@ int TextJoinWriter::copyPiece(const QString &text)
         if (!m_output || m_writeFailed)
             return fail(WriteOutputError);
         m_lastWritten = QChar();
-        if (m_output->write(bytes.data(), bytes.size()) != bytes.size())
+        if (!m_output->write(bytes))
             return fail(WriteOutputError);
         return 0;
     }
@@ -167,7 +165,7 @@ int TextJoinWriter::closeOutput()
         QStringEncoder lone(m_outputCodec.constData(), QStringConverter::Flag::Stateless);
         const QByteArray bytes = lone.encode(QStringView(&m_lastWritten, 1));
         m_lastWritten = QChar();
-        if (m_output->write(bytes) != bytes.size())
+        if (!m_output->write(bytes))
             fail(WriteOutputError);
     }
     if (m_writeFailed || !m_output->flush()) {
@@ -185,9 +183,9 @@ void TextJoinWriter::cancelOutput()
 {
     if (!m_output)
         return;
-    // Deleting an open QSaveFile removes its temporary file. commit() after
-    // cancelWriting() would do the same, but only after syncing every byte
-    // written to the disk: seconds for a large join that is being stopped.
+    // Dropping the output removes its temporary file at once. QSaveFile's
+    // commit() after cancelWriting() would do the same, but only after syncing
+    // every byte written to the disk: seconds for a large join being stopped.
     m_output.reset();
 }
 

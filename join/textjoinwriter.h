@@ -9,7 +9,7 @@
 #include <memory>
 
 class QFile;
-class QSaveFile;
+class JoinOutputFile;
 class QTextCodec;
 class ChunkDecoder;
 
@@ -68,7 +68,7 @@ private:
     int fail(Error error);
     int copyPiece(const QString &text);
 
-    std::unique_ptr<QSaveFile> m_output;
+    std::unique_ptr<JoinOutputFile> m_output;
     QByteArray m_outputCodec;
     QStringEncoder m_encoder;
     QChar m_lastWritten; // a high surrogate here is still held by the encoder

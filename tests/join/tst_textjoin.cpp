@@ -2,6 +2,7 @@
 
 #include "oddfiles.h"
 
+#include "join/joinoutputfile.h"
 #include "join/textjointask.h"
 #include "tasks/taskcontroller.h"
 
@@ -148,6 +149,8 @@ private Q_SLOTS:
     void writeFailure();
     void agreement_data();
     void agreement();
+    void outputFile_data();
+    void outputFile();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -711,6 +714,67 @@ void TestTextJoin::agreement()
     QCOMPARE(lines.size(), agreed);
     if (agreed > 0)
         QVERIFY2(lines.first().contains(noteFor(paths.at(1))), qPrintable(lines.first()));
+}
+
+// The output's ways into place: a new name is renamed into place, an existing
+// file replaced through QSaveFile, and a file that takes the name while the
+// join runs is replaced as well; nothing else is left in the folder.
+void TestTextJoin::outputFile_data()
+{
+    QTest::addColumn<QByteArray>("earlier"); // null: no file under the name
+    QTest::addColumn<bool>("appears");       // a file takes the name before the commit
+    QTest::addColumn<bool>("commit");
+
+    QTest::newRow("new name") << QByteArray() << false << true;
+    QTest::newRow("existing file") << QByteArray("earlier") << false << true;
+    QTest::newRow("name taken meanwhile") << QByteArray() << true << true;
+    QTest::newRow("new name, dropped") << QByteArray() << false << false;
+    QTest::newRow("existing file, dropped") << QByteArray("earlier") << false << false;
+}
+
+void TestTextJoin::outputFile()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(bool, appears);
+    QFETCH(bool, commit);
+
+    const QString path = m_dir->filePath(QStringLiteral("out.txt"));
+    // What any new file in the folder gets (the umask decides): the output's
+    // permissions when it is new.
+    const QFileDevice::Permissions plain = QFileInfo(writeFile(QStringLiteral("plain"), "x")).permissions();
+    QFileDevice::Permissions kept = plain;
+    if (!earlier.isNull()) {
+        writeFile(QStringLiteral("out.txt"), earlier);
+        kept = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, kept));
+    }
+    const QStringList before = entries();
+    const QByteArray joined = QByteArray("joined ").repeated(1000);
+    {
+        JoinOutputFile file(path);
+        QVERIFY(file.open());
+        QCOMPARE(file.replaces(), !earlier.isNull());
+        QVERIFY(file.write(joined.left(10)));
+        QVERIFY(file.write(joined.mid(10)));
+        QVERIFY(file.flush());
+        if (appears)
+            writeFile(QStringLiteral("out.txt"), "someone else's");
+        if (commit)
+            QVERIFY(file.commit());
+    }
+    if (!commit) {
+        QCOMPARE(entries(), before);
+        QCOMPARE(readFile(path), earlier.isNull() ? QByteArray("<cannot read>") : earlier);
+        return;
+    }
+    QCOMPARE(readFile(path), joined);
+    QCOMPARE(entries(), (QStringList{QStringLiteral("out.txt"), QStringLiteral("plain")}));
+    // The User flags only repeat the Owner ones for the user running the test.
+    const auto fileModes = [](QFileDevice::Permissions p) {
+        return p & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    if (!appears)
+        QCOMPARE(fileModes(QFileInfo(path).permissions()), fileModes(kept));
 }
 
 QTEST_GUILESS_MAIN(TestTextJoin)

@@ -1,0 +1,126 @@
+#include "join/joinoutputfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+namespace {
+constexpr int CreateAttempts = 16;
+constexpr qint64 CopyBytes = 1 << 20;
+
+// A name beside `path` that nothing has, made the way QSaveFile makes its own.
+QString temporaryNameFor(const QString &path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = path + QLatin1Char('.');
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+}
+
+JoinOutputFile::JoinOutputFile(const QString &path)
+    : m_path(path)
+{
+}
+
+JoinOutputFile::~JoinOutputFile()
+{
+    // Deleting an open QSaveFile removes its temporary file without syncing it.
+    m_replace.reset();
+    if (m_fresh) {
+        m_fresh->close();
+        m_fresh->remove();
+    }
+}
+
+bool JoinOutputFile::open()
+{
+    const QFileInfo info(m_path);
+    // A link, even a dangling one, is written through as QSaveFile does.
+    if (info.exists() || info.isSymLink()) {
+        auto file = std::make_unique<QSaveFile>(m_path);
+        // Never truncate the named file in place: a failed join must leave it as it was.
+        file->setDirectWriteFallback(false);
+        if (!file->open(QIODevice::WriteOnly))
+            return false;
+        m_replace = std::move(file);
+        return true;
+    }
+    // Not QTemporaryFile: it creates files only the owner may read, where a new
+    // output should get the permissions any new file gets.
+    for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
+        auto file = std::make_unique<QFile>(temporaryNameFor(m_path));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_fresh = std::move(file);
+            return true;
+        }
+        if (file->error() != QFileDevice::OpenError || !file->exists())
+            return false;
+    }
+    return false;
+}
+
+bool JoinOutputFile::write(QByteArrayView bytes)
+{
+    QFileDevice *file = m_replace ? static_cast<QFileDevice *>(m_replace.get()) : m_fresh.get();
+    return file && file->write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+bool JoinOutputFile::flush()
+{
+    QFileDevice *file = m_replace ? static_cast<QFileDevice *>(m_replace.get()) : m_fresh.get();
+    return file && file->flush();
+}
+
+bool JoinOutputFile::commit()
+{
+    if (m_replace) {
+        const bool committed = m_replace->commit();
+        m_replace.reset();
+        return committed;
+    }
+    return m_fresh && commitNew();
+}
+
+bool JoinOutputFile::commitNew()
+{
+    if (!m_fresh->flush())
+        return false;
+    m_fresh->close();
+    if (m_fresh->error() != QFileDevice::NoError)
+        return false;
+    // QFile::rename never overwrites: a file that took the name meanwhile is
+    // replaced the careful way instead.
+    if (m_fresh->rename(m_path)) {
+        m_fresh.reset();
+        return true;
+    }
+    return QFileInfo::exists(m_path) && replaceWithTemporary();
+}
+
+// Copies the written temporary file over a file that appeared under the name
+// while the join ran, through QSaveFile, and drops the temporary file.
+bool JoinOutputFile::replaceWithTemporary()
+{
+    if (!m_fresh->open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(m_path);
+    target.setDirectWriteFallback(false);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    for (;;) {
+        const QByteArray bytes = m_fresh->read(CopyBytes);
+        if (bytes.isEmpty())
+            break;
+        if (target.write(bytes) != bytes.size())
+            return false;
+    }
+    if (!m_fresh->atEnd() || !target.commit())
+        return false;
+    m_fresh->close();
+    m_fresh->remove();
+    m_fresh.reset();
+    return true;
+}
