@@ -267,7 +267,7 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
         return decided(encoding, EncodingRound::Utf8, QStringLiteral("UTF-8"), head);
     // 3. The detector knows UTF-16 and UTF-32 only by their mark. Both need a
     //    zero byte or a non-ASCII one: plain ASCII text goes on to the detector.
-    const bool zero = std::memchr(head.constData(), 0, size_t(head.size())) != nullptr;
+    const bool zero = head.contains(char(0));
     if (zero || !ascii) {
         if (const char *form = unicodeForm(head))
             return decided(encoding, EncodingRound::Unicode, QString::fromLatin1(form), head);
