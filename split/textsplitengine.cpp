@@ -1,5 +1,6 @@
 #include "split/textsplitengine.h"
 
+#include "settings/splitchoices.h"
 #include "split/partwriter.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
@@ -107,7 +108,7 @@ int TextSplitEngine::prepareText()
     length = -1;
     // Way 1 reads the input twice: once to count, once to cut.
     m_readBefore = 0;
-    m_readTotal = input.size() * (settings.SplitWay == 1 ? 2 : 1);
+    m_readTotal = input.size() * (settings.SplitWay == SplitByPartNum ? 2 : 1);
     if (startText() != 0)
         return fail(splittexts::readFailed());
     if (atTextEnd(0)) {
@@ -345,7 +346,7 @@ int TextSplitEngine::splitBySeparateString()
     const int place = settings.SeparateStringPlace;
     if (separator.isEmpty())
         return fail(splittexts::emptySeparator());
-    if (place < 0 || place > 2)
+    if (!isSeparatorPlace(place))
         return fail(splittexts::badSeparatorPlace());
     return runParts([&](qint64 n) { return writeToSeparator(separator, n, place); });
 }
@@ -357,7 +358,7 @@ int TextSplitEngine::splitBySeparateRegex()
     const int place = settings.SeparateStringPlace;
     if (pattern.isEmpty())
         return fail(splittexts::emptyRegex());
-    if (place < 0 || place > 2)
+    if (!isSeparatorPlace(place))
         return fail(splittexts::badSeparatorPlace());
     RegexSearch expression;
     if (expression.compile(pattern) != 0) {
@@ -488,9 +489,9 @@ qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int
 {
     writeHead();
     const qint64 start = position;
-    // The part before ended right before its separator (places 1 and 2).
-    if (n > 1 && place != 0) {
-        if (place == 1)
+    // The part before ended right before its separator (in the lower part or dropped).
+    if (n > 1 && place != SeparatorInUpperPart) {
+        if (place == SeparatorInLowerPart)
             writeInput(position, position + separator.size());
         position += separator.size();
     }
@@ -516,7 +517,7 @@ qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int
     if (at < 0)
         takeRest();
     else
-        take(place == 0 ? at + size : at);
+        take(place == SeparatorInUpperPart ? at + size : at);
     flushTaken();
     return position - start;
 }
@@ -588,8 +589,8 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
 {
     writeHead();
     const qint64 start = position;
-    if (n > 1 && place != 0) {
-        if (place == 1)
+    if (n > 1 && place != SeparatorInUpperPart) {
+        if (place == SeparatorInLowerPart)
             writeInput(position, position + lastMatchLength);
         position += lastMatchLength;
     }
@@ -625,10 +626,10 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     if (result == RegexSearch::NoMatch) {
         takeRest();
     } else {
-        // The next part starts with the match's own bytes (place 1) or after
+        // The next part starts with the match's own bytes (in the lower part) or after
         // them: only its length is kept, not a copy of a possibly long text.
         lastMatchLength = matched;
-        take(place == 0 ? at + matched : at);
+        take(place == SeparatorInUpperPart ? at + matched : at);
     }
     flushTaken();
     return position - start;

@@ -1,5 +1,6 @@
 #include "split/textsplittask.h"
 
+#include "settings/splitchoices.h"
 #include "textio/textencoding.h"
 
 TextSplitTask::TextSplitTask(QObject *parent) : FileTask(parent) {}
@@ -26,11 +27,11 @@ int TextSplitTask::doTask()
     }
     int result = 0;
     switch (settings.SplitWay) {
-    case 1: result = m_engine.splitByPartNum(); break;
-    case 2: result = m_engine.splitByPartSize(); break;
-    case 3: result = m_engine.splitByPartLine(); break;
-    case 4: result = m_engine.splitBySeparateString(); break;
-    case 5: result = m_engine.splitBySeparateRegex(); break;
+    case SplitByPartNum: result = m_engine.splitByPartNum(); break;
+    case SplitByPartSize: result = m_engine.splitByPartSize(); break;
+    case SplitByPartLine: result = m_engine.splitByPartLine(); break;
+    case SplitBySeparateString: result = m_engine.splitBySeparateString(); break;
+    case SplitBySeparateRegex: result = m_engine.splitBySeparateRegex(); break;
     default: break;
     }
     // A way refused before its first part leaves its failure with the engine only.

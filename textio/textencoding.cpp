@@ -3,6 +3,7 @@
 #include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
 #include "textio/textcharset.h"
+#include "textio/unicodeform.h"
 
 #include <QTextCodec>
 
@@ -48,8 +49,9 @@ int markBytesFor(const QTextCodec *codec, const QByteArray &head)
     if (markCodec && markCodec->mibEnum() == mib)
         return mark->size;
     // "UTF-16" and "UTF-32" take either order from the mark.
-    const bool utf16 = mib == 1015 && std::strncmp(mark->name, "UTF-16", 6) == 0;
-    const bool utf32 = mib == 1017 && std::strncmp(mark->name, "UTF-32", 6) == 0;
+    const auto form = unicodeEncodingOf(codec);
+    const bool utf16 = form == QStringConverter::Utf16 && std::strncmp(mark->name, "UTF-16", 6) == 0;
+    const bool utf32 = form == QStringConverter::Utf32 && std::strncmp(mark->name, "UTF-32", 6) == 0;
     return utf16 || utf32 ? mark->size : 0;
 }
 

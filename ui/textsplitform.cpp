@@ -2,6 +2,7 @@
 #include "ui_textsplitform.h"
 
 #include "ui/createform.h"
+#include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
 #include "tasks/inputfiles.h"
@@ -244,8 +245,8 @@ void TextSplitForm::loadSettings()
     ui->lePath->setText(cfg.Path);
     // An exclusive group cannot be emptied: an unknown way keeps the way that is
     // checked now (way 1 at construction), and the next save stores that.
-    if (cfg.SplitWay >= 1 && cfg.SplitWay <= 5)
-        ways()[std::size_t(cfg.SplitWay - 1)]->setChecked(true);
+    if (isSplitWay(cfg.SplitWay))
+        ways()[std::size_t(cfg.SplitWay - SplitByPartNum)]->setChecked(true);
     ui->sbFileNum->setValue(cfg.PartNum);
     ui->cbFileSize->setCurrentText(cfg.PartSize);
     ui->sbFileLine->setValue(cfg.PartLine);
@@ -270,7 +271,7 @@ void TextSplitForm::saveSettings()
     const std::array<QAbstractButton *, 5> buttons = ways();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (buttons[i]->isChecked()) {
-            cfg.SplitWay = int(i) + 1;
+            cfg.SplitWay = SplitByPartNum + int(i);
             break;
         }
     }

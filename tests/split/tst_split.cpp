@@ -3,6 +3,7 @@
 #include "oddfiles.h"
 #include "wholetextsplit.h"
 
+#include "settings/splitchoices.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
@@ -13,6 +14,7 @@
 #include "textio/textcharset.h"
 #include "textio/codeclookup.h"
 #include "textio/textdecode.h"
+#include "textio/unicodeform.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -1085,7 +1087,7 @@ void TestSplit::streamMatchesWhole()
         settings.SplitWay = way > 0 ? way : 1 + int(random.bounded(5));
         // Where PCRE2 goes on after a lone surrogate depends on where its search
         // began, so expressions meet only well-formed text here.
-        const qsizetype usable = settings.SplitWay == 5 && utf16 ? pieces.size() - 2 : pieces.size();
+        const qsizetype usable = settings.SplitWay == SplitBySeparateRegex && utf16 ? pieces.size() - 2 : pieces.size();
         QString text = lead ? leadLine : QString();
         const int count = 1 + int(random.bounded(30));
         for (int i = 0; i < count; ++i)
@@ -1115,7 +1117,7 @@ void TestSplit::streamMatchesWhole()
             const qsizetype leadBytes = qMin(codec->fromUnicode(leadLine).size(), input.size());
             for (int i = 0; i < 3; ++i) {
                 const qsizetype at = leadBytes + random.bounded(int(input.size() - leadBytes + 1));
-                input.insert(at, codec->mibEnum() == 106 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
+                input.insert(at, unicodeFormOf(codec) == UnicodeForm::Utf8 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
                                                                                    : pick(random, hostile));
             }
         }
