@@ -68,6 +68,10 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
     enables(ui->rbWithSeparateRegex,
             {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace});
     enables(ui->cbPartHeadAddText, {ui->tePartHeadText});
+    // Each item carries the place it stands for, which is what the settings keep.
+    ui->cbSeparateStringPlace->addItem(tr("分割字符串放在上块"), SeparatorInUpperPart);
+    ui->cbSeparateStringPlace->addItem(tr("分割字符串放在下块"), SeparatorInLowerPart);
+    ui->cbSeparateStringPlace->addItem(tr("分割字符串不保存"), SeparatorDropped);
     enables(ui->cbPartTailAddText, {ui->tePartTailText});
 
     for (QAbstractButton *way : ways())
@@ -254,7 +258,7 @@ void TextSplitForm::loadSettings()
     ui->leSeparateRegex->setText(cfg.SeparateRegex);
     ui->cbPartExpandLineEnd->setChecked(cfg.PartExpandLineEnd);
     ui->cbIgnoreEmptyLine->setChecked(cfg.IgnoreEmptyLine);
-    ui->cbSeparateStringPlace->setCurrentIndex(cfg.SeparateStringPlace);
+    ui->cbSeparateStringPlace->setCurrentIndex(ui->cbSeparateStringPlace->findData(cfg.SeparateStringPlace));
     ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
     ui->tePartHeadText->setPlainText(cfg.PartHeadText);
     ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
@@ -282,7 +286,9 @@ void TextSplitForm::saveSettings()
     cfg.SeparateRegex = ui->leSeparateRegex->text();
     cfg.PartExpandLineEnd = ui->cbPartExpandLineEnd->isChecked();
     cfg.IgnoreEmptyLine = ui->cbIgnoreEmptyLine->isChecked();
-    cfg.SeparateStringPlace = ui->cbSeparateStringPlace->currentIndex();
+    // An unknown place in the file leaves no item current: it is kept as -1, which the job refuses.
+    const QVariant place = ui->cbSeparateStringPlace->currentData();
+    cfg.SeparateStringPlace = place.isValid() ? place.toInt() : -1;
     cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
     cfg.PartHeadText = ui->tePartHeadText->toPlainText();
     cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();
