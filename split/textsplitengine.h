@@ -2,7 +2,7 @@
 
 #include "settings/xcfgtextsplit.h"
 #include "split/regexsearch.h"
-#include "split/textwindow.h"
+#include "split/decodedwindow.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textencoding.h"
 
@@ -99,7 +99,7 @@ private:
 
     QTextCodec *m_codec = nullptr;   // decodes the input
     QTextCodec *m_writer = nullptr;  // writes the parts in the input's own form
-    TextWindow m_window;
+    DecodedWindow m_window;
     qint64 m_taken = 0;   // end of the text the open part has taken so far
     qint64 m_keepBack = 2; // characters before position the way may look at
     std::unique_ptr<PartWriter> m_part;
