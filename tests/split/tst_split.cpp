@@ -853,9 +853,9 @@ void TestSplit::bytesExact()
     QFETCH(QByteArray, input);
     QFETCH(QString, detected);
     QFETCH(int, mark);
-    TextCharset charset;
-    QCOMPARE(charset.detect(input, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, detected);
+    TextCharset found;
+    QCOMPARE(found.detect(input, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, detected);
     QVERIFY(writeFile(m_input, input));
     const bool large = input.size() > 1024 * 1024;
     const QList<XCfgTextSplit> ways { way1(3, false), way2(large ? "300000" : "7", false), way3(large ? 5000 : 1, false),

@@ -128,12 +128,12 @@ void TestTextIo::families()
     QFETCH(QString, text);
     QFETCH(QByteArray, written);
 
-    TextCharset charset;
-    QCOMPARE(charset.detect(bytes, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, detected);
+    TextCharset found;
+    QCOMPARE(found.detect(bytes, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, detected);
 
-    QTextCodec *codec = codecForCharsetName(charset.codecName());
-    QVERIFY2(codec, qPrintable(charset.codecName()));
+    QTextCodec *codec = codecForCharsetName(found.codecName());
+    QVERIFY2(codec, qPrintable(found.codecName()));
     QCOMPARE(decodeText(codec, bytes), text);
 
     QTextCodec *writer = codecForWriting(codec, bytes);
@@ -219,9 +219,9 @@ void TestTextIo::everyDetectorName_data()
 void TestTextIo::everyDetectorName()
 {
     QFETCH(QString, name);
-    TextCharset charset;
-    charset.charset = name;
-    QVERIFY(codecForCharsetName(charset.codecName()));
+    TextCharset found;
+    found.charset = name;
+    QVERIFY(codecForCharsetName(found.codecName()));
 }
 
 // VISCII's letters in the C0 range and the upper half, both ways.
@@ -259,11 +259,11 @@ void TestTextIo::thaiRoundTrip()
 
 void TestTextIo::emptyInput()
 {
-    TextCharset charset;
-    charset.charset = QStringLiteral("stale");
-    QCOMPARE(charset.detect(QByteArray(), TextCharset::SampleBytes), 0);
-    QVERIFY(charset.charset.isEmpty());
-    QVERIFY(!codecForCharsetName(charset.codecName()));
+    TextCharset found;
+    found.charset = QStringLiteral("stale");
+    QCOMPARE(found.detect(QByteArray(), TextCharset::SampleBytes), 0);
+    QVERIFY(found.charset.isEmpty());
+    QVERIFY(!codecForCharsetName(found.codecName()));
 }
 
 // Only the first maxBytes count: plain ASCII up front hides what follows.
@@ -271,11 +271,11 @@ void TestTextIo::sampleBound()
 {
     const QByteArray head = repeated(kEnglish, 4).toUtf8();
     const QByteArray bytes = head + encoded("GB18030", repeated(kHans, 3));
-    TextCharset charset;
-    QCOMPARE(charset.detect(bytes, int(head.size())), 0);
-    QCOMPARE(charset.charset, QStringLiteral("ASCII"));
-    QCOMPARE(charset.detect(bytes, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+    TextCharset found;
+    QCOMPARE(found.detect(bytes, int(head.size())), 0);
+    QCOMPARE(found.charset, QStringLiteral("ASCII"));
+    QCOMPARE(found.detect(bytes, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, QStringLiteral("GB18030"));
 }
 
 void TestTextIo::detectFile()
@@ -288,27 +288,27 @@ void TestTextIo::detectFile()
     file.write(encoded("GB18030", repeated(kHans, 3)));
     file.close();
 
-    TextCharset charset;
-    QCOMPARE(charset.detectFile(path, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+    TextCharset found;
+    QCOMPARE(found.detectFile(path, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, QStringLiteral("GB18030"));
 
     const QString empty = dir.filePath(QStringLiteral("empty.txt"));
     QFile emptyFile(empty);
     QVERIFY(emptyFile.open(QIODevice::WriteOnly));
     emptyFile.close();
-    QCOMPARE(charset.detectFile(empty, TextCharset::SampleBytes), 0);
-    QVERIFY(charset.charset.isEmpty());
+    QCOMPARE(found.detectFile(empty, TextCharset::SampleBytes), 0);
+    QVERIFY(found.charset.isEmpty());
 }
 
 void TestTextIo::detectFileMissing()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing.txt"));
-    TextCharset charset;
-    charset.charset = QStringLiteral("GB18030");
+    TextCharset found;
+    found.charset = QStringLiteral("GB18030");
     LogCapture log;
-    QCOMPARE(charset.detectFile(path, TextCharset::SampleBytes), -1);
-    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+    QCOMPARE(found.detectFile(path, TextCharset::SampleBytes), -1);
+    QCOMPARE(found.charset, QStringLiteral("GB18030"));
     QCOMPARE(log.lines(), QStringList { QStringLiteral("\"无法打开文件。file=\" \"%1\" ").arg(path) });
 }
 
