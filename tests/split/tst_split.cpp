@@ -1,6 +1,8 @@
 #include "splitrun.h"
 #include "childprocess.h"
+#include "everydayprose.h"
 #include "oddfiles.h"
+#include "randombytes.h"
 #include "wholetextsplit.h"
 
 #include "settings/splitchoices.h"
@@ -101,7 +103,23 @@ const QString kChineseLead = QStringLiteral("这是一段用来测试文件分�
 // The engine's real read size.
 constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
 
+// The path helpers under test, each called with a row's two texts: the second
+// is unused by the helpers of one path, and a part number for partFileName.
+struct PathHelper
+{
+    QString (*call)(const QString &a, const QString &b);
+};
+
+const PathHelper kTrimChars { [](const QString &a, const QString &b) { return trimChars(a, b); } };
+const PathHelper kFileNameOf { [](const QString &a, const QString &) { return fileNameOf(a); } };
+const PathHelper kBaseNameOf { [](const QString &a, const QString &) { return baseNameOf(a); } };
+const PathHelper kSuffixOf { [](const QString &a, const QString &) { return suffixOf(a); } };
+const PathHelper kJoinPath { [](const QString &a, const QString &b) { return joinPath(a, b); } };
+const PathHelper kPartFileName { [](const QString &a, const QString &b) { return partFileName(a, b.toLongLong()); } };
+
 } // namespace
+
+Q_DECLARE_METATYPE(PathHelper)
 
 class TestSplit : public QObject
 {
@@ -131,12 +149,12 @@ private slots:
     void stopWithinAPass_data();
     void stopWithinAPass();
     void randomInvariants();
+    void familiesWriteBack_data();
+    void familiesWriteBack();
     void bytesExact_data();
     void bytesExact();
     void shiftStateParts_data();
     void shiftStateParts();
-    void chunkDecoding_data();
-    void chunkDecoding();
     void streamMatchesWhole_data();
     void streamMatchesWhole();
     void windowEdges_data();
@@ -163,58 +181,45 @@ void TestSplit::init()
 
 void TestSplit::paths_data()
 {
-    QTest::addColumn<QString>("function");
+    QTest::addColumn<PathHelper>("helper");
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("trimChars") << "trimChars" << "/\\a/b\\/" << "/\\" << "a/b";
-    QTest::newRow("trimChars none") << "trimChars" << "xay" << "b" << "xay";
-    QTest::newRow("fileNameOf windows") << "fileNameOf" << "C:\\data\\novel.txt" << "" << "novel.txt";
-    QTest::newRow("fileNameOf unix") << "fileNameOf" << "/data/novel.txt" << "" << "novel.txt";
-    QTest::newRow("fileNameOf trailing") << "fileNameOf" << "/data/dir/" << "" << "dir";
-    QTest::newRow("fileNameOf bare") << "fileNameOf" << "novel.txt" << "" << "novel.txt";
-    QTest::newRow("baseNameOf") << "baseNameOf" << "archive.tar.gz" << "" << "archive.tar";
-    QTest::newRow("baseNameOf no dot") << "baseNameOf" << "README" << "" << "";
-    QTest::newRow("baseNameOf leading dot") << "baseNameOf" << ".profile" << "" << "";
-    QTest::newRow("suffixOf") << "suffixOf" << "C:\\data\\novel.txt" << "" << "txt";
-    QTest::newRow("suffixOf dotted folder") << "suffixOf" << "/vol.2/notes" << "" << "2/notes";
-    QTest::newRow("suffixOf leading dot only") << "suffixOf" << ".profile" << "" << "";
-    QTest::newRow("joinPath") << "joinPath" << "/out" << "a.01.txt" << "/out/a.01.txt";
-    QTest::newRow("joinPath trailing slashes") << "joinPath" << "/out//" << "//a.01.txt" << "/out/a.01.txt";
-    QTest::newRow("joinPath trailing backslash") << "joinPath" << "out\\" << "\\a.01.txt" << "out/a.01.txt";
-    QTest::newRow("part 1") << "partFileName" << "/data/novel.txt" << "1" << "novel.01.txt";
-    QTest::newRow("part 100") << "partFileName" << "/data/novel.txt" << "100" << "novel.100.txt";
-    QTest::newRow("part tar.gz") << "partFileName" << "/data/archive.tar.gz" << "2" << "archive.tar.02.gz";
-    QTest::newRow("part README") << "partFileName" << "/data/README" << "1" << "README.01";
-    QTest::newRow("part README 100") << "partFileName" << "/data/README" << "100" << "README.100";
-    QTest::newRow("part LICENSE, windows path") << "partFileName" << "C:\\data\\LICENSE" << "2" << "LICENSE.02";
-    QTest::newRow("part .profile") << "partFileName" << "/home/u/.profile" << "1" << ".01.profile";
-    QTest::newRow("part dotted folder") << "partFileName" << "/vol.2/notes" << "1" << "notes.01";
-    QTest::newRow("part trailing dot") << "partFileName" << "/data/notes." << "1" << "notes.01.";
-    QTest::newRow("part windows path") << "partFileName" << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
+    QTest::newRow("trimChars") << kTrimChars << "/\\a/b\\/" << "/\\" << "a/b";
+    QTest::newRow("trimChars none") << kTrimChars << "xay" << "b" << "xay";
+    QTest::newRow("fileNameOf windows") << kFileNameOf << "C:\\data\\novel.txt" << "" << "novel.txt";
+    QTest::newRow("fileNameOf unix") << kFileNameOf << "/data/novel.txt" << "" << "novel.txt";
+    QTest::newRow("fileNameOf trailing") << kFileNameOf << "/data/dir/" << "" << "dir";
+    QTest::newRow("fileNameOf bare") << kFileNameOf << "novel.txt" << "" << "novel.txt";
+    QTest::newRow("baseNameOf") << kBaseNameOf << "archive.tar.gz" << "" << "archive.tar";
+    QTest::newRow("baseNameOf no dot") << kBaseNameOf << "README" << "" << "";
+    QTest::newRow("baseNameOf leading dot") << kBaseNameOf << ".profile" << "" << "";
+    QTest::newRow("suffixOf") << kSuffixOf << "C:\\data\\novel.txt" << "" << "txt";
+    QTest::newRow("suffixOf dotted folder") << kSuffixOf << "/vol.2/notes" << "" << "2/notes";
+    QTest::newRow("suffixOf leading dot only") << kSuffixOf << ".profile" << "" << "";
+    QTest::newRow("joinPath") << kJoinPath << "/out" << "a.01.txt" << "/out/a.01.txt";
+    QTest::newRow("joinPath trailing slashes") << kJoinPath << "/out//" << "//a.01.txt" << "/out/a.01.txt";
+    QTest::newRow("joinPath trailing backslash") << kJoinPath << "out\\" << "\\a.01.txt" << "out/a.01.txt";
+    QTest::newRow("part 1") << kPartFileName << "/data/novel.txt" << "1" << "novel.01.txt";
+    QTest::newRow("part 100") << kPartFileName << "/data/novel.txt" << "100" << "novel.100.txt";
+    QTest::newRow("part tar.gz") << kPartFileName << "/data/archive.tar.gz" << "2" << "archive.tar.02.gz";
+    QTest::newRow("part README") << kPartFileName << "/data/README" << "1" << "README.01";
+    QTest::newRow("part README 100") << kPartFileName << "/data/README" << "100" << "README.100";
+    QTest::newRow("part LICENSE, windows path") << kPartFileName << "C:\\data\\LICENSE" << "2" << "LICENSE.02";
+    QTest::newRow("part .profile") << kPartFileName << "/home/u/.profile" << "1" << ".01.profile";
+    QTest::newRow("part dotted folder") << kPartFileName << "/vol.2/notes" << "1" << "notes.01";
+    QTest::newRow("part trailing dot") << kPartFileName << "/data/notes." << "1" << "notes.01.";
+    QTest::newRow("part windows path") << kPartFileName << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
 }
 
 void TestSplit::paths()
 {
-    QFETCH(QString, function);
+    QFETCH(PathHelper, helper);
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(QString, expected);
-    QString actual;
-    if (function == QLatin1String("trimChars"))
-        actual = trimChars(a, b);
-    else if (function == QLatin1String("fileNameOf"))
-        actual = fileNameOf(a);
-    else if (function == QLatin1String("baseNameOf"))
-        actual = baseNameOf(a);
-    else if (function == QLatin1String("suffixOf"))
-        actual = suffixOf(a);
-    else if (function == QLatin1String("joinPath"))
-        actual = joinPath(a, b);
-    else
-        actual = partFileName(a, b.toLongLong());
-    QCOMPARE(actual, expected);
+    QCOMPARE(helper.call(a, b), expected);
 }
 
 void TestSplit::sizeText_data()
@@ -812,6 +817,26 @@ QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int
 }
 }
 
+// An input of each encoding family, split a line per part, is written back in
+// its own form, without any mark.
+void TestSplit::familiesWriteBack_data()
+{
+    addEncodingFamilyRows();
+}
+
+void TestSplit::familiesWriteBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, written);
+    QVERIFY(writeFile(m_input, bytes));
+    XCfgTextSplit settings = splitSettings(m_input, m_out, SplitByPartLine);
+    settings.PartLine = 1;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts.size(), 3);
+    QCOMPARE(run.parts.join(), written);
+}
+
 // Parts put together are the input's bytes after its mark, whatever the
 // encoding and whatever bytes it holds: sequences that decoding and encoding
 // again would change, invalid bytes, a foreign tail the detector never saw.
@@ -920,80 +945,6 @@ void TestSplit::shiftStateParts()
             joined += found->toUnicode(part);
         }
         QCOMPARE(joined, decodeText(found, input));
-    }
-}
-
-namespace {
-QString pick(QRandomGenerator &random, const QStringList &from)
-{
-    return from.at(int(random.bounded(int(from.size()))));
-}
-
-QByteArray pick(QRandomGenerator &random, const QList<QByteArray> &from)
-{
-    return from.at(int(random.bounded(int(from.size()))));
-}
-
-// Bytes that decoders find hard: marks, cut and invalid sequences, encoded
-// surrogates, lone surrogate units, terminators.
-QByteArray randomBytes(QRandomGenerator &random, int count)
-{
-    static const QList<QByteArray> pieces {
-        "a", "\n", "\r", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3\xA9", "\x80", "\xE4\xB8", "\xF0\x9F",
-        "\xC0\x80", "\xED\xA0\x80", "\xFF", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xF4\x90\x80\x80",
-        "\xE0\x80\x80", "\xC2", "\xD8", "\xDC", QByteArray(1, '\0'), "\x81\x30", "\x84\x31\x95\x33", "\x1B$B",
-        "a run of ASCII longer than sixteen bytes",
-    };
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes += random.bounded(3) == 0 ? QByteArray(1, char(random.bounded(256)))
-                                        : pieces.at(int(random.bounded(int(pieces.size()))));
-    return bytes;
-}
-}
-
-// The pieces of a chunked decoding put together are the text of the one-call
-// decoding, whatever the chunk size; a piece taken as well-formed UTF-8 holds
-// exactly the UTF-8 form of its text, and the quick check of well-formed UTF-8
-// agrees with Qt's.
-void TestSplit::chunkDecoding_data()
-{
-    QTest::addColumn<QByteArray>("codec");
-    for (const char *codec : { "UTF-8", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF-32", "UTF-32BE", "GB18030",
-                               "Big5", "Shift_JIS", "ISO-2022-JP", "windows-1252" })
-        QTest::newRow(codec) << QByteArray(codec);
-}
-
-void TestSplit::chunkDecoding()
-{
-    QFETCH(QByteArray, codec);
-    QTextCodec *found = QTextCodec::codecForName(codec);
-    QVERIFY(found);
-    QRandomGenerator random(qHash(codec));
-    // Besides random bytes: a U+FEFF with an invalid byte after it at every
-    // piece start but the first, which only a mark at byte 0 may be.
-    QList<QByteArray> inputs;
-    for (qsizetype chunk : { 4, 5, 7, 64 }) {
-        QByteArray block = QByteArray("\xEF\xBB\xBF\xFF", 4) + QByteArray(chunk - 4, 'a');
-        inputs.append(QByteArray(chunk, 'a') + block.repeated(4));
-    }
-    for (int round = 0; round < 300; ++round)
-        inputs.append(randomBytes(random, int(random.bounded(16))));
-    for (QByteArray &bytes : inputs) {
-        QCOMPARE(isWellFormedUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
-        const QString whole = decodeText(found, bytes);
-        for (qsizetype chunk : { 1, 2, 3, 4, 5, 7, 64 }) {
-            QBuffer buffer(&bytes);
-            QVERIFY(buffer.open(QIODevice::ReadOnly));
-            ChunkDecoder decoder(found, &buffer, chunk);
-            QString text;
-            for (qsizetype from = 0; decoder.next(&text) >= 0; from = text.size()) {
-                if (decoder.pieceIsUtf8())
-                    QCOMPARE(decoder.pieceBytes().toByteArray(), QStringView(text).mid(from).toUtf8());
-            }
-            QVERIFY(decoder.atEnd() && !decoder.failed());
-            QVERIFY2(text == whole, qPrintable(QStringLiteral("%1 chunk %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(chunk)));
-        }
     }
 }
 
