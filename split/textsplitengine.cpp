@@ -101,7 +101,7 @@ int TextSplitEngine::prepareText()
     m_codec = encoding.codec;
     if (!m_codec)
         return fail(splittexts::cannotDecode());
-    logitems::info({ QStringLiteral("源文件编码："), encoding.label(), quoted(settings.File) });
+    logitems::info({ splittexts::logInputEncoding(), encoding.label(), quoted(settings.File) });
     m_writer = codecForWriting(m_codec, head);
 
     position = 0;
@@ -222,7 +222,7 @@ int TextSplitEngine::openPart(qint64 n)
     if (!m_part->open())
         return fail(splittexts::cannotCreatePart());
     m_partOpened = true;
-    logitems::info({ QStringLiteral("开始块文件分割："), quoted(partPath) });
+    logitems::info({ splittexts::logPartStarted(), quoted(partPath) });
     if (task) {
         task->code = 0;
         task->message.clear();
@@ -240,7 +240,7 @@ void TextSplitEngine::closePart()
     }
     if (m_window.failed() && code == 0)
         fail(splittexts::readFailed());
-    logitems::info({ QStringLiteral("完成块文件分割："), quoted(partPath) });
+    logitems::info({ splittexts::logPartFinished(), quoted(partPath) });
     if (task) {
         task->code = code;
         task->message = message;
@@ -309,7 +309,7 @@ int TextSplitEngine::runParts(const BodyWriter &writeBody)
 
 int TextSplitEngine::splitByPartNum()
 {
-    logHeading(QStringLiteral("开始【按块文件个数】分割文件："));
+    logHeading(splittexts::logByPartNum());
     // The part's size needs the text's length: a decoding pass that keeps nothing.
     length = countText();
     if (length < 0)
@@ -321,7 +321,7 @@ int TextSplitEngine::splitByPartNum()
 
 int TextSplitEngine::splitByPartSize()
 {
-    logHeading(QStringLiteral("开始【按块文件大小】分割文件："));
+    logHeading(splittexts::logByPartSize());
     const qint64 amount = parseSizeText(settings.PartSize);
     if (amount < 1)
         return fail(splittexts::badPartSize());
@@ -331,7 +331,7 @@ int TextSplitEngine::splitByPartSize()
 
 int TextSplitEngine::splitByPartLine()
 {
-    logHeading(QStringLiteral("开始【按块文件行数】分割文件："));
+    logHeading(splittexts::logByPartLine());
     const qint64 lines = settings.PartLine;
     if (lines < 1)
         return fail(splittexts::badPartLine());
@@ -341,7 +341,7 @@ int TextSplitEngine::splitByPartLine()
 
 int TextSplitEngine::splitBySeparateString()
 {
-    logHeading(QStringLiteral("开始【按分割字符串】分割文件："));
+    logHeading(splittexts::logBySeparateString());
     const QString separator = settings.SeparateString;
     const int place = settings.SeparateStringPlace;
     if (separator.isEmpty())
@@ -353,7 +353,7 @@ int TextSplitEngine::splitBySeparateString()
 
 int TextSplitEngine::splitBySeparateRegex()
 {
-    logHeading(QStringLiteral("开始【按正则表达式】分割文件："));
+    logHeading(splittexts::logBySeparateRegex());
     const QString pattern = settings.SeparateRegex;
     const int place = settings.SeparateStringPlace;
     if (pattern.isEmpty())
@@ -363,8 +363,8 @@ int TextSplitEngine::splitBySeparateRegex()
     RegexSearch expression;
     if (expression.compile(pattern) != 0) {
         fail(splittexts::badRegex());
-        logitems::info({ QStringLiteral("正则表达式："), quoted(pattern), QStringLiteral("错误："),
-                         quoted(expression.errorText()), QStringLiteral("位置："),
+        logitems::info({ splittexts::logRegex(), quoted(pattern), splittexts::logError(),
+                         quoted(expression.errorText()), splittexts::logErrorOffset(),
                          QString::number(expression.errorOffset()) });
         return -1;
     }
@@ -619,8 +619,8 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     if (result == RegexSearch::Error) {
         m_taken = position;
         fail(splittexts::runawayRegex());
-        logitems::info({ QStringLiteral("正则表达式："), quoted(settings.SeparateRegex),
-                         QStringLiteral("错误："), quoted(expression.errorText()) });
+        logitems::info({ splittexts::logRegex(), quoted(settings.SeparateRegex),
+                         splittexts::logError(), quoted(expression.errorText()) });
         return -1;
     }
     if (result == RegexSearch::NoMatch) {
