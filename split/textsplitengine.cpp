@@ -3,9 +3,9 @@
 #include "settings/splitchoices.h"
 #include "split/partwriter.h"
 #include "split/splitpaths.h"
+#include "split/splitreport.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
-#include "split/textsplittask.h"
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
@@ -22,7 +22,7 @@
 
 using logitems::quoted;
 
-TextSplitEngine::TextSplitEngine() = default;
+TextSplitEngine::TextSplitEngine(SplitReport *report) : m_report(report) {}
 
 TextSplitEngine::~TextSplitEngine() = default;
 
@@ -179,8 +179,8 @@ bool TextSplitEngine::fetch()
 
 void TextSplitEngine::reportRead()
 {
-    if (task)
-        task->reportProgress(m_readBefore + input.pos(), m_readTotal);
+    if (m_report)
+        m_report->bytesRead(m_readBefore + input.pos(), m_readTotal);
 }
 
 bool TextSplitEngine::atTextEnd(qint64 pos)
@@ -223,11 +223,8 @@ int TextSplitEngine::openPart(qint64 n)
         return fail(splittexts::cannotCreatePart());
     m_partOpened = true;
     logitems::info({ splittexts::logPartStarted(), quoted(partPath) });
-    if (task) {
-        task->code = 0;
-        task->message.clear();
-        task->emitItemStarted(settings.File, partPath);
-    }
+    if (m_report)
+        m_report->partStarted(settings.File, partPath);
     return 0;
 }
 
@@ -241,11 +238,8 @@ void TextSplitEngine::closePart()
     if (m_window.failed() && code == 0)
         fail(splittexts::readFailed());
     logitems::info({ splittexts::logPartFinished(), quoted(partPath) });
-    if (task) {
-        task->code = code;
-        task->message = message;
-        task->emitItemFinished(settings.File, partPath);
-    }
+    if (m_report)
+        m_report->partFinished(settings.File, partPath, code, message);
 }
 
 int TextSplitEngine::finish()

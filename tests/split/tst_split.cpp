@@ -1261,7 +1261,7 @@ void TestSplit::longMatchReadOnce()
     QCOMPARE(engine.splitBySeparateRegex(), 0);
     engine.finish();
     QCOMPARE(readFile(m_out + QStringLiteral("/in.02.txt")), QByteArray(" tail"));
-    QVERIFY2(engine.searchedUnits < 3 * qint64(input.size()), qPrintable(QString::number(engine.searchedUnits)));
+    QVERIFY2(engine.searchedCodeUnits() < 3 * qint64(input.size()), qPrintable(QString::number(engine.searchedCodeUnits())));
 }
 
 // An input written to between the counting pass and the split, or during the
