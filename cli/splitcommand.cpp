@@ -10,6 +10,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 const QString Command = QStringLiteral("split");
 
@@ -198,9 +200,17 @@ int runSplitCommand(const QStringList &arguments)
         return cli::usageError(Command, error);
     if (parser.isSet(place)) {
         const QString value = parser.value(place);
-        const QStringList names = { QStringLiteral("upper"), QStringLiteral("lower"), QStringLiteral("drop") };
-        s.SeparateStringPlace = int(names.indexOf(value));
-        if (s.SeparateStringPlace < 0)
+        const std::pair<QLatin1String, SeparatorPlace> places[] = {
+            { QLatin1String("upper"), SeparatorInUpperPart },
+            { QLatin1String("lower"), SeparatorInLowerPart },
+            { QLatin1String("drop"), SeparatorDropped },
+        };
+        s.SeparateStringPlace = -1;
+        for (const auto &[name, placeValue] : places) {
+            if (value == name)
+                s.SeparateStringPlace = placeValue;
+        }
+        if (!isSeparatorPlace(s.SeparateStringPlace))
             return cli::usageError(Command, QStringLiteral("--place takes upper, lower or drop, not '%1'").arg(value));
     }
     if (parser.isSet(head)) {

@@ -760,16 +760,16 @@ void TestSplit::randomInvariants()
             const QString body = asUtf16 ? utf16->toUnicode(bodyBytes) : QString::fromUtf8(bodyBytes);
             joinedText += body;
             const bool last = i == run.parts.size() - 1;
-            if (way <= 3)
+            if (way <= SplitByPartLine)
                 QVERIFY2(!body.isEmpty(), qPrintable(what));
             // No part holds half a character.
             QVERIFY2(!body.startsWith(QChar(0xDE00)) && !body.endsWith(QChar(0xD83D)), qPrintable(what));
             // One more when the cut fell inside a pair.
-            if (way == 2 && !settings.PartExpandLineEnd && !last)
+            if (way == SplitByPartSize && !settings.PartExpandLineEnd && !last)
                 QVERIFY2(body.size() == settings.PartSize.toInt()
                              || (body.size() == settings.PartSize.toInt() + 1 && body.endsWith(QStringLiteral("😀"))),
                          qPrintable(what));
-            if (way == 3 && !settings.IgnoreEmptyLine && !last) {
+            if (way == SplitByPartLine && !settings.IgnoreEmptyLine && !last) {
                 int lines = 0;
                 for (qsizetype at = findLineEnd(body, 0); at >= 0; at = findLineEnd(body, at + 1))
                     ++lines;
@@ -777,7 +777,7 @@ void TestSplit::randomInvariants()
                 QVERIFY2(body.endsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\r')), qPrintable(what));
             }
         }
-        if (way == 1)
+        if (way == SplitByPartNum)
             QVERIFY2(run.parts.size() <= settings.PartNum, qPrintable(what));
         QVERIFY2(joined == (asUtf16 ? input.mid(2) : input), qPrintable(what));
         QVERIFY2(joinedText == text, qPrintable(what));
