@@ -6,6 +6,7 @@
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
+#include "textio/unicodeform.h"
 
 #include <QDir>
 #include <QFile>
