@@ -1,6 +1,7 @@
 #include "cli/clicommands.h"
 #include "cli/cliutil.h"
 
+#include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "split/regexsearch.h"
 #include "split/splitways.h"
@@ -9,11 +10,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 const QString Command = QStringLiteral("split");
-
-// The values of SplitWay.
-enum Way { ByParts = 1, BySize = 2, ByLines = 3, BySeparator = 4, ByRegex = 5 };
 
 // A pair of switches such as --extend-line / --no-extend-line: sets *value when
 // one of them is given, fails when both are.
@@ -36,24 +36,24 @@ bool takeSwitch(const QCommandLineParser &parser, const QCommandLineOption &on,
 QString checkSettings(const XCfgTextSplit &s)
 {
     switch (s.SplitWay) {
-    case ByParts:
+    case SplitByPartNum:
         if (s.PartNum < 1)
             return QStringLiteral("the number of parts must be 1 or more");
         break;
-    case BySize:
+    case SplitByPartSize:
         if (parseSizeText(s.PartSize) < 1)
             return QStringLiteral("the part size '%1' is not a whole number above 0 with an "
                                   "optional unit (K, KB, KiB, M, MB, MiB, G, GB, GiB)").arg(s.PartSize);
         break;
-    case ByLines:
+    case SplitByPartLine:
         if (s.PartLine < 1)
             return QStringLiteral("the number of lines must be 1 or more");
         break;
-    case BySeparator:
+    case SplitBySeparateString:
         if (s.SeparateString.isEmpty())
             return QStringLiteral("the separator is empty");
         break;
-    case ByRegex: {
+    case SplitBySeparateRegex: {
         if (s.SeparateRegex.isEmpty())
             return QStringLiteral("the regular expression is empty");
         RegexSearch expression;
@@ -66,8 +66,8 @@ QString checkSettings(const XCfgTextSplit &s)
     default:
         return QStringLiteral("no way of splitting chosen (--parts, --size, --lines, --separator or --regex)");
     }
-    if ((s.SplitWay == BySeparator || s.SplitWay == ByRegex)
-        && (s.SeparateStringPlace < 0 || s.SeparateStringPlace > 2))
+    if ((s.SplitWay == SplitBySeparateString || s.SplitWay == SplitBySeparateRegex)
+        && !isSeparatorPlace(s.SeparateStringPlace))
         return QStringLiteral("the separator place must be upper, lower or drop");
     if (s.File.isEmpty())
         return QStringLiteral("no INPUT given");
@@ -174,23 +174,23 @@ int runSplitCommand(const QStringList &arguments)
         return cli::usageError(Command, QStringLiteral("choose a way of splitting: --parts, --size, --lines, "
                                                        "--separator or --regex"));
     if (parser.isSet(parts)) {
-        s.SplitWay = ByParts;
+        s.SplitWay = SplitByPartNum;
         if (!cli::parsePositive(parser.value(parts), &s.PartNum))
             return cli::usageError(Command, QStringLiteral("--parts needs a whole number of 1 or more, not '%1'")
                                                 .arg(parser.value(parts)));
     } else if (parser.isSet(size)) {
-        s.SplitWay = BySize;
+        s.SplitWay = SplitByPartSize;
         s.PartSize = parser.value(size);
     } else if (parser.isSet(lines)) {
-        s.SplitWay = ByLines;
+        s.SplitWay = SplitByPartLine;
         if (!cli::parsePositive(parser.value(lines), &s.PartLine))
             return cli::usageError(Command, QStringLiteral("--lines needs a whole number of 1 or more, not '%1'")
                                                 .arg(parser.value(lines)));
     } else if (parser.isSet(separator)) {
-        s.SplitWay = BySeparator;
+        s.SplitWay = SplitBySeparateString;
         s.SeparateString = cli::unescape(parser.value(separator));
     } else if (parser.isSet(regex)) {
-        s.SplitWay = ByRegex;
+        s.SplitWay = SplitBySeparateRegex;
         s.SeparateRegex = parser.value(regex);
     }
 
@@ -200,9 +200,17 @@ int runSplitCommand(const QStringList &arguments)
         return cli::usageError(Command, error);
     if (parser.isSet(place)) {
         const QString value = parser.value(place);
-        const QStringList names = { QStringLiteral("upper"), QStringLiteral("lower"), QStringLiteral("drop") };
-        s.SeparateStringPlace = int(names.indexOf(value));
-        if (s.SeparateStringPlace < 0)
+        const std::pair<QLatin1String, SeparatorPlace> places[] = {
+            { QLatin1String("upper"), SeparatorInUpperPart },
+            { QLatin1String("lower"), SeparatorInLowerPart },
+            { QLatin1String("drop"), SeparatorDropped },
+        };
+        s.SeparateStringPlace = -1;
+        for (const auto &[name, placeValue] : places) {
+            if (value == name)
+                s.SeparateStringPlace = placeValue;
+        }
+        if (!isSeparatorPlace(s.SeparateStringPlace))
             return cli::usageError(Command, QStringLiteral("--place takes upper, lower or drop, not '%1'").arg(value));
     }
     if (parser.isSet(head)) {

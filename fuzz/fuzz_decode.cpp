@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (pick < int(sizeof(Codecs) / sizeof(Codecs[0]))) {
         codec = codecForCharsetName(QString::fromLatin1(Codecs[pick]));
     } else {
-        TextCharset charset;
-        if (charset.detect(bytes, TextCharset::SampleBytes) < 0)
+        TextCharset found;
+        if (found.detect(bytes, TextCharset::SampleBytes) < 0)
             return 0;
-        codec = codecForCharsetName(charset.codecName());
+        codec = codecForCharsetName(found.codecName());
     }
     if (!codec)
         return 0;

@@ -6,6 +6,7 @@
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
+#include "textio/unicodeform.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Read as UTF-8 by the same rounds the join decides with.
         TextEncoding encoding;
         plain = plain && detectEncoding(inputs.at(i).left(TextCharset::SampleBytes), QString(), &encoding) >= 0
-            && encoding.codec && encoding.codec->mibEnum() == 106
+            && encoding.codec && unicodeFormOf(encoding.codec) == UnicodeForm::Utf8
             && isWellFormedUtf8(inputs.at(i)) && !inputs.at(i).startsWith("\xEF\xBB\xBF");
         expected += inputs.at(i);
         if (task.settings.PartTailAddText)

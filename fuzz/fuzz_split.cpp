@@ -3,10 +3,12 @@
 // together, are the input byte for byte.
 #include "fuzzcommon.h"
 
+#include "settings/splitchoices.h"
 #include "split/textsplittask.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
+#include "textio/unicodeform.h"
 
 #include <QDir>
 #include <QList>
@@ -67,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Read as UTF-8 by the same rounds the split decides with.
     TextEncoding encoding;
     const bool utf8 = detectEncoding(bytes.left(TextCharset::SampleBytes), QString(), &encoding) >= 0
-        && encoding.codec && encoding.codec->mibEnum() == 106;
+        && encoding.codec && unicodeFormOf(encoding.codec) == UnicodeForm::Utf8;
     if (!utf8 || !isWellFormedUtf8(bytes) || bytes.startsWith("\xEF\xBB\xBF"))
         return 0;
-    // Place 2 drops the separators: no part holds them.
-    if (task.settings.SplitWay >= 4 && task.settings.SeparateStringPlace == 2)
+    // Dropped separators are in no part.
+    if (task.settings.SplitWay >= SplitBySeparateString && task.settings.SeparateStringPlace == SeparatorDropped)
         return 0;
     QByteArray joined;
     for (const QString &part : parts)

@@ -1,5 +1,6 @@
 #include "join/encodingagreement.h"
 
+#include "join/jointexts.h"
 #include "tasks/logitems.h"
 #include "textio/textcharset.h"
 
@@ -78,8 +79,8 @@ int agreeEncodings(const QStringList &paths, const QString &chosen, QList<TextEn
         encoding.codec = agreed;
         encoding.name = nameOf.value(agreed);
         encoding.round = EncodingRound::Agreed;
-        logitems::info({ QStringLiteral("采用其他要合并的文件一致的编码："), logitems::quoted(paths.at(i)),
-                         encoding.name, QStringLiteral("（检测结果为 %1）").arg(was) });
+        logitems::info({ jointexts::logAgreedEncoding(), logitems::quoted(paths.at(i)),
+                         encoding.name, jointexts::logDetectedAs(was) });
     }
     return 0;
 }

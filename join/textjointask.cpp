@@ -2,6 +2,7 @@
 
 #include "join/encodingagreement.h"
 #include "join/fileidentity.h"
+#include "join/jointexts.h"
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
 
@@ -17,17 +18,17 @@ QString TextJoinTask::errorText(TextJoinWriter::Error error) const
     case TextJoinWriter::NoError:
         break;
     case TextJoinWriter::CreateOutputError:
-        return tr("无法创建合并的新文件。");
+        return jointexts::cannotCreateOutput();
     case TextJoinWriter::OpenInputError:
-        return tr("无法打开要合并的文件。");
+        return jointexts::cannotOpenInput();
     case TextJoinWriter::DetectInputError:
-        return tr("无法检测文件的编码格式。");
+        return jointexts::cannotDetectInput();
     case TextJoinWriter::ReadInputError:
-        return tr("读取要合并的文件失败。");
+        return jointexts::readFailed();
     case TextJoinWriter::WriteOutputError:
-        return tr("写入合并的新文件失败。");
+        return jointexts::writeFailed();
     case TextJoinWriter::Stopped:
-        return tr("合并已停止，合并的新文件没有写入。");
+        return jointexts::stopped();
     }
     return QString();
 }
@@ -64,14 +65,14 @@ int TextJoinTask::doTask()
     message.clear();
     if (outputIsInput()) {
         code = -1;
-        message = tr("合并后的新文件不能是要合并的文件之一。");
+        message = jointexts::outputIsInput();
         return code;
     }
     const QString odd = nonRegularInput();
     if (!odd.isEmpty()) {
-        logitems::info({QStringLiteral("要合并的文件不是普通文件："), logitems::quoted(odd)});
+        logitems::info({jointexts::logNotRegularInput(), logitems::quoted(odd)});
         code = -1;
-        message = tr("要合并的文件不是普通文件（目录、设备、管道或套接字），无法合并。");
+        message = jointexts::notRegularInput();
         return code;
     }
     // Read before the output is touched (after the type check: a FIFO would block).
@@ -147,7 +148,7 @@ int TextJoinTask::doTask()
         message = errorText(m_writer.error());
     } else if (skipped > 0) {
         code = -1;
-        message = tr("有 %1 个文件未能合并。").arg(skipped);
+        message = jointexts::inputsSkipped(skipped);
     } else {
         code = 0;
         message.clear();

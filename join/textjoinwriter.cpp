@@ -1,6 +1,7 @@
 #include "join/textjoinwriter.h"
 
 #include "join/joinoutputfile.h"
+#include "join/jointexts.h"
 #include "tasks/logitems.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textcharset.h"
@@ -48,7 +49,7 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
             return 0;
         }
     }
-    logitems::info({QStringLiteral("无法创建合并的新文件："), logitems::quoted(path)});
+    logitems::info({jointexts::logCannotCreateOutput(), logitems::quoted(path)});
     return fail(CreateOutputError);
 }
 
@@ -58,14 +59,14 @@ int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
     closeInput();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        logitems::info({QStringLiteral("无法打开要合并的文件："), logitems::quoted(path)});
+        logitems::info({jointexts::logCannotOpenInput(), logitems::quoted(path)});
         return fail(OpenInputError);
     }
     // No name may mean no bytes to look at.
     QByteArray head;
     if (!encoding.codec && encoding.round == EncodingRound::None
         && readFileHead(path, TextCharset::SampleBytes, &head) != 0) {
-        logitems::info({QStringLiteral("无法检测文件的编码格式："), logitems::quoted(path)});
+        logitems::info({jointexts::logCannotDetectInput(), logitems::quoted(path)});
         return fail(DetectInputError);
     }
     // No name from any round: the locale's codec, as the user's other programs would read it.
@@ -73,7 +74,7 @@ int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
     // Only a mark at byte 0 is a mark: it is skipped here, and every U+FEFF
     // after it, at the start of a read piece too, is text.
     if (encoding.markBytes > 0 && file->skip(encoding.markBytes) != encoding.markBytes) {
-        logitems::info({QStringLiteral("无法打开要合并的文件："), logitems::quoted(path)});
+        logitems::info({jointexts::logCannotOpenInput(), logitems::quoted(path)});
         return fail(OpenInputError);
     }
     m_input = std::move(file);

@@ -1,5 +1,7 @@
 #include "split/partwriter.h"
 
+#include "textio/unicodeform.h"
+
 #include <QTextCodec>
 
 #include <unicode/ucnv.h>
@@ -8,8 +10,7 @@ PartWriter::PartWriter(const QString &path, QTextCodec *codec) : m_file(path), m
 {
     // UTF-16 codecs write a lone surrogate as the code unit it is, so a pair cut
     // in two still joins back to the input's bytes.
-    const int mib = codec->mibEnum();
-    m_keepsLoneSurrogates = mib == 1013 || mib == 1014 || mib == 1015;
+    m_keepsLoneSurrogates = unicodeFormOf(codec) == UnicodeForm::Utf16;
     m_shiftState = isStatefulEncoding(codec);
 }
 

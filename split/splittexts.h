@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Failure texts of the split job, as the user reads them in the status label.
+// Fixed texts of the split job. Failures as the user reads them in the status
+// label; log lines as the text before what they name.
 namespace splittexts {
 inline QString cannotCreateDir() { return QStringLiteral("无法创建保存文件的目录"); }
 inline QString notRegularSource() { return QStringLiteral("源文件不是普通文件（目录、设备、管道或套接字），无法分割。"); }
@@ -22,4 +23,16 @@ inline QString emptyRegex() { return QStringLiteral("正则表达式不能为空
 inline QString badRegex() { return QStringLiteral("正则表达式无效。"); }
 inline QString sourceChanged() { return QStringLiteral("源文件在分割过程中被修改。"); }
 inline QString runawayRegex() { return QStringLiteral("正则表达式匹配过于复杂，无法完成分割。"); }
+
+inline QString logInputEncoding() { return QStringLiteral("源文件编码："); }
+inline QString logPartStarted() { return QStringLiteral("开始块文件分割："); }
+inline QString logPartFinished() { return QStringLiteral("完成块文件分割："); }
+inline QString logByPartNum() { return QStringLiteral("开始【按块文件个数】分割文件："); }
+inline QString logByPartSize() { return QStringLiteral("开始【按块文件大小】分割文件："); }
+inline QString logByPartLine() { return QStringLiteral("开始【按块文件行数】分割文件："); }
+inline QString logBySeparateString() { return QStringLiteral("开始【按分割字符串】分割文件："); }
+inline QString logBySeparateRegex() { return QStringLiteral("开始【按正则表达式】分割文件："); }
+inline QString logRegex() { return QStringLiteral("正则表达式："); }
+inline QString logError() { return QStringLiteral("错误："); }
+inline QString logErrorOffset() { return QStringLiteral("位置："); }
 }

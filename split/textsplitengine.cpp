@@ -1,10 +1,11 @@
 #include "split/textsplitengine.h"
 
+#include "settings/splitchoices.h"
 #include "split/partwriter.h"
 #include "split/splitpaths.h"
+#include "split/splitreport.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
-#include "split/textsplittask.h"
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
@@ -21,7 +22,7 @@
 
 using logitems::quoted;
 
-TextSplitEngine::TextSplitEngine() = default;
+TextSplitEngine::TextSplitEngine(SplitReport *report) : m_report(report) {}
 
 TextSplitEngine::~TextSplitEngine() = default;
 
@@ -100,14 +101,14 @@ int TextSplitEngine::prepareText()
     m_codec = encoding.codec;
     if (!m_codec)
         return fail(splittexts::cannotDecode());
-    logitems::info({ QStringLiteral("源文件编码："), encoding.label(), quoted(settings.File) });
+    logitems::info({ splittexts::logInputEncoding(), encoding.label(), quoted(settings.File) });
     m_writer = codecForWriting(m_codec, head);
 
     position = 0;
     length = -1;
     // Way 1 reads the input twice: once to count, once to cut.
     m_readBefore = 0;
-    m_readTotal = input.size() * (settings.SplitWay == 1 ? 2 : 1);
+    m_readTotal = input.size() * (settings.SplitWay == SplitByPartNum ? 2 : 1);
     if (startText() != 0)
         return fail(splittexts::readFailed());
     if (atTextEnd(0)) {
@@ -178,8 +179,8 @@ bool TextSplitEngine::fetch()
 
 void TextSplitEngine::reportRead()
 {
-    if (task)
-        task->reportProgress(m_readBefore + input.pos(), m_readTotal);
+    if (m_report)
+        m_report->bytesRead(m_readBefore + input.pos(), m_readTotal);
 }
 
 bool TextSplitEngine::atTextEnd(qint64 pos)
@@ -221,12 +222,9 @@ int TextSplitEngine::openPart(qint64 n)
     if (!m_part->open())
         return fail(splittexts::cannotCreatePart());
     m_partOpened = true;
-    logitems::info({ QStringLiteral("开始块文件分割："), quoted(partPath) });
-    if (task) {
-        task->code = 0;
-        task->message.clear();
-        task->emitItemStarted(settings.File, partPath);
-    }
+    logitems::info({ splittexts::logPartStarted(), quoted(partPath) });
+    if (m_report)
+        m_report->partStarted(settings.File, partPath);
     return 0;
 }
 
@@ -239,12 +237,9 @@ void TextSplitEngine::closePart()
     }
     if (m_window.failed() && code == 0)
         fail(splittexts::readFailed());
-    logitems::info({ QStringLiteral("完成块文件分割："), quoted(partPath) });
-    if (task) {
-        task->code = code;
-        task->message = message;
-        task->emitItemFinished(settings.File, partPath);
-    }
+    logitems::info({ splittexts::logPartFinished(), quoted(partPath) });
+    if (m_report)
+        m_report->partFinished(settings.File, partPath, code, message);
 }
 
 int TextSplitEngine::finish()
@@ -308,7 +303,7 @@ int TextSplitEngine::runParts(const BodyWriter &writeBody)
 
 int TextSplitEngine::splitByPartNum()
 {
-    logHeading(QStringLiteral("开始【按块文件个数】分割文件："));
+    logHeading(splittexts::logByPartNum());
     // The part's size needs the text's length: a decoding pass that keeps nothing.
     length = countText();
     if (length < 0)
@@ -320,7 +315,7 @@ int TextSplitEngine::splitByPartNum()
 
 int TextSplitEngine::splitByPartSize()
 {
-    logHeading(QStringLiteral("开始【按块文件大小】分割文件："));
+    logHeading(splittexts::logByPartSize());
     const qint64 amount = parseSizeText(settings.PartSize);
     if (amount < 1)
         return fail(splittexts::badPartSize());
@@ -330,7 +325,7 @@ int TextSplitEngine::splitByPartSize()
 
 int TextSplitEngine::splitByPartLine()
 {
-    logHeading(QStringLiteral("开始【按块文件行数】分割文件："));
+    logHeading(splittexts::logByPartLine());
     const qint64 lines = settings.PartLine;
     if (lines < 1)
         return fail(splittexts::badPartLine());
@@ -340,30 +335,30 @@ int TextSplitEngine::splitByPartLine()
 
 int TextSplitEngine::splitBySeparateString()
 {
-    logHeading(QStringLiteral("开始【按分割字符串】分割文件："));
+    logHeading(splittexts::logBySeparateString());
     const QString separator = settings.SeparateString;
     const int place = settings.SeparateStringPlace;
     if (separator.isEmpty())
         return fail(splittexts::emptySeparator());
-    if (place < 0 || place > 2)
+    if (!isSeparatorPlace(place))
         return fail(splittexts::badSeparatorPlace());
     return runParts([&](qint64 n) { return writeToSeparator(separator, n, place); });
 }
 
 int TextSplitEngine::splitBySeparateRegex()
 {
-    logHeading(QStringLiteral("开始【按正则表达式】分割文件："));
+    logHeading(splittexts::logBySeparateRegex());
     const QString pattern = settings.SeparateRegex;
     const int place = settings.SeparateStringPlace;
     if (pattern.isEmpty())
         return fail(splittexts::emptyRegex());
-    if (place < 0 || place > 2)
+    if (!isSeparatorPlace(place))
         return fail(splittexts::badSeparatorPlace());
     RegexSearch expression;
     if (expression.compile(pattern) != 0) {
         fail(splittexts::badRegex());
-        logitems::info({ QStringLiteral("正则表达式："), quoted(pattern), QStringLiteral("错误："),
-                         quoted(expression.errorText()), QStringLiteral("位置："),
+        logitems::info({ splittexts::logRegex(), quoted(pattern), splittexts::logError(),
+                         quoted(expression.errorText()), splittexts::logErrorOffset(),
                          QString::number(expression.errorOffset()) });
         return -1;
     }
@@ -488,9 +483,9 @@ qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int
 {
     writeHead();
     const qint64 start = position;
-    // The part before ended right before its separator (places 1 and 2).
-    if (n > 1 && place != 0) {
-        if (place == 1)
+    // The part before ended right before its separator (in the lower part or dropped).
+    if (n > 1 && place != SeparatorInUpperPart) {
+        if (place == SeparatorInLowerPart)
             writeInput(position, position + separator.size());
         position += separator.size();
     }
@@ -516,7 +511,7 @@ qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int
     if (at < 0)
         takeRest();
     else
-        take(place == 0 ? at + size : at);
+        take(place == SeparatorInUpperPart ? at + size : at);
     flushTaken();
     return position - start;
 }
@@ -588,8 +583,8 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
 {
     writeHead();
     const qint64 start = position;
-    if (n > 1 && place != 0) {
-        if (place == 1)
+    if (n > 1 && place != SeparatorInUpperPart) {
+        if (place == SeparatorInLowerPart)
             writeInput(position, position + lastMatchLength);
         position += lastMatchLength;
     }
@@ -618,17 +613,17 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     if (result == RegexSearch::Error) {
         m_taken = position;
         fail(splittexts::runawayRegex());
-        logitems::info({ QStringLiteral("正则表达式："), quoted(settings.SeparateRegex),
-                         QStringLiteral("错误："), quoted(expression.errorText()) });
+        logitems::info({ splittexts::logRegex(), quoted(settings.SeparateRegex),
+                         splittexts::logError(), quoted(expression.errorText()) });
         return -1;
     }
     if (result == RegexSearch::NoMatch) {
         takeRest();
     } else {
-        // The next part starts with the match's own bytes (place 1) or after
+        // The next part starts with the match's own bytes (in the lower part) or after
         // them: only its length is kept, not a copy of a possibly long text.
         lastMatchLength = matched;
-        take(place == 0 ? at + matched : at);
+        take(place == SeparatorInUpperPart ? at + matched : at);
     }
     flushTaken();
     return position - start;

@@ -2,7 +2,7 @@
 
 #include "settings/xcfgtextsplit.h"
 #include "split/regexsearch.h"
-#include "split/textwindow.h"
+#include "split/decodedwindow.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textencoding.h"
 
@@ -17,16 +17,17 @@
 
 class PartWriter;
 class QTextCodec;
-class TextSplitTask;
+class SplitReport;
 
 // The split of one input: decodes it a window at a time and writes one part
 // file after another with the chosen way, so that memory stays bounded whatever
 // the input's size. Positions count UTF-16 code units of the whole decoded
 // text. Runs on the job's thread; only stopRequested is written from another.
+// It reports through a SplitReport; its working state is its own.
 class TextSplitEngine
 {
 public:
-    TextSplitEngine();
+    explicit TextSplitEngine(SplitReport *report = nullptr);
     ~TextSplitEngine();
     TextSplitEngine(const TextSplitEngine &) = delete;
     TextSplitEngine &operator=(const TextSplitEngine &) = delete;
@@ -50,30 +51,38 @@ public:
     qint64 writeToSeparator(const QString &separator, qint64 n, int place);
     qint64 writeToMatch(RegexSearch &expression, qint64 n, int place);
 
-    TextSplitTask *task = nullptr;
     XCfgTextSplit settings;
     std::atomic<bool> stopRequested{false};
-    int code = 0;
-    QString message;
     // Bytes read and decoded at a time; tests make it tiny to put every
     // boundary case at a window's edge.
     qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
-    // Code units given to the expression's searches, all windows together:
-    // tests check that a long match is not searched again for every piece read.
-    qint64 searchedUnits = 0;
-
     // The encoding the user named; empty: detected.
     QString chosenEncoding;
 
+    // The outcome: 0, or -1 and the failure text.
+    int resultCode() const { return code; }
+    const QString &resultMessage() const { return message; }
+    // The input's encoding, once prepared.
+    const TextEncoding &inputEncoding() const { return encoding; }
+    // Invalid sequences the parts' text holds as U+FFFD, once finished.
+    qint64 replacedSequences() const { return replaced; }
+    // Code units given to the expression's searches, all windows together:
+    // tests check that a long match is not searched again for every piece read.
+    qint64 searchedCodeUnits() const { return searchedUnits; }
+
+private:
+    SplitReport *m_report; // not owned; none when driven alone
+    int code = 0;
+    QString message;
+    qint64 searchedUnits = 0;
     QFile input;
     TextEncoding encoding;
-    qint64 replaced = 0; // invalid sequences the parts' text holds as U+FFFD, once finished
+    qint64 replaced = 0;
     qint64 position = 0;    // first character not yet in any part
     qint64 length = -1;     // the text's length, once counted (way 1)
     qint64 lastMatchLength = 0; // the match that ended the part before
     QString partPath;
 
-private:
     using BodyWriter = std::function<qint64(qint64 n)>;
     int runParts(const BodyWriter &writeBody);
     int prepareText();
@@ -99,7 +108,7 @@ private:
 
     QTextCodec *m_codec = nullptr;   // decodes the input
     QTextCodec *m_writer = nullptr;  // writes the parts in the input's own form
-    TextWindow m_window;
+    DecodedWindow m_window;
     qint64 m_taken = 0;   // end of the text the open part has taken so far
     qint64 m_keepBack = 2; // characters before position the way may look at
     std::unique_ptr<PartWriter> m_part;

@@ -1,5 +1,6 @@
 #include "split/textsplittask.h"
 
+#include "settings/splitchoices.h"
 #include "textio/textencoding.h"
 
 TextSplitTask::TextSplitTask(QObject *parent) : FileTask(parent) {}
@@ -18,29 +19,48 @@ int TextSplitTask::doTask()
     warning.clear();
     m_engine.settings = settings;
     m_engine.chosenEncoding = inputEncoding;
-    m_engine.task = this;
     if (m_engine.prepare() != 0) {
-        code = m_engine.code;
-        message = m_engine.message;
+        code = m_engine.resultCode();
+        message = m_engine.resultMessage();
         return -1;
     }
     int result = 0;
     switch (settings.SplitWay) {
-    case 1: result = m_engine.splitByPartNum(); break;
-    case 2: result = m_engine.splitByPartSize(); break;
-    case 3: result = m_engine.splitByPartLine(); break;
-    case 4: result = m_engine.splitBySeparateString(); break;
-    case 5: result = m_engine.splitBySeparateRegex(); break;
+    case SplitByPartNum: result = m_engine.splitByPartNum(); break;
+    case SplitByPartSize: result = m_engine.splitByPartSize(); break;
+    case SplitByPartLine: result = m_engine.splitByPartLine(); break;
+    case SplitBySeparateString: result = m_engine.splitBySeparateString(); break;
+    case SplitBySeparateRegex: result = m_engine.splitBySeparateRegex(); break;
     default: break;
     }
     // A way refused before its first part leaves its failure with the engine only.
     if (result != 0) {
-        code = m_engine.code;
-        message = m_engine.message;
+        code = m_engine.resultCode();
+        message = m_engine.resultMessage();
     }
     m_engine.finish();
-    encoding = m_engine.encoding.label();
-    if (m_engine.replaced > 0)
-        warning = replacedText(m_engine.replaced);
+    encoding = m_engine.inputEncoding().label();
+    if (m_engine.replacedSequences() > 0)
+        warning = replacedText(m_engine.replacedSequences());
     return result;
+}
+
+// The job's code and message go with the record, as the window reads them.
+void TextSplitTask::partStarted(const QString &input, const QString &part)
+{
+    code = 0;
+    message.clear();
+    emitItemStarted(input, part);
+}
+
+void TextSplitTask::partFinished(const QString &input, const QString &part, int result, const QString &failure)
+{
+    code = result;
+    message = failure;
+    emitItemFinished(input, part);
+}
+
+void TextSplitTask::bytesRead(qint64 done, qint64 total)
+{
+    reportProgress(done, total);
 }

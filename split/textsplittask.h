@@ -1,11 +1,13 @@
 #pragma once
 
 #include "settings/xcfgtextsplit.h"
+#include "split/splitreport.h"
 #include "split/textsplitengine.h"
 #include "tasks/filetask.h"
 
-// The split job that a split window queues on its pool.
-class TextSplitTask : public FileTask
+// The split job that a split window queues on its pool. Its engine's reports
+// become the job's records.
+class TextSplitTask : public FileTask, private SplitReport
 {
     Q_OBJECT
 public:
@@ -24,5 +26,9 @@ public:
     QString inputEncoding;
 
 private:
-    TextSplitEngine m_engine;
+    void partStarted(const QString &input, const QString &part) override;
+    void partFinished(const QString &input, const QString &part, int result, const QString &failure) override;
+    void bytesRead(qint64 done, qint64 total) override;
+
+    TextSplitEngine m_engine{this};
 };

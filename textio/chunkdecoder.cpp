@@ -1,5 +1,7 @@
 #include "textio/chunkdecoder.h"
 
+#include "textio/unicodeform.h"
+
 #include <QIODevice>
 #include <QSysInfo>
 #include <QTextCodec>
@@ -129,15 +131,12 @@ ChunkDecoder::ChunkDecoder(QTextCodec *codec, QIODevice *input, qsizetype chunkB
       m_keepInitialMark(keepInitialMark),
       m_chunkBytes(qBound<qsizetype>(1, chunkBytes, qsizetype(1) << 30))
 {
-    switch (codec->mibEnum()) {
-    case 106: m_form = Utf8; m_encoding = QStringConverter::Utf8; break;
-    case 1013: m_form = Utf16; m_encoding = QStringConverter::Utf16BE; break;
-    case 1014: m_form = Utf16; m_encoding = QStringConverter::Utf16LE; break;
-    case 1015: m_form = Utf16; m_encoding = QStringConverter::Utf16; break;
-    case 1017: m_form = Utf32; m_encoding = QStringConverter::Utf32; break;
-    case 1018: m_form = Utf32; m_encoding = QStringConverter::Utf32BE; break;
-    case 1019: m_form = Utf32; m_encoding = QStringConverter::Utf32LE; break;
-    default:
+    m_encoding = unicodeEncodingOf(codec).value_or(QStringConverter::Utf8);
+    switch (unicodeFormOf(codec)) {
+    case UnicodeForm::Utf8: m_form = Utf8; break;
+    case UnicodeForm::Utf16: m_form = Utf16; break;
+    case UnicodeForm::Utf32: m_form = Utf32; break;
+    case UnicodeForm::None:
         // Qt's ICU codecs call the same converter the same way (no flush), so
         // the text is the same; calling it here gives the offsets too.
         m_icu = openIcuConverter(codec);

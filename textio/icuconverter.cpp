@@ -1,10 +1,18 @@
 #include "textio/icuconverter.h"
 
 #include "textio/tablecodec.h"
+#include "textio/unicodeform.h"
 
 #include <QTextCodec>
 
 #include <unicode/ucnv.h>
+
+namespace {
+// The MIB numbers of the codecs Qt implements itself, besides the Unicode forms.
+constexpr int MibLatin1 = 4;
+constexpr int MibIso8859_16 = 112;
+constexpr int MibTscii = 2107;
+}
 
 void IcuConverterClose::operator()(UConverter *converter) const
 {
@@ -13,15 +21,12 @@ void IcuConverterClose::operator()(UConverter *converter) const
 
 QByteArray icuConverterName(const QTextCodec *codec)
 {
-    if (!codec)
+    if (!codec || unicodeFormOf(codec) != UnicodeForm::None)
         return QByteArray();
     switch (codec->mibEnum()) {
-    case 4:    // ISO-8859-1
-    case 106:  // UTF-8
-    case 112:  // ISO-8859-16
-    case 1013: case 1014: case 1015: // UTF-16
-    case 1017: case 1018: case 1019: // UTF-32
-    case 2107: // TSCII
+    case MibLatin1:
+    case MibIso8859_16:
+    case MibTscii:
         return QByteArray();
     default:
         break;
@@ -54,7 +59,7 @@ bool isStatefulEncoding(const QTextCodec *codec)
 {
     const IcuConverter converter = openIcuConverter(codec);
     if (!converter)
-        return codec && (codec->mibEnum() == 2107 || codec->name().startsWith("iscii"));
+        return codec && (codec->mibEnum() == MibTscii || codec->name().startsWith("iscii"));
     switch (ucnv_getType(converter.get())) {
     case UCNV_EBCDIC_STATEFUL:
     case UCNV_ISO_2022:
@@ -79,5 +84,5 @@ bool isSingleByteCodec(const QTextCodec *codec)
     if (!codec)
         return false;
     const int mib = codec->mibEnum();
-    return mib == 4 || mib == 112 || TableCodec::isTableCodec(codec);
+    return mib == MibLatin1 || mib == MibIso8859_16 || TableCodec::isTableCodec(codec);
 }

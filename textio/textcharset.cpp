@@ -53,9 +53,14 @@ int TextCharset::detectFile(const QString &path, int maxBytes)
     return detectCharset(head, &charset, maxBytes);
 }
 
-QString TextCharset::codecName() const
+QString asciiReadAsUtf8(const QString &charset)
 {
     if (charset.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("UTF-8");
     return charset;
+}
+
+QString TextCharset::codecName() const
+{
+    return asciiReadAsUtf8(charset);
 }

@@ -11,6 +11,12 @@ int detectCharset(const QByteArray &bytes, QString *name, int maxBytes);
 // an info line in the log when the file cannot be opened or read.
 int readFileHead(const QString &path, int maxBytes, QByteArray *head);
 
+// The detector says "ASCII" (any case) for bytes below 128 only, which every
+// ASCII-compatible codec reads alike; such an input is read, and its parts
+// written, as UTF-8, so that head and tail texts outside ASCII fit in. Every
+// other name, the empty one included, is given back unchanged.
+QString asciiReadAsUtf8(const QString &charset);
+
 // The encoding detected for one input, as the detector names it.
 class TextCharset
 {
@@ -19,7 +25,7 @@ public:
 
     int detect(const QByteArray &bytes, int maxBytes);
     int detectFile(const QString &path, int maxBytes);
-    // "ASCII" (any case) reads as "UTF-8"; every other name is passed on.
+    // The name to look the codec up by: asciiReadAsUtf8(charset).
     QString codecName() const;
 
     QString charset;

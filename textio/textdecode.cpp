@@ -1,33 +1,18 @@
 #include "textio/textdecode.h"
 
+#include "textio/unicodeform.h"
+
 #include <QStringDecoder>
 #include <QTextCodec>
 
 #include <climits>
 #include <memory>
-#include <optional>
-
-namespace {
-// Qt's own decoders take 64-bit sizes and decode exactly as the codecs of the
-// same name do (mark consumed, same replacement characters).
-std::optional<QStringConverter::Encoding> unicodeForm(int mib)
-{
-    switch (mib) {
-    case 106: return QStringConverter::Utf8;
-    case 1013: return QStringConverter::Utf16BE;
-    case 1014: return QStringConverter::Utf16LE;
-    case 1015: return QStringConverter::Utf16;
-    case 1017: return QStringConverter::Utf32;
-    case 1018: return QStringConverter::Utf32BE;
-    case 1019: return QStringConverter::Utf32LE;
-    default: return std::nullopt;
-    }
-}
-}
 
 QString decodeText(const QTextCodec *codec, const QByteArray &bytes, qsizetype pieceBytes)
 {
-    if (const auto form = unicodeForm(codec->mibEnum())) {
+    // Qt's own decoders take 64-bit sizes and decode exactly as the codecs of the
+    // same name do (mark consumed, same replacement characters).
+    if (const auto form = unicodeEncodingOf(codec)) {
         QStringDecoder decoder(*form, QStringConverter::Flag::Stateless);
         return decoder.decode(bytes);
     }
@@ -49,13 +34,13 @@ QTextCodec *codecForWriting(QTextCodec *codec, const QByteArray &bytes)
 {
     if (!codec)
         return nullptr;
-    const int mib = codec->mibEnum();
-    if (mib == 1015) { // UTF-16
+    const auto form = unicodeEncodingOf(codec);
+    if (form == QStringConverter::Utf16) {
         if (bytes.startsWith("\xFE\xFF"))
             return QTextCodec::codecForName("UTF-16BE");
         if (bytes.startsWith("\xFF\xFE"))
             return QTextCodec::codecForName("UTF-16LE");
-    } else if (mib == 1017) { // UTF-32
+    } else if (form == QStringConverter::Utf32) {
         if (bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)))
             return QTextCodec::codecForName("UTF-32BE");
         if (bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4)))

@@ -3,6 +3,7 @@
 #include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
 #include "textio/textcharset.h"
+#include "textio/unicodeform.h"
 
 #include <QTextCodec>
 
@@ -48,8 +49,9 @@ int markBytesFor(const QTextCodec *codec, const QByteArray &head)
     if (markCodec && markCodec->mibEnum() == mib)
         return mark->size;
     // "UTF-16" and "UTF-32" take either order from the mark.
-    const bool utf16 = mib == 1015 && std::strncmp(mark->name, "UTF-16", 6) == 0;
-    const bool utf32 = mib == 1017 && std::strncmp(mark->name, "UTF-32", 6) == 0;
+    const auto form = unicodeEncodingOf(codec);
+    const bool utf16 = form == QStringConverter::Utf16 && std::strncmp(mark->name, "UTF-16", 6) == 0;
+    const bool utf32 = form == QStringConverter::Utf32 && std::strncmp(mark->name, "UTF-32", 6) == 0;
     return utf16 || utf32 ? mark->size : 0;
 }
 
@@ -273,19 +275,19 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
             return decided(encoding, EncodingRound::Unicode, QString::fromLatin1(form), head);
     }
     // 4. The statistical detector for the legacy encodings.
-    TextCharset charset;
-    if (charset.detect(head, TextCharset::SampleBytes) != 0)
+    TextCharset detected;
+    if (detected.detect(head, TextCharset::SampleBytes) != 0)
         return -1;
     // This uchardet has no ISO-2022-CN prober and names its 7-bit bytes ASCII;
     // its designator escapes occur in no other encoding.
-    if (charset.charset.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
+    if (detected.charset.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
         && (head.contains("\x1B$)A") || head.contains("\x1B$)G") || head.contains("\x1B$*H")))
-        charset.charset = QStringLiteral("ISO-2022-CN");
-    if (charset.charset.isEmpty())
+        detected.charset = QStringLiteral("ISO-2022-CN");
+    if (detected.charset.isEmpty())
         return 0;
     // 5. codecForReading() decodes the name with its superset.
-    decided(encoding, EncodingRound::Detector, charset.codecName(), head);
-    encoding->name = charset.charset;
+    decided(encoding, EncodingRound::Detector, asciiReadAsUtf8(detected.charset), head);
+    encoding->name = detected.charset;
     if (!encoding->codec)
         encoding->round = EncodingRound::None;
     return 0;

@@ -2,6 +2,7 @@
 #include "ui_textsplitform.h"
 
 #include "ui/createform.h"
+#include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
 #include "tasks/inputfiles.h"
@@ -67,6 +68,10 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
     enables(ui->rbWithSeparateRegex,
             {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace});
     enables(ui->cbPartHeadAddText, {ui->tePartHeadText});
+    // Each item carries the place it stands for, which is what the settings keep.
+    ui->cbSeparateStringPlace->addItem(tr("分割字符串放在上块"), SeparatorInUpperPart);
+    ui->cbSeparateStringPlace->addItem(tr("分割字符串放在下块"), SeparatorInLowerPart);
+    ui->cbSeparateStringPlace->addItem(tr("分割字符串不保存"), SeparatorDropped);
     enables(ui->cbPartTailAddText, {ui->tePartTailText});
 
     for (QAbstractButton *way : ways())
@@ -244,8 +249,8 @@ void TextSplitForm::loadSettings()
     ui->lePath->setText(cfg.Path);
     // An exclusive group cannot be emptied: an unknown way keeps the way that is
     // checked now (way 1 at construction), and the next save stores that.
-    if (cfg.SplitWay >= 1 && cfg.SplitWay <= 5)
-        ways()[std::size_t(cfg.SplitWay - 1)]->setChecked(true);
+    if (isSplitWay(cfg.SplitWay))
+        ways()[std::size_t(cfg.SplitWay - SplitByPartNum)]->setChecked(true);
     ui->sbFileNum->setValue(cfg.PartNum);
     ui->cbFileSize->setCurrentText(cfg.PartSize);
     ui->sbFileLine->setValue(cfg.PartLine);
@@ -253,7 +258,7 @@ void TextSplitForm::loadSettings()
     ui->leSeparateRegex->setText(cfg.SeparateRegex);
     ui->cbPartExpandLineEnd->setChecked(cfg.PartExpandLineEnd);
     ui->cbIgnoreEmptyLine->setChecked(cfg.IgnoreEmptyLine);
-    ui->cbSeparateStringPlace->setCurrentIndex(cfg.SeparateStringPlace);
+    ui->cbSeparateStringPlace->setCurrentIndex(ui->cbSeparateStringPlace->findData(cfg.SeparateStringPlace));
     ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
     ui->tePartHeadText->setPlainText(cfg.PartHeadText);
     ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
@@ -270,7 +275,7 @@ void TextSplitForm::saveSettings()
     const std::array<QAbstractButton *, 5> buttons = ways();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (buttons[i]->isChecked()) {
-            cfg.SplitWay = int(i) + 1;
+            cfg.SplitWay = SplitByPartNum + int(i);
             break;
         }
     }
@@ -281,7 +286,9 @@ void TextSplitForm::saveSettings()
     cfg.SeparateRegex = ui->leSeparateRegex->text();
     cfg.PartExpandLineEnd = ui->cbPartExpandLineEnd->isChecked();
     cfg.IgnoreEmptyLine = ui->cbIgnoreEmptyLine->isChecked();
-    cfg.SeparateStringPlace = ui->cbSeparateStringPlace->currentIndex();
+    // An unknown place in the file leaves no item current: it is kept as -1, which the job refuses.
+    const QVariant place = ui->cbSeparateStringPlace->currentData();
+    cfg.SeparateStringPlace = place.isValid() ? place.toInt() : -1;
     cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
     cfg.PartHeadText = ui->tePartHeadText->toPlainText();
     cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();

@@ -59,7 +59,7 @@ private:
     void startTask();
     void stopTask();
 
-    // The way buttons in the order of their SplitWay values 1 to 5.
+    // The way buttons in the order of their SplitWayChoice values, SplitByPartNum first.
     std::array<QAbstractButton *, 5> ways() const;
 
     std::unique_ptr<Ui::TextSplitForm> ui;

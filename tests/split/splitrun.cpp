@@ -4,38 +4,6 @@
 #include "tasks/xtaskpool.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
-
-namespace {
-QMutex s_logMutex;
-QStringList s_logLines;
-QtMessageHandler s_previous = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
-{
-    QMutexLocker lock(&s_logMutex);
-    s_logLines.append(msg);
-}
-}
-
-LogCapture::LogCapture()
-{
-    QMutexLocker lock(&s_logMutex);
-    s_logLines.clear();
-    s_previous = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(s_previous);
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&s_logMutex);
-    return s_logLines;
-}
 
 SplitRun runSplit(const XCfgTextSplit &settings,
                   const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign,
@@ -85,16 +53,4 @@ XCfgTextSplit splitSettings(const QString &file, const QString &dir, int way)
     settings.PartExpandLineEnd = false;
     settings.IgnoreEmptyLine = false;
     return settings;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "logcapture.h"
+#include "testfiles.h"
+
 #include "settings/xcfgtextsplit.h"
 #include "tasks/filetasksign.h"
 
@@ -9,15 +12,6 @@
 #include <QStringList>
 
 #include <functional>
-
-// Collects the program's log lines from any thread while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-};
 
 // What one split job left behind.
 struct SplitRun
@@ -39,6 +33,3 @@ SplitRun runSplit(const XCfgTextSplit &settings,
 
 // Settings for a split of file into dir with the given way; other fields default.
 XCfgTextSplit splitSettings(const QString &file, const QString &dir, int way);
-
-bool writeFile(const QString &path, const QByteArray &bytes);
-QByteArray readFile(const QString &path);

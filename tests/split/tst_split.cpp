@@ -1,8 +1,11 @@
 #include "splitrun.h"
 #include "childprocess.h"
+#include "everydayprose.h"
 #include "oddfiles.h"
+#include "randombytes.h"
 #include "wholetextsplit.h"
 
+#include "settings/splitchoices.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
@@ -13,6 +16,7 @@
 #include "textio/textcharset.h"
 #include "textio/codeclookup.h"
 #include "textio/textdecode.h"
+#include "textio/unicodeform.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -99,7 +103,23 @@ const QString kChineseLead = QStringLiteral("这是一段用来测试文件分�
 // The engine's real read size.
 constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
 
+// The path helpers under test, each called with a row's two texts: the second
+// is unused by the helpers of one path, and a part number for partFileName.
+struct PathHelper
+{
+    QString (*call)(const QString &a, const QString &b);
+};
+
+const PathHelper kTrimChars { [](const QString &a, const QString &b) { return trimChars(a, b); } };
+const PathHelper kFileNameOf { [](const QString &a, const QString &) { return fileNameOf(a); } };
+const PathHelper kBaseNameOf { [](const QString &a, const QString &) { return baseNameOf(a); } };
+const PathHelper kSuffixOf { [](const QString &a, const QString &) { return suffixOf(a); } };
+const PathHelper kJoinPath { [](const QString &a, const QString &b) { return joinPath(a, b); } };
+const PathHelper kPartFileName { [](const QString &a, const QString &b) { return partFileName(a, b.toLongLong()); } };
+
 } // namespace
+
+Q_DECLARE_METATYPE(PathHelper)
 
 class TestSplit : public QObject
 {
@@ -129,12 +149,12 @@ private slots:
     void stopWithinAPass_data();
     void stopWithinAPass();
     void randomInvariants();
+    void familiesWriteBack_data();
+    void familiesWriteBack();
     void bytesExact_data();
     void bytesExact();
     void shiftStateParts_data();
     void shiftStateParts();
-    void chunkDecoding_data();
-    void chunkDecoding();
     void streamMatchesWhole_data();
     void streamMatchesWhole();
     void windowEdges_data();
@@ -161,58 +181,45 @@ void TestSplit::init()
 
 void TestSplit::paths_data()
 {
-    QTest::addColumn<QString>("function");
+    QTest::addColumn<PathHelper>("helper");
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("trimChars") << "trimChars" << "/\\a/b\\/" << "/\\" << "a/b";
-    QTest::newRow("trimChars none") << "trimChars" << "xay" << "b" << "xay";
-    QTest::newRow("fileNameOf windows") << "fileNameOf" << "C:\\data\\novel.txt" << "" << "novel.txt";
-    QTest::newRow("fileNameOf unix") << "fileNameOf" << "/data/novel.txt" << "" << "novel.txt";
-    QTest::newRow("fileNameOf trailing") << "fileNameOf" << "/data/dir/" << "" << "dir";
-    QTest::newRow("fileNameOf bare") << "fileNameOf" << "novel.txt" << "" << "novel.txt";
-    QTest::newRow("baseNameOf") << "baseNameOf" << "archive.tar.gz" << "" << "archive.tar";
-    QTest::newRow("baseNameOf no dot") << "baseNameOf" << "README" << "" << "";
-    QTest::newRow("baseNameOf leading dot") << "baseNameOf" << ".profile" << "" << "";
-    QTest::newRow("suffixOf") << "suffixOf" << "C:\\data\\novel.txt" << "" << "txt";
-    QTest::newRow("suffixOf dotted folder") << "suffixOf" << "/vol.2/notes" << "" << "2/notes";
-    QTest::newRow("suffixOf leading dot only") << "suffixOf" << ".profile" << "" << "";
-    QTest::newRow("joinPath") << "joinPath" << "/out" << "a.01.txt" << "/out/a.01.txt";
-    QTest::newRow("joinPath trailing slashes") << "joinPath" << "/out//" << "//a.01.txt" << "/out/a.01.txt";
-    QTest::newRow("joinPath trailing backslash") << "joinPath" << "out\\" << "\\a.01.txt" << "out/a.01.txt";
-    QTest::newRow("part 1") << "partFileName" << "/data/novel.txt" << "1" << "novel.01.txt";
-    QTest::newRow("part 100") << "partFileName" << "/data/novel.txt" << "100" << "novel.100.txt";
-    QTest::newRow("part tar.gz") << "partFileName" << "/data/archive.tar.gz" << "2" << "archive.tar.02.gz";
-    QTest::newRow("part README") << "partFileName" << "/data/README" << "1" << "README.01";
-    QTest::newRow("part README 100") << "partFileName" << "/data/README" << "100" << "README.100";
-    QTest::newRow("part LICENSE, windows path") << "partFileName" << "C:\\data\\LICENSE" << "2" << "LICENSE.02";
-    QTest::newRow("part .profile") << "partFileName" << "/home/u/.profile" << "1" << ".01.profile";
-    QTest::newRow("part dotted folder") << "partFileName" << "/vol.2/notes" << "1" << "notes.01";
-    QTest::newRow("part trailing dot") << "partFileName" << "/data/notes." << "1" << "notes.01.";
-    QTest::newRow("part windows path") << "partFileName" << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
+    QTest::newRow("trimChars") << kTrimChars << "/\\a/b\\/" << "/\\" << "a/b";
+    QTest::newRow("trimChars none") << kTrimChars << "xay" << "b" << "xay";
+    QTest::newRow("fileNameOf windows") << kFileNameOf << "C:\\data\\novel.txt" << "" << "novel.txt";
+    QTest::newRow("fileNameOf unix") << kFileNameOf << "/data/novel.txt" << "" << "novel.txt";
+    QTest::newRow("fileNameOf trailing") << kFileNameOf << "/data/dir/" << "" << "dir";
+    QTest::newRow("fileNameOf bare") << kFileNameOf << "novel.txt" << "" << "novel.txt";
+    QTest::newRow("baseNameOf") << kBaseNameOf << "archive.tar.gz" << "" << "archive.tar";
+    QTest::newRow("baseNameOf no dot") << kBaseNameOf << "README" << "" << "";
+    QTest::newRow("baseNameOf leading dot") << kBaseNameOf << ".profile" << "" << "";
+    QTest::newRow("suffixOf") << kSuffixOf << "C:\\data\\novel.txt" << "" << "txt";
+    QTest::newRow("suffixOf dotted folder") << kSuffixOf << "/vol.2/notes" << "" << "2/notes";
+    QTest::newRow("suffixOf leading dot only") << kSuffixOf << ".profile" << "" << "";
+    QTest::newRow("joinPath") << kJoinPath << "/out" << "a.01.txt" << "/out/a.01.txt";
+    QTest::newRow("joinPath trailing slashes") << kJoinPath << "/out//" << "//a.01.txt" << "/out/a.01.txt";
+    QTest::newRow("joinPath trailing backslash") << kJoinPath << "out\\" << "\\a.01.txt" << "out/a.01.txt";
+    QTest::newRow("part 1") << kPartFileName << "/data/novel.txt" << "1" << "novel.01.txt";
+    QTest::newRow("part 100") << kPartFileName << "/data/novel.txt" << "100" << "novel.100.txt";
+    QTest::newRow("part tar.gz") << kPartFileName << "/data/archive.tar.gz" << "2" << "archive.tar.02.gz";
+    QTest::newRow("part README") << kPartFileName << "/data/README" << "1" << "README.01";
+    QTest::newRow("part README 100") << kPartFileName << "/data/README" << "100" << "README.100";
+    QTest::newRow("part LICENSE, windows path") << kPartFileName << "C:\\data\\LICENSE" << "2" << "LICENSE.02";
+    QTest::newRow("part .profile") << kPartFileName << "/home/u/.profile" << "1" << ".01.profile";
+    QTest::newRow("part dotted folder") << kPartFileName << "/vol.2/notes" << "1" << "notes.01";
+    QTest::newRow("part trailing dot") << kPartFileName << "/data/notes." << "1" << "notes.01.";
+    QTest::newRow("part windows path") << kPartFileName << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
 }
 
 void TestSplit::paths()
 {
-    QFETCH(QString, function);
+    QFETCH(PathHelper, helper);
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(QString, expected);
-    QString actual;
-    if (function == QLatin1String("trimChars"))
-        actual = trimChars(a, b);
-    else if (function == QLatin1String("fileNameOf"))
-        actual = fileNameOf(a);
-    else if (function == QLatin1String("baseNameOf"))
-        actual = baseNameOf(a);
-    else if (function == QLatin1String("suffixOf"))
-        actual = suffixOf(a);
-    else if (function == QLatin1String("joinPath"))
-        actual = joinPath(a, b);
-    else
-        actual = partFileName(a, b.toLongLong());
-    QCOMPARE(actual, expected);
+    QCOMPARE(helper.call(a, b), expected);
 }
 
 void TestSplit::sizeText_data()
@@ -753,16 +760,16 @@ void TestSplit::randomInvariants()
             const QString body = asUtf16 ? utf16->toUnicode(bodyBytes) : QString::fromUtf8(bodyBytes);
             joinedText += body;
             const bool last = i == run.parts.size() - 1;
-            if (way <= 3)
+            if (way <= SplitByPartLine)
                 QVERIFY2(!body.isEmpty(), qPrintable(what));
             // No part holds half a character.
             QVERIFY2(!body.startsWith(QChar(0xDE00)) && !body.endsWith(QChar(0xD83D)), qPrintable(what));
             // One more when the cut fell inside a pair.
-            if (way == 2 && !settings.PartExpandLineEnd && !last)
+            if (way == SplitByPartSize && !settings.PartExpandLineEnd && !last)
                 QVERIFY2(body.size() == settings.PartSize.toInt()
                              || (body.size() == settings.PartSize.toInt() + 1 && body.endsWith(QStringLiteral("😀"))),
                          qPrintable(what));
-            if (way == 3 && !settings.IgnoreEmptyLine && !last) {
+            if (way == SplitByPartLine && !settings.IgnoreEmptyLine && !last) {
                 int lines = 0;
                 for (qsizetype at = findLineEnd(body, 0); at >= 0; at = findLineEnd(body, at + 1))
                     ++lines;
@@ -770,7 +777,7 @@ void TestSplit::randomInvariants()
                 QVERIFY2(body.endsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\r')), qPrintable(what));
             }
         }
-        if (way == 1)
+        if (way == SplitByPartNum)
             QVERIFY2(run.parts.size() <= settings.PartNum, qPrintable(what));
         QVERIFY2(joined == (asUtf16 ? input.mid(2) : input), qPrintable(what));
         QVERIFY2(joinedText == text, qPrintable(what));
@@ -808,6 +815,26 @@ QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int
     }
     return parts;
 }
+}
+
+// An input of each encoding family, split a line per part, is written back in
+// its own form, without any mark.
+void TestSplit::familiesWriteBack_data()
+{
+    addEncodingFamilyRows();
+}
+
+void TestSplit::familiesWriteBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, written);
+    QVERIFY(writeFile(m_input, bytes));
+    XCfgTextSplit settings = splitSettings(m_input, m_out, SplitByPartLine);
+    settings.PartLine = 1;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts.size(), 3);
+    QCOMPARE(run.parts.join(), written);
 }
 
 // Parts put together are the input's bytes after its mark, whatever the
@@ -851,9 +878,9 @@ void TestSplit::bytesExact()
     QFETCH(QByteArray, input);
     QFETCH(QString, detected);
     QFETCH(int, mark);
-    TextCharset charset;
-    QCOMPARE(charset.detect(input, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, detected);
+    TextCharset found;
+    QCOMPARE(found.detect(input, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, detected);
     QVERIFY(writeFile(m_input, input));
     const bool large = input.size() > 1024 * 1024;
     const QList<XCfgTextSplit> ways { way1(3, false), way2(large ? "300000" : "7", false), way3(large ? 5000 : 1, false),
@@ -918,80 +945,6 @@ void TestSplit::shiftStateParts()
             joined += found->toUnicode(part);
         }
         QCOMPARE(joined, decodeText(found, input));
-    }
-}
-
-namespace {
-QString pick(QRandomGenerator &random, const QStringList &from)
-{
-    return from.at(int(random.bounded(int(from.size()))));
-}
-
-QByteArray pick(QRandomGenerator &random, const QList<QByteArray> &from)
-{
-    return from.at(int(random.bounded(int(from.size()))));
-}
-
-// Bytes that decoders find hard: marks, cut and invalid sequences, encoded
-// surrogates, lone surrogate units, terminators.
-QByteArray randomBytes(QRandomGenerator &random, int count)
-{
-    static const QList<QByteArray> pieces {
-        "a", "\n", "\r", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3\xA9", "\x80", "\xE4\xB8", "\xF0\x9F",
-        "\xC0\x80", "\xED\xA0\x80", "\xFF", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xF4\x90\x80\x80",
-        "\xE0\x80\x80", "\xC2", "\xD8", "\xDC", QByteArray(1, '\0'), "\x81\x30", "\x84\x31\x95\x33", "\x1B$B",
-        "a run of ASCII longer than sixteen bytes",
-    };
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes += random.bounded(3) == 0 ? QByteArray(1, char(random.bounded(256)))
-                                        : pieces.at(int(random.bounded(int(pieces.size()))));
-    return bytes;
-}
-}
-
-// The pieces of a chunked decoding put together are the text of the one-call
-// decoding, whatever the chunk size; a piece taken as well-formed UTF-8 holds
-// exactly the UTF-8 form of its text, and the quick check of well-formed UTF-8
-// agrees with Qt's.
-void TestSplit::chunkDecoding_data()
-{
-    QTest::addColumn<QByteArray>("codec");
-    for (const char *codec : { "UTF-8", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF-32", "UTF-32BE", "GB18030",
-                               "Big5", "Shift_JIS", "ISO-2022-JP", "windows-1252" })
-        QTest::newRow(codec) << QByteArray(codec);
-}
-
-void TestSplit::chunkDecoding()
-{
-    QFETCH(QByteArray, codec);
-    QTextCodec *found = QTextCodec::codecForName(codec);
-    QVERIFY(found);
-    QRandomGenerator random(qHash(codec));
-    // Besides random bytes: a U+FEFF with an invalid byte after it at every
-    // piece start but the first, which only a mark at byte 0 may be.
-    QList<QByteArray> inputs;
-    for (qsizetype chunk : { 4, 5, 7, 64 }) {
-        QByteArray block = QByteArray("\xEF\xBB\xBF\xFF", 4) + QByteArray(chunk - 4, 'a');
-        inputs.append(QByteArray(chunk, 'a') + block.repeated(4));
-    }
-    for (int round = 0; round < 300; ++round)
-        inputs.append(randomBytes(random, int(random.bounded(16))));
-    for (QByteArray &bytes : inputs) {
-        QCOMPARE(isWellFormedUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
-        const QString whole = decodeText(found, bytes);
-        for (qsizetype chunk : { 1, 2, 3, 4, 5, 7, 64 }) {
-            QBuffer buffer(&bytes);
-            QVERIFY(buffer.open(QIODevice::ReadOnly));
-            ChunkDecoder decoder(found, &buffer, chunk);
-            QString text;
-            for (qsizetype from = 0; decoder.next(&text) >= 0; from = text.size()) {
-                if (decoder.pieceIsUtf8())
-                    QCOMPARE(decoder.pieceBytes().toByteArray(), QStringView(text).mid(from).toUtf8());
-            }
-            QVERIFY(decoder.atEnd() && !decoder.failed());
-            QVERIFY2(text == whole, qPrintable(QStringLiteral("%1 chunk %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(chunk)));
-        }
     }
 }
 
@@ -1085,7 +1038,7 @@ void TestSplit::streamMatchesWhole()
         settings.SplitWay = way > 0 ? way : 1 + int(random.bounded(5));
         // Where PCRE2 goes on after a lone surrogate depends on where its search
         // began, so expressions meet only well-formed text here.
-        const qsizetype usable = settings.SplitWay == 5 && utf16 ? pieces.size() - 2 : pieces.size();
+        const qsizetype usable = settings.SplitWay == SplitBySeparateRegex && utf16 ? pieces.size() - 2 : pieces.size();
         QString text = lead ? leadLine : QString();
         const int count = 1 + int(random.bounded(30));
         for (int i = 0; i < count; ++i)
@@ -1115,7 +1068,7 @@ void TestSplit::streamMatchesWhole()
             const qsizetype leadBytes = qMin(codec->fromUnicode(leadLine).size(), input.size());
             for (int i = 0; i < 3; ++i) {
                 const qsizetype at = leadBytes + random.bounded(int(input.size() - leadBytes + 1));
-                input.insert(at, codec->mibEnum() == 106 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
+                input.insert(at, unicodeFormOf(codec) == UnicodeForm::Utf8 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
                                                                                    : pick(random, hostile));
             }
         }
@@ -1308,7 +1261,7 @@ void TestSplit::longMatchReadOnce()
     QCOMPARE(engine.splitBySeparateRegex(), 0);
     engine.finish();
     QCOMPARE(readFile(m_out + QStringLiteral("/in.02.txt")), QByteArray(" tail"));
-    QVERIFY2(engine.searchedUnits < 3 * qint64(input.size()), qPrintable(QString::number(engine.searchedUnits)));
+    QVERIFY2(engine.searchedCodeUnits() < 3 * qint64(input.size()), qPrintable(QString::number(engine.searchedCodeUnits())));
 }
 
 // An input written to between the counting pass and the split, or during the

@@ -1,5 +1,6 @@
 #include "wholetextsplit.h"
 
+#include "settings/splitchoices.h"
 #include "split/regexsearch.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
@@ -8,6 +9,7 @@
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
 #include "textio/textencoding.h"
+#include "textio/unicodeform.h"
 
 #include <QStringDecoder>
 #include <QTextCodec>
@@ -20,8 +22,7 @@ namespace {
 QByteArray encodePart(QTextCodec *codec, QString text)
 {
     // Half a surrogate pair is written as U+FFFD, except in UTF-16, which keeps it.
-    const int mib = codec->mibEnum();
-    if (mib != 1013 && mib != 1014 && mib != 1015) {
+    if (unicodeFormOf(codec) != UnicodeForm::Utf16) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
                 ++i;
@@ -75,7 +76,7 @@ struct Splitter
     {
         const qsizetype length = text.size();
         *from = position;
-        if (way == 1 || way == 2) {
+        if (way == SplitByPartNum || way == SplitByPartSize) {
             position += qsizetype(qMin<qint64>(amount, length - position));
             // The part ends at a line end: as it is when its last character
             // is a line feed or a lone carriage return; with the line feed when
@@ -94,7 +95,7 @@ struct Splitter
             if (position < length && position > *from && text.at(position - 1).isHighSurrogate()
                 && text.at(position).isLowSurrogate())
                 ++position;
-        } else if (way == 3) {
+        } else if (way == SplitByPartLine) {
             for (qint64 i = 0; i < s.PartLine; ++i) {
                 const qsizetype e = s.IgnoreEmptyLine ? findNextLineStart(text, position)
                                                       : findLineEnd(text, position);
@@ -104,17 +105,17 @@ struct Splitter
                 }
                 position = s.IgnoreEmptyLine ? e : e + 1;
             }
-        } else if (way == 4 || way == 5) {
+        } else if (way == SplitBySeparateString || way == SplitBySeparateRegex) {
             const int place = s.SeparateStringPlace;
-            const QString separator = way == 4 ? s.SeparateString : lastMatch;
-            // Place 1: the part begins with the separator that ended the one before.
-            if (n > 1 && place != 0)
+            const QString separator = way == SplitBySeparateString ? s.SeparateString : lastMatch;
+            // In the lower part: the part begins with the separator that ended the one before.
+            if (n > 1 && place != SeparatorInUpperPart)
                 position = qMin(position + separator.size(), length);
-            if (n > 1 && place == 2)
+            if (n > 1 && place == SeparatorDropped)
                 *from = position;
             qsizetype at = -1;
             qsizetype matched = 0;
-            if (way == 4) {
+            if (way == SplitBySeparateString) {
                 at = text.indexOf(s.SeparateString, position);
                 matched = s.SeparateString.size();
             } else {
@@ -132,7 +133,7 @@ struct Splitter
                 else
                     lastMatch = text.mid(at, matched);
             }
-            position = at < 0 ? length : place == 0 ? at + matched : at;
+            position = at < 0 ? length : place == SeparatorInUpperPart ? at + matched : at;
         }
         return true;
     }
@@ -167,21 +168,21 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s)
     const int way = s.SplitWay;
     qint64 amount = 0;
     RegexSearch expression;
-    if (way == 1)
+    if (way == SplitByPartNum)
         amount = ceilDiv(splitter.text.size(), s.PartNum);
-    if (way == 2 && (amount = parseSizeText(s.PartSize)) < 1)
+    if (way == SplitByPartSize && (amount = parseSizeText(s.PartSize)) < 1)
         return failed(splittexts::badPartSize());
-    if (way == 3 && s.PartLine < 1)
+    if (way == SplitByPartLine && s.PartLine < 1)
         return failed(splittexts::badPartLine());
-    if (way == 4 && s.SeparateString.isEmpty())
+    if (way == SplitBySeparateString && s.SeparateString.isEmpty())
         return failed(splittexts::emptySeparator());
-    if (way == 5 && s.SeparateRegex.isEmpty())
+    if (way == SplitBySeparateRegex && s.SeparateRegex.isEmpty())
         return failed(splittexts::emptyRegex());
-    if ((way == 4 || way == 5) && (s.SeparateStringPlace < 0 || s.SeparateStringPlace > 2))
+    if ((way == SplitBySeparateString || way == SplitBySeparateRegex) && !isSeparatorPlace(s.SeparateStringPlace))
         return failed(splittexts::badSeparatorPlace());
-    if (way == 5 && expression.compile(s.SeparateRegex) != 0)
+    if (way == SplitBySeparateRegex && expression.compile(s.SeparateRegex) != 0)
         return failed(splittexts::badRegex());
-    if (way < 1 || way > 5)
+    if (!isSplitWay(way))
         return result;
 
     for (qint64 n = 1; splitter.position < splitter.text.size(); ++n) {
@@ -208,9 +209,9 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s)
 QList<qint64> wholeTextOffsets(QTextCodec *codec, const QByteArray &input, const QString &text)
 {
     QList<qint64> offsets;
-    const int mib = codec->mibEnum();
+    const UnicodeForm form = unicodeFormOf(codec);
     const qsizetype n = input.size();
-    if (mib == 106) {
+    if (form == UnicodeForm::Utf8) {
         // Qt's rule: a well-formed character, or one U+FFFD for one byte.
         qsizetype i = input.startsWith("\xEF\xBB\xBF") ? 3 : 0;
         QString decoded;
@@ -228,11 +229,11 @@ QList<qint64> wholeTextOffsets(QTextCodec *codec, const QByteArray &input, const
         }
         if (decoded != text)
             return {};
-    } else if (mib == 1013 || mib == 1014 || mib == 1015 || mib == 1017 || mib == 1018 || mib == 1019) {
+    } else if (form == UnicodeForm::Utf16 || form == UnicodeForm::Utf32) {
         // A unit of bytes is one code unit, or in UTF-32 maybe a pair; bytes
         // short of a unit at the end give at most one U+FFFD; a mark may be
         // taken away.
-        const qsizetype unit = mib <= 1015 ? 2 : 4;
+        const qsizetype unit = form == UnicodeForm::Utf16 ? 2 : 4;
         // The decoder took a mark when the mark alone decodes to nothing.
         const bool mark = input.startsWith(unit == 2 ? QByteArray("\xFF\xFE") : QByteArray("\xFF\xFE\0\0", 4))
             || input.startsWith(unit == 2 ? QByteArray("\xFE\xFF") : QByteArray("\0\0\xFE\xFF", 4));

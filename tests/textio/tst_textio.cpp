@@ -1,60 +1,19 @@
-#include "../split/splitrun.h"
+#include "everydayprose.h"
+#include "logcapture.h"
+#include "randombytes.h"
 
+#include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
 #include "textio/textencoding.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// Everyday prose: the detector needs a few hundred characters of real language
-// before it trusts a multi-byte guess.
-const char *const kHans =
-    "今天天气很好，我们一起去公园散步。公园里有很多人，有的在跑步，有的在下棋，还有的在唱歌。"
-    "孩子们在草地上玩耍，老人们坐在长椅上聊天。我们走了一个多小时，然后在湖边的茶馆里喝茶，"
-    "看着湖面上的小船慢慢地划过。这是一个非常愉快的周末，大家都说下个星期还要再来。\n";
-const char *const kHant =
-    "今天天氣很好，我們一起去公園散步。公園裡有很多人，有的在跑步，有的在下棋，還有的在唱歌。"
-    "孩子們在草地上玩耍，老人們坐在長椅上聊天。我們走了一個多小時，然後在湖邊的茶館裡喝茶，"
-    "看著湖面上的小船慢慢地划過。這是一個非常愉快的週末，大家都說下個星期還要再來。\n";
-const char *const kJapanese =
-    "今日はとても良い天気でした。私たちは公園へ散歩に行きました。公園にはたくさんの人がいて、"
-    "走っている人もいれば、本を読んでいる人もいました。子供たちは芝生の上で遊び、お年寄りは"
-    "ベンチに座って話をしていました。私たちは一時間ほど歩いてから、湖のそばの喫茶店でお茶を飲みました。\n";
-const char *const kKorean =
-    "오늘은 날씨가 아주 좋았습니다. 우리는 함께 공원으로 산책을 갔습니다. 공원에는 많은 사람들이 "
-    "있었고, 어떤 사람들은 달리기를 하고, 어떤 사람들은 책을 읽고 있었습니다. 아이들은 잔디밭에서 "
-    "놀았고, 노인들은 벤치에 앉아 이야기를 나누었습니다. 우리는 한 시간쯤 걷고 나서 호숫가의 "
-    "찻집에서 차를 마셨습니다.\n";
-const char *const kRussian =
-    "Сегодня была очень хорошая погода. Мы вместе пошли гулять в парк. В парке было много людей: "
-    "одни бегали, другие читали книги, третьи играли в шахматы. Дети играли на траве, а старики "
-    "сидели на скамейках и разговаривали. Мы гуляли около часа, а потом пили чай в маленьком кафе "
-    "у озера и смотрели, как по воде медленно плывут лодки.\n";
-const char *const kEnglish =
-    "The weather was fine today, so we walked to the park together. Some people were running, "
-    "others were reading, and a few were playing chess under the trees.\n";
-
-QString repeated(const char *text, int times)
-{
-    return QString::fromUtf8(text).repeated(times);
-}
-
-QByteArray encoded(const char *codecName, const QString &text)
-{
-    QTextCodec *codec = QTextCodec::codecForName(codecName);
-    Q_ASSERT(codec);
-    return codec->fromUnicode(text);
-}
-
-
-} // namespace
 
 class TestTextIo : public QObject
 {
@@ -76,6 +35,8 @@ private slots:
     void detectFileMissing();
     void decodeInPieces_data();
     void decodeInPieces();
+    void chunkDecoding_data();
+    void chunkDecoding();
     void everydayFiles_data();
     void everydayFiles();
     void supersets_data();
@@ -85,40 +46,7 @@ private slots:
 
 void TestTextIo::families_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("detected");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("written"); // the text written back, no mark
-
-    const QString hans = repeated(kHans, 3);
-    const QString hant = repeated(kHant, 3);
-    const QString japanese = repeated(kJapanese, 3);
-    const QString korean = repeated(kKorean, 3);
-    const QString russian = repeated(kRussian, 3);
-    const QString english = repeated(kEnglish, 3);
-
-    auto plain = [](const char *name, const char *codec, const char *detected, const QString &text) {
-        const QByteArray bytes = encoded(codec, text);
-        QTest::newRow(name) << bytes << QString::fromLatin1(detected) << text << bytes;
-    };
-    plain("GB18030", "GB18030", "GB18030", hans);
-    plain("Big5", "Big5", "BIG5", hant);
-    plain("Shift_JIS", "Shift_JIS", "SHIFT_JIS", japanese);
-    plain("UHC", "windows-949", "UHC", korean);
-    plain("KOI8-R", "KOI8-R", "KOI8-R", russian);
-    plain("windows-1251", "windows-1251", "WINDOWS-1251", russian);
-    plain("ASCII", "UTF-8", "ASCII", english);
-    plain("UTF-8", "UTF-8", "UTF-8", hans);
-
-    const QByteArray utf8 = hans.toUtf8();
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + utf8 << "UTF-8" << hans << utf8;
-    const QByteArray le = encoded("UTF-16LE", hans);
-    QTest::newRow("UTF-16LE with BOM") << QByteArray("\xFF\xFE") + le << "UTF-16" << hans << le;
-    const QByteArray be = encoded("UTF-16BE", hans);
-    QTest::newRow("UTF-16BE with BOM") << QByteArray("\xFE\xFF") + be << "UTF-16" << hans << be;
-    const QByteArray be32 = encoded("UTF-32BE", hans);
-    QTest::newRow("UTF-32BE with BOM")
-        << QByteArray("\x00\x00\xFE\xFF", 4) + be32 << "UTF-32" << hans << be32;
+    addEncodingFamilyRows();
 }
 
 void TestTextIo::families()
@@ -128,30 +56,19 @@ void TestTextIo::families()
     QFETCH(QString, text);
     QFETCH(QByteArray, written);
 
-    TextCharset charset;
-    QCOMPARE(charset.detect(bytes, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, detected);
+    TextCharset found;
+    QCOMPARE(found.detect(bytes, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, detected);
 
-    QTextCodec *codec = codecForCharsetName(charset.codecName());
-    QVERIFY2(codec, qPrintable(charset.codecName()));
+    QTextCodec *codec = codecForCharsetName(found.codecName());
+    QVERIFY2(codec, qPrintable(found.codecName()));
     QCOMPARE(decodeText(codec, bytes), text);
 
     QTextCodec *writer = codecForWriting(codec, bytes);
     QVERIFY(writer);
     std::unique_ptr<QTextEncoder> encoder(writer->makeEncoder(QTextCodec::IgnoreHeader));
     QCOMPARE(encoder->fromUnicode(text), written);
-
-    // A split a line per part writes the same bytes back, without any mark.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString input = dir.filePath(QStringLiteral("in.txt"));
-    QVERIFY(writeFile(input, bytes));
-    XCfgTextSplit settings = splitSettings(input, dir.filePath(QStringLiteral("out")), 3);
-    settings.PartLine = 1;
-    const SplitRun run = runSplit(settings);
-    QCOMPARE(run.code, 0);
-    QCOMPARE(run.parts.size(), 3);
-    QCOMPARE(run.parts.join(), written);
+    // The split writes them back so: TestSplit::familiesWriteBack.
 }
 
 void TestTextIo::codecName_data()
@@ -219,9 +136,9 @@ void TestTextIo::everyDetectorName_data()
 void TestTextIo::everyDetectorName()
 {
     QFETCH(QString, name);
-    TextCharset charset;
-    charset.charset = name;
-    QVERIFY(codecForCharsetName(charset.codecName()));
+    TextCharset found;
+    found.charset = name;
+    QVERIFY(codecForCharsetName(found.codecName()));
 }
 
 // VISCII's letters in the C0 range and the upper half, both ways.
@@ -259,11 +176,11 @@ void TestTextIo::thaiRoundTrip()
 
 void TestTextIo::emptyInput()
 {
-    TextCharset charset;
-    charset.charset = QStringLiteral("stale");
-    QCOMPARE(charset.detect(QByteArray(), TextCharset::SampleBytes), 0);
-    QVERIFY(charset.charset.isEmpty());
-    QVERIFY(!codecForCharsetName(charset.codecName()));
+    TextCharset found;
+    found.charset = QStringLiteral("stale");
+    QCOMPARE(found.detect(QByteArray(), TextCharset::SampleBytes), 0);
+    QVERIFY(found.charset.isEmpty());
+    QVERIFY(!codecForCharsetName(found.codecName()));
 }
 
 // Only the first maxBytes count: plain ASCII up front hides what follows.
@@ -271,11 +188,11 @@ void TestTextIo::sampleBound()
 {
     const QByteArray head = repeated(kEnglish, 4).toUtf8();
     const QByteArray bytes = head + encoded("GB18030", repeated(kHans, 3));
-    TextCharset charset;
-    QCOMPARE(charset.detect(bytes, int(head.size())), 0);
-    QCOMPARE(charset.charset, QStringLiteral("ASCII"));
-    QCOMPARE(charset.detect(bytes, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+    TextCharset found;
+    QCOMPARE(found.detect(bytes, int(head.size())), 0);
+    QCOMPARE(found.charset, QStringLiteral("ASCII"));
+    QCOMPARE(found.detect(bytes, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, QStringLiteral("GB18030"));
 }
 
 void TestTextIo::detectFile()
@@ -288,27 +205,27 @@ void TestTextIo::detectFile()
     file.write(encoded("GB18030", repeated(kHans, 3)));
     file.close();
 
-    TextCharset charset;
-    QCOMPARE(charset.detectFile(path, TextCharset::SampleBytes), 0);
-    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+    TextCharset found;
+    QCOMPARE(found.detectFile(path, TextCharset::SampleBytes), 0);
+    QCOMPARE(found.charset, QStringLiteral("GB18030"));
 
     const QString empty = dir.filePath(QStringLiteral("empty.txt"));
     QFile emptyFile(empty);
     QVERIFY(emptyFile.open(QIODevice::WriteOnly));
     emptyFile.close();
-    QCOMPARE(charset.detectFile(empty, TextCharset::SampleBytes), 0);
-    QVERIFY(charset.charset.isEmpty());
+    QCOMPARE(found.detectFile(empty, TextCharset::SampleBytes), 0);
+    QVERIFY(found.charset.isEmpty());
 }
 
 void TestTextIo::detectFileMissing()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing.txt"));
-    TextCharset charset;
-    charset.charset = QStringLiteral("GB18030");
+    TextCharset found;
+    found.charset = QStringLiteral("GB18030");
     LogCapture log;
-    QCOMPARE(charset.detectFile(path, TextCharset::SampleBytes), -1);
-    QCOMPARE(charset.charset, QStringLiteral("GB18030"));
+    QCOMPARE(found.detectFile(path, TextCharset::SampleBytes), -1);
+    QCOMPARE(found.charset, QStringLiteral("GB18030"));
     QCOMPARE(log.lines(), QStringList { QStringLiteral("\"无法打开文件。file=\" \"%1\" ").arg(path) });
 }
 
@@ -337,6 +254,51 @@ void TestTextIo::decodeInPieces()
     QCOMPARE(decodeText(found, bytes), whole);
     for (qsizetype piece : { 1, 2, 3, 7 })
         QCOMPARE(decodeText(found, bytes, piece), whole);
+}
+
+// The pieces of a chunked decoding put together are the text of the one-call
+// decoding, whatever the chunk size; a piece taken as well-formed UTF-8 holds
+// exactly the UTF-8 form of its text, and the quick check of well-formed UTF-8
+// agrees with Qt's.
+void TestTextIo::chunkDecoding_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    for (const char *codec : { "UTF-8", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF-32", "UTF-32BE", "GB18030",
+                               "Big5", "Shift_JIS", "ISO-2022-JP", "windows-1252" })
+        QTest::newRow(codec) << QByteArray(codec);
+}
+
+void TestTextIo::chunkDecoding()
+{
+    QFETCH(QByteArray, codec);
+    QTextCodec *found = QTextCodec::codecForName(codec);
+    QVERIFY(found);
+    QRandomGenerator random(qHash(codec));
+    // Besides random bytes: a U+FEFF with an invalid byte after it at every
+    // piece start but the first, which only a mark at byte 0 may be.
+    QList<QByteArray> inputs;
+    for (qsizetype chunk : { 4, 5, 7, 64 }) {
+        QByteArray block = QByteArray("\xEF\xBB\xBF\xFF", 4) + QByteArray(chunk - 4, 'a');
+        inputs.append(QByteArray(chunk, 'a') + block.repeated(4));
+    }
+    for (int round = 0; round < 300; ++round)
+        inputs.append(randomBytes(random, int(random.bounded(16))));
+    for (QByteArray &bytes : inputs) {
+        QCOMPARE(isWellFormedUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
+        const QString whole = decodeText(found, bytes);
+        for (qsizetype chunk : { 1, 2, 3, 4, 5, 7, 64 }) {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            ChunkDecoder decoder(found, &buffer, chunk);
+            QString text;
+            for (qsizetype from = 0; decoder.next(&text) >= 0; from = text.size()) {
+                if (decoder.pieceIsUtf8())
+                    QCOMPARE(decoder.pieceBytes().toByteArray(), QStringView(text).mid(from).toUtf8());
+            }
+            QVERIFY(decoder.atEnd() && !decoder.failed());
+            QVERIFY2(text == whole, qPrintable(QStringLiteral("%1 chunk %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(chunk)));
+        }
+    }
 }
 
 // Everyday files as users have them: each row's bytes, the name and round that

@@ -1,6 +1,7 @@
 #include "oddfiles.h"
 #include "formtest.h"
 
+#include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "ui/pathhelpers.h"
 #include "ui/textjoinform.h"
@@ -313,6 +314,9 @@ void TestSplitForm::windowAndWidgets()
         QCOMPARE(box->itemText(0), QStringLiteral("分割字符串放在上块"));
         QCOMPARE(box->itemText(1), QStringLiteral("分割字符串放在下块"));
         QCOMPARE(box->itemText(2), QStringLiteral("分割字符串不保存"));
+        QCOMPARE(box->itemData(0), QVariant(SeparatorInUpperPart));
+        QCOMPARE(box->itemData(1), QVariant(SeparatorInLowerPart));
+        QCOMPARE(box->itemData(2), QVariant(SeparatorDropped));
     } else if (name == QLatin1String("sbFileNum") || name == QLatin1String("sbFileLine")) {
         auto *box = static_cast<QSpinBox *>(w);
         QCOMPARE(box->minimum(), 1);
@@ -420,7 +424,9 @@ void TestSplitForm::settingsMapping_data()
     QTest::newRow("PartExpandLineEnd off") << "PartExpandLineEnd" << QVariant(false) << QVariant(false) << QVariant(false);
     QTest::newRow("PartExpandLineEnd on") << "PartExpandLineEnd" << QVariant(true) << QVariant(true) << QVariant(true);
     QTest::newRow("IgnoreEmptyLine off") << "IgnoreEmptyLine" << QVariant(false) << QVariant(false) << QVariant(false);
+    QTest::newRow("SeparateStringPlace 1") << "SeparateStringPlace" << QVariant(1) << QVariant(1) << QVariant(1);
     QTest::newRow("SeparateStringPlace 2") << "SeparateStringPlace" << QVariant(2) << QVariant(2) << QVariant(2);
+    QTest::newRow("SeparateStringPlace unknown") << "SeparateStringPlace" << QVariant(7) << QVariant(-1) << QVariant(-1);
     QTest::newRow("PartHeadAddText") << "PartHeadAddText" << QVariant(true) << QVariant(true) << QVariant(true);
     QTest::newRow("PartHeadText") << "PartHeadText" << QVariant("头\n第二行") << QVariant("头\n第二行") << QVariant("头\n第二行");
     QTest::newRow("PartTailAddText") << "PartTailAddText" << QVariant(true) << QVariant(true) << QVariant(true);

@@ -1,4 +1,4 @@
-#include "split/textwindow.h"
+#include "split/decodedwindow.h"
 
 #include "split/partwriter.h"
 #include "textio/chunkdecoder.h"
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <utility>
 
-TextWindow::TextWindow() = default;
+DecodedWindow::DecodedWindow() = default;
 
-TextWindow::~TextWindow() = default;
+DecodedWindow::~DecodedWindow() = default;
 
-void TextWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes)
+void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes)
 {
     stop();
     m_decoder = std::make_unique<ChunkDecoder>(codec, input, chunkBytes);
@@ -19,7 +19,7 @@ void TextWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes
     m_replaced = 0;
 }
 
-void TextWindow::stop()
+void DecodedWindow::stop()
 {
     m_decoder.reset();
     m_text = QString();
@@ -31,17 +31,17 @@ void TextWindow::stop()
     m_grown = false;
 }
 
-bool TextWindow::atInputEnd() const
+bool DecodedWindow::atInputEnd() const
 {
     return !m_decoder || m_decoder->atEnd();
 }
 
-bool TextWindow::failed() const
+bool DecodedWindow::failed() const
 {
     return m_decoder && m_decoder->failed();
 }
 
-bool TextWindow::more()
+bool DecodedWindow::more()
 {
     // Text decoded ahead by write() counts as this call's.
     if (std::exchange(m_grown, false))
@@ -49,7 +49,7 @@ bool TextWindow::more()
     return decodeNext();
 }
 
-bool TextWindow::decodeNext()
+bool DecodedWindow::decodeNext()
 {
     if (atInputEnd())
         return false;
@@ -89,7 +89,7 @@ bool TextWindow::decodeNext()
     return true;
 }
 
-void TextWindow::release(qint64 before)
+void DecodedWindow::release(qint64 before)
 {
     before = qMin(before, end());
     if (before <= m_begin)
@@ -121,7 +121,7 @@ void TextWindow::release(qint64 before)
     }
 }
 
-qsizetype TextWindow::byteOffset(Piece &piece, qint64 unit) const
+qsizetype DecodedWindow::byteOffset(Piece &piece, qint64 unit) const
 {
     if (unit < piece.cursorUnit) {
         piece.cursorUnit = 0;
@@ -144,7 +144,7 @@ qsizetype TextWindow::byteOffset(Piece &piece, qint64 unit) const
 }
 
 // The input offset of the bytes that the code unit at pos (within the piece) came from.
-qint64 TextWindow::byteIn(Piece &piece, qint64 pos) const
+qint64 DecodedWindow::byteIn(Piece &piece, qint64 pos) const
 {
     const qint64 unit = pos - piece.start;
     if (piece.ascii)
@@ -156,7 +156,7 @@ qint64 TextWindow::byteIn(Piece &piece, qint64 pos) const
 
 // Where the text after end() starts in the input; at the input's end, the end
 // of its bytes, so that bytes which decoded to nothing stay with the last part.
-qint64 TextWindow::endByte() const
+qint64 DecodedWindow::endByte() const
 {
     if (m_pieces.isEmpty() || !m_pieces.last().mapped)
         return -1;
@@ -164,7 +164,7 @@ qint64 TextWindow::endByte() const
     return atInputEnd() ? last.byteStart + last.bytes.size() : last.nextByte;
 }
 
-void TextWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
+void DecodedWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
 {
     for (const Piece &piece : m_pieces) {
         const qint64 a = qMax(from, piece.byteStart);
@@ -174,7 +174,7 @@ void TextWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
     }
 }
 
-void TextWindow::write(PartWriter &part, qint64 from, qint64 to)
+void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)
 {
     if (from >= to)
         return;

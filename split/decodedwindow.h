@@ -23,13 +23,13 @@ class QTextCodec;
 // text as the range of input bytes that decoded to it: invalid bytes, marks of
 // duplicate codes and all, as they stand. Text the decoder cannot map (a
 // shift-state encoding) is encoded again.
-class TextWindow
+class DecodedWindow
 {
 public:
-    TextWindow();
-    ~TextWindow();
-    TextWindow(const TextWindow &) = delete;
-    TextWindow &operator=(const TextWindow &) = delete;
+    DecodedWindow();
+    ~DecodedWindow();
+    DecodedWindow(const DecodedWindow &) = delete;
+    DecodedWindow &operator=(const DecodedWindow &) = delete;
 
     // Starts over at the input's current position, taken as the text's start.
     // keepBytes: parts take the input's bytes where the decoder maps them.

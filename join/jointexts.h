@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Fixed texts of the join job. Failures as the user reads them in the status
+// label; log lines as the text before the quoted path they name.
+namespace jointexts {
+inline QString cannotCreateOutput() { return QStringLiteral("无法创建合并的新文件。"); }
+inline QString cannotOpenInput() { return QStringLiteral("无法打开要合并的文件。"); }
+inline QString cannotDetectInput() { return QStringLiteral("无法检测文件的编码格式。"); }
+inline QString readFailed() { return QStringLiteral("读取要合并的文件失败。"); }
+inline QString writeFailed() { return QStringLiteral("写入合并的新文件失败。"); }
+inline QString stopped() { return QStringLiteral("合并已停止，合并的新文件没有写入。"); }
+inline QString outputIsInput() { return QStringLiteral("合并后的新文件不能是要合并的文件之一。"); }
+inline QString notRegularInput() { return QStringLiteral("要合并的文件不是普通文件（目录、设备、管道或套接字），无法合并。"); }
+inline QString inputsSkipped(int count) { return QStringLiteral("有 %1 个文件未能合并。").arg(count); }
+
+inline QString logNotRegularInput() { return QStringLiteral("要合并的文件不是普通文件："); }
+inline QString logCannotCreateOutput() { return QStringLiteral("无法创建合并的新文件："); }
+inline QString logCannotOpenInput() { return QStringLiteral("无法打开要合并的文件："); }
+inline QString logCannotDetectInput() { return QStringLiteral("无法检测文件的编码格式："); }
+inline QString logAgreedEncoding() { return QStringLiteral("采用其他要合并的文件一致的编码："); }
+inline QString logDetectedAs(const QString &label) { return QStringLiteral("（检测结果为 %1）").arg(label); }
+}

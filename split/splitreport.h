@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What the split engine tells the job running it: the records it sends and the
+// outcome that goes with each. The engine knows nothing else of the job.
+class SplitReport
+{
+public:
+    virtual ~SplitReport() = default;
+
+    // A part file has been created and opened.
+    virtual void partStarted(const QString &input, const QString &part) = 0;
+    // A part file has been closed, or could not be created: code 0 and no
+    // message when it is complete, else -1 and the failure text.
+    virtual void partFinished(const QString &input, const QString &part, int code, const QString &message) = 0;
+    // `done` of `total` input bytes read, after every read.
+    virtual void bytesRead(qint64 done, qint64 total) = 0;
+};
