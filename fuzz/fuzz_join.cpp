@@ -3,7 +3,7 @@
 #include "fuzzcommon.h"
 
 #include "join/textjointask.h"
-#include "textio/chunkdecoder.h"
+#include "textio/utf8check.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
 #include "textio/unicodeform.h"

@@ -5,7 +5,7 @@
 
 #include "settings/splitchoices.h"
 #include "split/textsplittask.h"
-#include "textio/chunkdecoder.h"
+#include "textio/utf8check.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
 #include "textio/unicodeform.h"

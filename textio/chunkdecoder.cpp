@@ -6,16 +6,9 @@
 #include <QSysInfo>
 #include <QTextCodec>
 
-#include <QtCore/qalgorithms.h>
-
 #include <unicode/ucnv.h>
 
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TEXTIO_SSE2 1
-#endif
 
 namespace {
 constexpr qsizetype MaxHeldBack = 8; // a UTF-32 unit and the start of the next one
@@ -38,91 +31,6 @@ bool startsWith(const char *bytes, qsizetype n, const char *mark, qsizetype mark
 {
     return n >= markBytes && std::memcmp(bytes, mark, size_t(markBytes)) == 0;
 }
-}
-
-qsizetype utf8CutPoint(const char *bytes, qsizetype n)
-{
-    // Every other byte decodes alike with or without what follows it.
-    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
-        const uchar b = uchar(bytes[n - back]);
-        if (b < 0x80)
-            return n;
-        if (b >= 0xC0) {
-            const qsizetype need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-            return need > back ? n - back : n;
-        }
-    }
-    return n;
-}
-
-bool isWellFormedUtf8(QByteArrayView view)
-{
-    const uchar *bytes = reinterpret_cast<const uchar *>(view.data());
-    const qsizetype n = view.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // ASCII in blocks, up to the first byte that is not.
-#ifdef TEXTIO_SSE2
-        while (i + 16 <= n) {
-            const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)));
-            if (mask != 0) {
-                i += qCountTrailingZeroBits(uint(mask));
-                break;
-            }
-            i += 16;
-        }
-#else
-        while (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-#endif
-        // Then sequence after sequence, as long as no long ASCII run comes.
-        while (i < n) {
-            const uchar lead = bytes[i];
-            if (lead < 0x80) {
-                ++i;
-                if (i + 16 <= n && bytes[i] < 0x80)
-                    break;
-                continue;
-            }
-            // The range of the second byte rules out overlong forms, encoded
-            // surrogates and code points above U+10FFFF.
-            qsizetype need;
-            uchar low = 0x80;
-            uchar high = 0xBF;
-            if (lead < 0xC2) {
-                return false;
-            } else if (lead < 0xE0) {
-                need = 2;
-            } else if (lead < 0xF0) {
-                need = 3;
-                if (lead == 0xE0)
-                    low = 0xA0;
-                else if (lead == 0xED)
-                    high = 0x9F;
-            } else if (lead < 0xF5) {
-                need = 4;
-                if (lead == 0xF0)
-                    low = 0x90;
-                else if (lead == 0xF4)
-                    high = 0x8F;
-            } else {
-                return false;
-            }
-            if (i + need > n || bytes[i + 1] < low || bytes[i + 1] > high)
-                return false;
-            for (qsizetype k = 2; k < need; ++k) {
-                if ((bytes[i + k] & 0xC0) != 0x80)
-                    return false;
-            }
-            i += need;
-        }
-    }
-    return true;
 }
 
 ChunkDecoder::ChunkDecoder(QTextCodec *codec, QIODevice *input, qsizetype chunkBytes, bool keepInitialMark)

@@ -2,6 +2,7 @@
 
 #include "textio/icuconverter.h"
 #include "textio/unitoffsets.h"
+#include "textio/utf8check.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,13 +15,6 @@
 class QIODevice;
 class QTextCodec;
 class QTextDecoder;
-
-// Where to end a piece of UTF-8 bytes so that no character is cut: before a
-// lead byte in the last three whose sequence does not fit, else at n.
-qsizetype utf8CutPoint(const char *bytes, qsizetype n);
-// Well-formed UTF-8 as Qt's decoder takes it: no overlong forms, no encoded
-// surrogates, nothing above U+10FFFF, no cut sequence.
-bool isWellFormedUtf8(QByteArrayView bytes);
 
 // Reads an input chunk by chunk and decodes it piece by piece into exactly the
 // text that decodeText() gives for all of its bytes: the same mark handling and

@@ -1,9 +1,9 @@
 #include "textio/textencoding.h"
 
-#include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
 #include "textio/textcharset.h"
 #include "textio/unicodeform.h"
+#include "textio/utf8check.h"
 
 #include <QTextCodec>
 

@@ -7,6 +7,7 @@
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
 #include "textio/textencoding.h"
+#include "textio/utf8check.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -37,6 +38,8 @@ private slots:
     void decodeInPieces();
     void chunkDecoding_data();
     void chunkDecoding();
+    void wideUtf8Check_data();
+    void wideUtf8Check();
     void everydayFiles_data();
     void everydayFiles();
     void supersets_data();
@@ -463,6 +466,87 @@ void TestTextIo::chosenEncoding()
     QVERIFY(!found.codec);
 }
 
+
+// The sixteen-bytes-at-a-time UTF-8 check against the one that goes a
+// sequence at a time, and both against Qt's: every two-byte pair and every
+// start of a longer sequence, at each place around a block's edge and at the
+// end, and long random texts with a few bytes broken.
+void TestTextIo::wideUtf8Check_data()
+{
+    QTest::addColumn<QList<QByteArray>>("inputs");
+
+    const auto bytesOf = [](std::initializer_list<int> values) {
+        QByteArray bytes;
+        for (int v : values)
+            bytes += char(v);
+        return bytes;
+    };
+    const QByteArray ascii(80, 'a');
+    const QList<int> places{0, 1, 13, 14, 15, 16, 31, 47, 61, 62, 63, 77, 78, 79};
+    auto around = [&](const QByteArray &sequence) {
+        QList<QByteArray> inputs;
+        for (int at : places) {
+            if (at + sequence.size() <= ascii.size())
+                inputs << QByteArray(ascii).replace(at, sequence.size(), sequence);
+        }
+        return inputs;
+    };
+    QList<QByteArray> pairs;
+    for (int a = 0x80; a < 0x100; ++a) {
+        for (int b = 0; b < 0x100; ++b)
+            pairs << around(bytesOf({a, b}));
+    }
+    QTest::newRow("every pair with a non-ASCII first byte") << pairs;
+
+    const QList<int> tails{0, 'a', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    QList<QByteArray> longer;
+    for (int lead = 0xE0; lead < 0x100; ++lead) {
+        for (int second : tails) {
+            for (int third : tails) {
+                longer << around(bytesOf({lead, second, third}));
+                if (lead >= 0xF0)
+                    longer << around(bytesOf({lead, second, third, 0x80})) << around(bytesOf({lead, second, third, 'a'}));
+            }
+        }
+    }
+    QTest::newRow("starts of three and four bytes") << longer;
+
+    QRandomGenerator random(1456);
+    const QList<QByteArray> characters{"a", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80",
+                                       "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"};
+    QList<QByteArray> texts;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray text;
+        const int length = int(random.bounded(1, 600));
+        while (text.size() < length)
+            text += pick(random, characters);
+        // Half of them broken: a byte changed, dropped or put in.
+        if (round % 2) {
+            const int at = int(random.bounded(text.size()));
+            switch (random.bounded(3)) {
+            case 0: text[at] = char(random.bounded(256)); break;
+            case 1: text.remove(at, 1); break;
+            default: text.insert(at, char(random.bounded(0x80, 0x100))); break;
+            }
+        }
+        texts << text;
+    }
+    QTest::newRow("random texts") << texts;
+}
+
+void TestTextIo::wideUtf8Check()
+{
+    QFETCH(QList<QByteArray>, inputs);
+    int wellFormed = 0;
+    for (const QByteArray &bytes : inputs) {
+        const bool expected = QByteArrayView(bytes).isValidUtf8();
+        if (isWellFormedUtf8(bytes) != expected || isWellFormedUtf8Scalar(bytes) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: Qt says %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(expected)));
+        wellFormed += expected;
+    }
+    // Both answers occur in every table.
+    QVERIFY(wellFormed > 0 && wellFormed < inputs.size());
+}
 
 QTEST_GUILESS_MAIN(TestTextIo)
 #include "tst_textio.moc"
