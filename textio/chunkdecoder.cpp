@@ -162,6 +162,10 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
             m_pieceNext = n;
         }
         m_piece = QByteArrayView(bytes, n);
+        if (m_utf8CheckedOnly && isWellFormedUtf8(m_piece)) {
+            m_pieceIsUtf8 = true;
+            return 0;
+        }
         m_unicode.resetState();
         const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
         m_pieceIsUtf8 = !m_unicode.hasError();

@@ -62,6 +62,11 @@ public:
     // A stateful codec still holds the start of a character at the input's end.
     bool needsMoreData() const;
 
+    // With it on, a piece of well-formed UTF-8 is only checked, not decoded:
+    // next() appends nothing for it, and pieceIsUtf8() says so. For a caller
+    // that copies such pieces as they are (decoding is most of a join's time).
+    void setUtf8CheckedOnly(bool on) { m_utf8CheckedOnly = on; }
+
     // Byte mapping, to be set before the first piece. Off by default.
     void setMapsBytes(bool on) { m_mapBytes = on; }
     // The last piece's byte mapping is known: pieceIsUtf8() (whose bytes map
@@ -102,6 +107,7 @@ private:
     QByteArrayView m_piece;
     bool m_pieceIsUtf8 = false;
     bool m_mapBytes = false;
+    bool m_utf8CheckedOnly = false;
     bool m_pieceMapped = false;
     qint64 m_pieceStart = 0;
     qsizetype m_pieceNext = 0;

@@ -300,6 +300,22 @@ void TestTextIo::chunkDecoding()
             }
             QVERIFY(decoder.atEnd() && !decoder.failed());
             QVERIFY2(text == whole, qPrintable(QStringLiteral("%1 chunk %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(chunk)));
+            // Only checked, well-formed pieces give no text, and their bytes
+            // are what the rest of the text needs.
+            QBuffer again(&bytes);
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            ChunkDecoder checking(found, &again, chunk);
+            checking.setUtf8CheckedOnly(true);
+            QString pieced;
+            for (qsizetype units; (units = checking.next(&pieced)) >= 0;) {
+                if (checking.pieceIsUtf8()) {
+                    QCOMPARE(units, 0);
+                    // A U+FEFF that opens a later piece is text, not a mark.
+                    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+                    pieced += utf8.decode(checking.pieceBytes());
+                }
+            }
+            QCOMPARE(pieced, whole);
         }
     }
 }
