@@ -17,6 +17,7 @@ int TextSplitTask::doTask()
     encoding.clear();
     warning.clear();
     m_engine.settings = settings;
+    m_engine.options = options;
     m_engine.chosenEncoding = inputEncoding;
     m_engine.task = this;
     if (m_engine.prepare() != 0) {

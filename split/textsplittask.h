@@ -20,6 +20,8 @@ public:
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
 
     XCfgTextSplit settings;
+    // What the configuration file does not keep: preview, header, names.
+    SplitOptions options;
     // The input's encoding as the user named it; empty: detected.
     QString inputEncoding;
 
