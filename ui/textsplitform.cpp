@@ -15,6 +15,9 @@
 #include "ui/windowstore.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QSettings>
+#include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -66,6 +69,9 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
             {ui->leSeparateString, ui->btSelSeparateString, ui->cbSeparateStringPlace});
     enables(ui->rbWithSeparateRegex,
             {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace});
+    enables(ui->rbWithSeparateString, {ui->cbNameFromMatch});
+    enables(ui->rbWithSeparateRegex, {ui->cbNameFromMatch});
+    enables(ui->cbRepeatHeader, {ui->sbRepeatHeader});
     enables(ui->cbPartHeadAddText, {ui->tePartHeadText});
     enables(ui->cbPartTailAddText, {ui->tePartTailText});
 
@@ -87,6 +93,7 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
 
     restoreWindowState();
     loadSettings();
+    loadOptions();
 }
 
 TextSplitForm::~TextSplitForm() = default;
@@ -108,7 +115,7 @@ void TextSplitForm::slot_task(FileTaskSign info)
         return;
     switch (info.kind) {
     case FileTaskSign::TaskStarted:
-        showStatus(tr("开始文件分割..."));
+        showStatus(m_previewing ? tr("开始分割预览...") : tr("开始文件分割..."));
         showProgress(info);
         break;
     case FileTaskSign::TaskProgress:
@@ -117,16 +124,21 @@ void TextSplitForm::slot_task(FileTaskSign info)
     case FileTaskSign::TaskFinished:
         if (info.code != 0)
             showStatus(tr("文件分割错误：") + info.message);
+        else if (m_previewing)
+            showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件.").arg(ui->twFiles->topLevelItemCount()));
         else
             showStatus(tr("完成文件分割."));
-        ui->btStopSplit->setEnabled(false);
-        ui->btStartSplit->setEnabled(true);
+        setRunning(false);
         hideProgress();
         break;
     case FileTaskSign::ItemFinished: {
         auto *row = new FileTreeItem();
-        row->setFile(QFileInfo(info.target));
-        row->setState(FileTaskSign::ItemFinished, info.code, info.message);
+        if (info.figures.isSet()) {
+            row->setPreview(info.target, info.figures);
+        } else {
+            row->setFile(QFileInfo(info.target));
+            row->setState(FileTaskSign::ItemFinished, info.code, info.message);
+        }
         ui->twFiles->addRowFollowing(row);
         break;
     }
@@ -158,28 +170,53 @@ void TextSplitForm::slot_split_way_clicked()
 
 void TextSplitForm::on_btStartSplit_clicked()
 {
-    if (!QFileInfo::exists(ui->leFile->text())) {
-        noticebox::inform(this, tr("提示"), tr("要分割的文件不存在！"), tr("确定"));
+    if (!checkInput())
         return;
-    }
-    if (isNonRegularFile(ui->leFile->text())) {
-        noticebox::inform(this, tr("提示"), tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"), tr("确定"));
-        return;
-    }
     ui->twFiles->clear();
     saveSettings();
     startTask();
-    ui->btStopSplit->setEnabled(true);
-    ui->btStartSplit->setEnabled(false);
+    setRunning(true);
+}
+
+// The same job as Start with a measuring sink: the rows of the parts that Start
+// would write, and nothing on disk.
+void TextSplitForm::on_btPreviewSplit_clicked()
+{
+    if (!checkInput())
+        return;
+    ui->twFiles->clear();
+    saveSettings();
+    startTask(true);
+    setRunning(true);
+}
+
+bool TextSplitForm::checkInput()
+{
+    if (!QFileInfo::exists(ui->leFile->text())) {
+        noticebox::inform(this, tr("提示"), tr("要分割的文件不存在！"), tr("确定"));
+        return false;
+    }
+    if (isNonRegularFile(ui->leFile->text())) {
+        noticebox::inform(this, tr("提示"), tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"), tr("确定"));
+        return false;
+    }
+    return true;
+}
+
+void TextSplitForm::setRunning(bool running)
+{
+    ui->btStopSplit->setEnabled(running);
+    ui->btStartSplit->setEnabled(!running);
+    ui->btPreviewSplit->setEnabled(!running);
     // Not the input path: one key press there would replace it.
-    ui->btStopSplit->setFocus();
+    if (running)
+        ui->btStopSplit->setFocus();
 }
 
 void TextSplitForm::on_btStopSplit_clicked()
 {
     stopTask();
-    ui->btStopSplit->setEnabled(false);
-    ui->btStartSplit->setEnabled(true);
+    setRunning(false);
 }
 
 void TextSplitForm::on_btSelFile_clicked()
@@ -291,6 +328,33 @@ void TextSplitForm::saveSettings()
     cfg.normalizePaths();
 }
 
+// Options that ./textsplit.cfg does not hold live in the per-user store beside
+// the window's geometry, and are stored as soon as they change.
+void TextSplitForm::loadOptions()
+{
+    const QSettings store = windowStore();
+    ui->cbRepeatHeader->setChecked(store.value(QStringLiteral("TextSplitForm/RepeatHeader"), false).toBool());
+    ui->sbRepeatHeader->setValue(store.value(QStringLiteral("TextSplitForm/RepeatHeaderLines"), 1).toInt());
+    ui->cbNameFromMatch->setChecked(store.value(QStringLiteral("TextSplitForm/NameFromMatch"), false).toBool());
+    connect(ui->cbRepeatHeader, &QCheckBox::toggled, this, [](bool on) {
+        windowStore().setValue(QStringLiteral("TextSplitForm/RepeatHeader"), on);
+    });
+    connect(ui->sbRepeatHeader, &QSpinBox::valueChanged, this, [](int lines) {
+        windowStore().setValue(QStringLiteral("TextSplitForm/RepeatHeaderLines"), lines);
+    });
+    connect(ui->cbNameFromMatch, &QCheckBox::toggled, this, [](bool on) {
+        windowStore().setValue(QStringLiteral("TextSplitForm/NameFromMatch"), on);
+    });
+}
+
+SplitOptions TextSplitForm::chosenOptions() const
+{
+    SplitOptions options;
+    options.repeatHeaderLines = ui->cbRepeatHeader->isChecked() ? ui->sbRepeatHeader->value() : 0;
+    options.nameFromMatch = ui->cbNameFromMatch->isChecked();
+    return options;
+}
+
 void TextSplitForm::restoreWindowState()
 {
     restoreWindowLayout(this, QStringLiteral("TextSplitForm"));
@@ -301,13 +365,16 @@ void TextSplitForm::saveWindowState()
     saveWindowLayout(this, QStringLiteral("TextSplitForm"));
 }
 
-void TextSplitForm::startTask()
+void TextSplitForm::startTask(bool preview)
 {
     // The finished job goes before the new one is made.
     stopTask();
     auto *task = new TextSplitTask();
     task->settings = record();
     task->inputEncoding = chosenEncoding(m_encoding);
+    task->options = chosenOptions();
+    task->options.measureOnly = preview;
+    m_previewing = preview;
     m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
 }
 
