@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QSettings>
 #include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -73,19 +72,9 @@ TextJoinForm::TextJoinForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextJ
 // the window's geometry, and are stored as soon as they change.
 void TextJoinForm::loadOptions()
 {
-    const QSettings store = windowStore();
-    ui->cbEnsureNewline->setChecked(store.value(QStringLiteral("TextJoinForm/EnsureNewline"), false).toBool());
-    ui->cbSkipLines->setChecked(store.value(QStringLiteral("TextJoinForm/SkipLines"), false).toBool());
-    ui->sbSkipLines->setValue(store.value(QStringLiteral("TextJoinForm/SkipLinesCount"), 1).toInt());
-    connect(ui->cbEnsureNewline, &QCheckBox::toggled, this, [](bool on) {
-        windowStore().setValue(QStringLiteral("TextJoinForm/EnsureNewline"), on);
-    });
-    connect(ui->cbSkipLines, &QCheckBox::toggled, this, [](bool on) {
-        windowStore().setValue(QStringLiteral("TextJoinForm/SkipLines"), on);
-    });
-    connect(ui->sbSkipLines, &QSpinBox::valueChanged, this, [](int lines) {
-        windowStore().setValue(QStringLiteral("TextJoinForm/SkipLinesCount"), lines);
-    });
+    keepInStore(ui->cbEnsureNewline, QStringLiteral("TextJoinForm/EnsureNewline"));
+    keepInStore(ui->cbSkipLines, QStringLiteral("TextJoinForm/SkipLines"));
+    keepInStore(ui->sbSkipLines, QStringLiteral("TextJoinForm/SkipLinesCount"));
 }
 
 TextJoinForm::~TextJoinForm() = default;

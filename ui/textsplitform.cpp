@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QSettings>
 #include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -332,19 +331,9 @@ void TextSplitForm::saveSettings()
 // the window's geometry, and are stored as soon as they change.
 void TextSplitForm::loadOptions()
 {
-    const QSettings store = windowStore();
-    ui->cbRepeatHeader->setChecked(store.value(QStringLiteral("TextSplitForm/RepeatHeader"), false).toBool());
-    ui->sbRepeatHeader->setValue(store.value(QStringLiteral("TextSplitForm/RepeatHeaderLines"), 1).toInt());
-    ui->cbNameFromMatch->setChecked(store.value(QStringLiteral("TextSplitForm/NameFromMatch"), false).toBool());
-    connect(ui->cbRepeatHeader, &QCheckBox::toggled, this, [](bool on) {
-        windowStore().setValue(QStringLiteral("TextSplitForm/RepeatHeader"), on);
-    });
-    connect(ui->sbRepeatHeader, &QSpinBox::valueChanged, this, [](int lines) {
-        windowStore().setValue(QStringLiteral("TextSplitForm/RepeatHeaderLines"), lines);
-    });
-    connect(ui->cbNameFromMatch, &QCheckBox::toggled, this, [](bool on) {
-        windowStore().setValue(QStringLiteral("TextSplitForm/NameFromMatch"), on);
-    });
+    keepInStore(ui->cbRepeatHeader, QStringLiteral("TextSplitForm/RepeatHeader"));
+    keepInStore(ui->sbRepeatHeader, QStringLiteral("TextSplitForm/RepeatHeaderLines"));
+    keepInStore(ui->cbNameFromMatch, QStringLiteral("TextSplitForm/NameFromMatch"));
 }
 
 SplitOptions TextSplitForm::chosenOptions() const

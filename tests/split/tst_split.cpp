@@ -1247,20 +1247,24 @@ void TestSplit::streamMatchesWhole()
 }
 
 namespace {
-// Runs the job with the given read size; the parts and the job's outcome.
+// Runs the job with the given read size (0: the engine's own) and options; the
+// parts (none for a preview) and the job's outcome.
 SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
-                    const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {})
+                    const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {},
+                    const SplitOptions &options = SplitOptions())
 {
     SplitRun run;
     LogCapture quiet;
     TextSplitTask task;
     task.settings = settings;
-    task.setChunkBytes(chunk);
+    task.options = options;
+    if (chunk > 0)
+        task.setChunkBytes(chunk);
     QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
         run.signs << info;
         if (onSign)
             onSign(&task, info);
-        if (info.kind == FileTaskSign::ItemFinished)
+        if (info.kind == FileTaskSign::ItemFinished && !options.measureOnly)
             run.parts << readFile(info.target);
         if (info.kind == FileTaskSign::TaskFinished) {
             run.code = info.code;
@@ -1442,32 +1446,6 @@ void TestSplit::stopDuringSearch()
 }
 
 namespace {
-// Runs the job with options on this thread; the records and, for a real
-// split, the part files.
-SplitRun runWithOptions(const XCfgTextSplit &settings, const SplitOptions &options, qsizetype chunk = 0)
-{
-    SplitRun run;
-    LogCapture quiet;
-    TextSplitTask task;
-    task.settings = settings;
-    task.options = options;
-    if (chunk > 0)
-        task.setChunkBytes(chunk);
-    QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
-        if (info.kind == FileTaskSign::TaskProgress)
-            return;
-        run.signs << info;
-        if (info.kind == FileTaskSign::ItemFinished && !options.measureOnly)
-            run.parts << readFile(info.target);
-        if (info.kind == FileTaskSign::TaskFinished) {
-            run.code = info.code;
-            run.message = info.message;
-        }
-    });
-    task.run();
-    return run;
-}
-
 QList<FileTaskSign> finishedItems(const SplitRun &run)
 {
     QList<FileTaskSign> items;
@@ -1535,10 +1513,10 @@ void TestSplit::previewMatchesSplit()
 
     SplitOptions preview;
     preview.measureOnly = true;
-    const SplitRun measured = runWithOptions(settings, preview, chunk);
+    const SplitRun measured = runChunked(settings, chunk, {}, preview);
     QCOMPARE(measured.code, 0);
     QVERIFY2(!QFileInfo::exists(m_out), "a preview creates nothing");
-    const SplitRun written = runWithOptions(settings, SplitOptions(), chunk);
+    const SplitRun written = runChunked(settings, chunk, {}, SplitOptions());
     QCOMPARE(written.code, 0);
 
     const QList<FileTaskSign> rows = finishedItems(measured);
@@ -1632,13 +1610,13 @@ void TestSplit::repeatHeader()
     else
         QVERIFY(expected.parts.size() >= 2);
     for (const qsizetype chunk : { qsizetype(0), qsizetype(3) }) {
-        const SplitRun run = runWithOptions(settings, options, chunk);
+        const SplitRun run = runChunked(settings, chunk, {}, options);
         QCOMPARE(run.code, 0);
         QCOMPARE(run.parts, expected.parts);
         // The preview measures the parts with their header.
         SplitOptions preview = options;
         preview.measureOnly = true;
-        const QList<FileTaskSign> rows = finishedItems(runWithOptions(settings, preview, chunk));
+        const QList<FileTaskSign> rows = finishedItems(runChunked(settings, chunk, {}, preview));
         QCOMPARE(rows.size(), expected.parts.size());
         QStringList shown;
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -1712,10 +1690,10 @@ void TestSplit::namesFromMatch()
     for (const qsizetype chunk : { qsizetype(0), qsizetype(2) }) {
         QDir(m_out).removeRecursively();
         QStringList previewed;
-        for (const FileTaskSign &row : finishedItems(runWithOptions(settings, preview, chunk)))
+        for (const FileTaskSign &row : finishedItems(runChunked(settings, chunk, {}, preview)))
             previewed << QFileInfo(row.target).fileName();
         QCOMPARE(previewed, names);
-        const SplitRun run = runWithOptions(settings, options, chunk);
+        const SplitRun run = runChunked(settings, chunk, {}, options);
         QCOMPARE(run.code, 0);
         QCOMPARE(QDir(m_out).entryList(QDir::Files, QDir::Name), names);
         // The names change, the parts do not.

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTextEdit>
 
@@ -464,18 +463,13 @@ void TestJoinForm::sortByNameAndOptions()
     QCOMPARE(child<QSpinBox>(again.get(), "sbSkipLines")->value(), 1);
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
     QCOMPARE(store.value("TextJoinForm/EnsureNewline").toBool(), true);
-    const auto savedConfig = [] {
-        QTemporaryFile cfg;
-        return cfg.open() && XCfg::instance()->save(cfg.fileName()) == 0 ? formtest::readAll(cfg.fileName())
-                                                                          : QByteArray();
-    };
-    const QByteArray withOptions = savedConfig();
+    const QByteArray withOptions = formtest::savedConfig();
     QVERIFY(!withOptions.isEmpty());
     QVERIFY(!withOptions.contains("EnsureNewline"));
     QVERIFY(!withOptions.contains("Skip"));
     child<QCheckBox>(again.get(), "cbEnsureNewline")->setChecked(false);
     child<QCheckBox>(again.get(), "cbSkipLines")->setChecked(false);
-    QCOMPARE(savedConfig(), withOptions);
+    QCOMPARE(formtest::savedConfig(), withOptions);
 }
 
 void TestJoinForm::jobFailureInStatus()

@@ -25,7 +25,6 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTextEdit>
 
@@ -768,18 +767,13 @@ void TestSplitForm::headerAndNameOptions()
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
     QCOMPARE(store.value("TextSplitForm/RepeatHeader").toBool(), true);
     QCOMPARE(store.value("TextSplitForm/NameFromMatch").toBool(), true);
-    const auto savedConfig = [] {
-        QTemporaryFile cfg;
-        return cfg.open() && XCfg::instance()->save(cfg.fileName()) == 0 ? formtest::readAll(cfg.fileName())
-                                                                          : QByteArray();
-    };
-    const QByteArray withOptions = savedConfig();
+    const QByteArray withOptions = formtest::savedConfig();
     QVERIFY(!withOptions.isEmpty());
     QVERIFY(!withOptions.contains("Repeat"));
     QVERIFY(!withOptions.contains("NameFrom"));
     child<QCheckBox>(again.get(), "cbRepeatHeader")->setChecked(false);
     child<QCheckBox>(again.get(), "cbNameFromMatch")->setChecked(false);
-    QCOMPARE(savedConfig(), withOptions);
+    QCOMPARE(formtest::savedConfig(), withOptions);
 }
 
 void TestSplitForm::jobFailureInStatus()
