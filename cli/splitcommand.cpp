@@ -152,7 +152,8 @@ int runSplitCommand(const QStringList &arguments)
                                           QStringLiteral("N"));
     const QCommandLineOption nameFromMatch(QStringLiteral("name-from-match"),
                                            QStringLiteral("With --separator or --regex, add the part's first line "
-                                                          "(with --regex --place lower: its match) to its file name."));
+                                                          "that is not blank (with --place lower: the line its "
+                                                          "match begins) to its file name."));
     parser.addOptions({ dryRun, repeatHeader, nameFromMatch });
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder that receives the parts."));

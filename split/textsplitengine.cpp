@@ -241,23 +241,15 @@ int TextSplitEngine::openPart(qint64 n)
 }
 
 // The text that names part n, read ahead in the window without taking it: the
-// match that opens the part (expression, separator in the lower part), else the
-// part's first line that holds more than white space.
+// part's first line that holds more than white space. With the separator in the
+// lower part, that is the line its match begins ("第3章 重逢").
 QString TextSplitEngine::titleOfPart(qint64 n)
 {
-    const int place = settings.SeparateStringPlace;
     const qint64 separator = n == 1 ? 0 : settings.SplitWay == 4 ? settings.SeparateString.size() : lastMatchLength;
-    if (settings.SplitWay == 5 && place == 1 && n > 1 && lastMatchLength > 0) {
-        const qint64 end = position + qMin<qint64>(lastMatchLength, PartTitleUnits + 1);
-        if (atTextEnd(end - 1))
-            return QString();
-        return partTitle(m_window.view(position, end));
-    }
-    // Past the dropped separator; white space and empty lines before the line are skipped.
-    qint64 i = position + (place == 2 ? separator : 0);
+    // Past a dropped separator; white space and empty lines before the line are skipped.
+    qint64 i = position + (settings.SeparateStringPlace == 2 ? separator : 0);
     if (n == 1 && m_headerUnits > 0)
         i += m_headerUnits; // the header names no part
-
     const qint64 limit = i + MaxTitleScan;
     while (i < limit && !atTextEnd(i) && m_window.at(i).isSpace())
         ++i;

@@ -371,7 +371,8 @@ void TestCli::headerNamesAndJoinOptions()
                                "novel.txt", "named" });
     QCOMPARE(named.status, 0);
     QCOMPARE(QDir(path(QStringLiteral("named"))).entryList(QDir::Files, QDir::Name),
-             QStringList({ "novel.001.序言：这是一部用于测试的小说。.txt", "novel.002.第1章.txt", "novel.003.第2章.txt" }));
+             QStringList({ "novel.001.序言：这是一部用于测试的小说。.txt", "novel.002.第1章 山中岁月.txt",
+                           "novel.003.第2章 山中岁月.txt" }));
 }
 
 void TestCli::escapes_data()

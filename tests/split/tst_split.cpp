@@ -1662,10 +1662,10 @@ void TestSplit::namesFromMatch_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("names");
     const QString novel = QStringLiteral("前言\n第1章 起\n甲\n第2章 承\n乙\n");
-    QTest::newRow("match, lower") << way5("第[0-9]+章[^\\n]*", 1) << novel
+    QTest::newRow("match, lower") << way5("第[0-9]+章", 1) << novel
                                   << QStringList { "in.001.前言.txt", "in.002.第1章 起.txt", "in.003.第2章 承.txt" };
-    QTest::newRow("match only, lower") << way5("第[0-9]+章", 1) << novel
-                                       << QStringList { "in.001.前言.txt", "in.002.第1章.txt", "in.003.第2章.txt" };
+    QTest::newRow("match across lines, lower") << way5("\\n\\n(?=第)", 1) << QStringLiteral("序\n\n第1章 甲\n\n第2章 乙")
+                                               << QStringList { "in.001.序.txt", "in.002.第1章 甲.txt", "in.003.第2章 乙.txt" };
     QTest::newRow("regex, upper: first line") << way5("\\n(?=第)", 0) << novel
                                               << QStringList { "in.001.前言.txt", "in.002.第1章 起.txt",
                                                                "in.003.第2章 承.txt" };

@@ -756,8 +756,8 @@ void TestSplitForm::headerAndNameOptions()
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
     QCOMPARE(form->statusLabel()->text(), Finished);
     const QStringList names = QDir(outDir).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(names, QStringList({"in.001.序.txt", "in.002.第1章.txt", "in.003.第2章.txt"}));
-    QCOMPARE(formtest::readAll(outDir + "/in.003.第2章.txt"), QStringLiteral("表头\n第2章 丙\n").toUtf8());
+    QCOMPARE(names, QStringList({"in.001.序.txt", "in.002.第1章 甲.txt", "in.003.第2章 丙.txt"}));
+    QCOMPARE(formtest::readAll(outDir + "/in.003.第2章 丙.txt"), QStringLiteral("表头\n第2章 丙\n").toUtf8());
     form.reset();
 
     auto again = newForm();
