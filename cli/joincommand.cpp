@@ -52,6 +52,14 @@ int runJoinCommand(const QStringList &arguments)
                                      QStringLiteral("Write the log lines of the engine to standard error."));
     const QCommandLineOption encoding = cli::encodingOption();
     parser.addOptions({ help, output, fileHead, fileTail, partHead, partTail, encoding, config, verbose });
+    const QCommandLineOption ensureNewline(QStringLiteral("ensure-newline"),
+                                           QStringLiteral("Add a line feed after an input whose text does not end "
+                                                          "with a line end."));
+    const QCommandLineOption skipLines(QStringLiteral("skip-lines"),
+                                       QStringLiteral("Leave out the first N lines of every input after the first "
+                                                      "(one CSV header in the output)."),
+                                       QStringLiteral("N"));
+    parser.addOptions({ ensureNewline, skipLines });
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files to join, in order."));
 
     if (!parser.parse(arguments))
@@ -92,6 +100,10 @@ int runJoinCommand(const QStringList &arguments)
     TextJoinTask task;
     task.settings = settings;
     task.inputEncoding = encodingName;
+    task.options.ensureNewline = parser.isSet(ensureNewline);
+    if (parser.isSet(skipLines) && !cli::parsePositive(parser.value(skipLines), &task.options.skipLines))
+        return cli::usageError(Command, QStringLiteral("--skip-lines needs a whole number of 1 or more, not '%1'")
+                                            .arg(parser.value(skipLines)));
     for (const QString &input : inputs)
         task.items.append(FileTaskItem{ nullptr, QFileInfo(input).absoluteFilePath() });
 

@@ -75,6 +75,20 @@ QString checkSettings(const XCfgTextSplit &s)
         return QStringLiteral("no OUTDIR given");
     return QString();
 }
+
+// A --dry-run line: number, path, characters, bytes, first line; a tab in the
+// line would start a column of its own.
+QString previewLine(qint64 number, const FileTaskSign &info)
+{
+    QString line = info.figures.shownLine();
+    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5")
+        .arg(number)
+        .arg(info.target)
+        .arg(info.figures.chars)
+        .arg(info.figures.bytes)
+        .arg(line);
+}
 }
 
 int runSplitCommand(const QStringList &arguments)
@@ -84,7 +98,9 @@ int runSplitCommand(const QStringList &arguments)
         "Splits INPUT into numbered parts in OUTDIR (created when missing), written in\n"
         "the encoding detected for INPUT. Give exactly one way: --parts, --size,\n"
         "--lines, --separator or --regex. Prints one line per part: path, size in\n"
-        "bytes and state (ok or failed), tab-separated.\n"
+        "bytes and state (ok or failed), tab-separated. With --dry-run nothing is\n"
+        "written, and each line holds the part's number, path, size in characters\n"
+        "and in bytes, and its first line (shortened), tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   QStringLiteral("Show this help."));
@@ -124,9 +140,21 @@ int runSplitCommand(const QStringList &arguments)
                                     QStringLiteral("FILE"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Write the log lines of the engine to standard error."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Show the parts the split would write, and write nothing."));
     const QCommandLineOption encoding = cli::encodingOption();
     parser.addOptions({ help, parts, size, lines, separator, regex, extend, noExtend, merge, noMerge, place, head,
                         tail, encoding, config, verbose });
+    const QCommandLineOption repeatHeader(QStringLiteral("repeat-header"),
+                                          QStringLiteral("Repeat the first N lines of INPUT, as they are, at the "
+                                                         "start of every later part (after --head); the way counts "
+                                                         "from after them."),
+                                          QStringLiteral("N"));
+    const QCommandLineOption nameFromMatch(QStringLiteral("name-from-match"),
+                                           QStringLiteral("With --separator or --regex, add the part's first line "
+                                                          "that is not blank (with --place lower: the line its "
+                                                          "match begins) to its file name."));
+    parser.addOptions({ dryRun, repeatHeader, nameFromMatch });
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder that receives the parts."));
 
@@ -232,6 +260,12 @@ int runSplitCommand(const QStringList &arguments)
     TextSplitTask task;
     task.settings = s;
     task.inputEncoding = encodingName;
+    task.options.measureOnly = parser.isSet(dryRun);
+    task.options.nameFromMatch = parser.isSet(nameFromMatch);
+    if (parser.isSet(repeatHeader)
+        && !cli::parsePositive(parser.value(repeatHeader), &task.options.repeatHeaderLines))
+        return cli::usageError(Command, QStringLiteral("--repeat-header needs a whole number of 1 or more, not '%1'")
+                                            .arg(parser.value(repeatHeader)));
     cli::Progress progress;
     qint64 count = 0;
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) {
@@ -240,8 +274,11 @@ int runSplitCommand(const QStringList &arguments)
             progress.show(QStringLiteral("reading %1").arg(s.File));
             break;
         case FileTaskSign::ItemFinished:
-            cli::printLine(cli::resultLine(info.target, QFileInfo(info.target).size(), info.code == 0));
             ++count;
+            if (info.figures.isSet())
+                cli::printLine(previewLine(count, info));
+            else
+                cli::printLine(cli::resultLine(info.target, QFileInfo(info.target).size(), info.code == 0));
             break;
         case FileTaskSign::TaskProgress:
             progress.show(QStringLiteral("split %1: %2 parts, %3")

@@ -102,6 +102,7 @@ int TextJoinTask::doTask()
         return !stopRequested;
     });
 
+    m_joinedOne = false;
     bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
     int skipped = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -165,8 +166,16 @@ int TextJoinTask::joinFile(const QString &path, const TextEncoding &encoding)
     int result = 0;
     if (settings.PartHeadAddText)
         result = m_writer.writeText(settings.PartHeadText);
+    m_writer.setSkipLines(m_joinedOne ? options.skipLines : 0);
     if (result == 0)
         result = m_writer.copyInput();
+    // An input's last line is ended before whatever follows it.
+    const QChar last = m_writer.lastInputChar();
+    if (result == 0 && options.ensureNewline && !last.isNull() && last != QLatin1Char('\n')
+        && last != QLatin1Char('\r'))
+        result = m_writer.writeText(QStringLiteral("\n"));
+    if (result == 0)
+        m_joinedOne = true;
     if (result == 0 && settings.PartTailAddText)
         result = m_writer.writeText(settings.PartTailText);
     noteGarbling(path, encoding, m_writer.replacedCount());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "join/joinoptions.h"
 #include "join/textjoinwriter.h"
 #include "settings/xcfgtextjoin.h"
 #include "tasks/filetask.h"
@@ -24,6 +25,8 @@ public:
     void setChunkChars(qsizetype chars) { m_writer.setChunkChars(chars); }
 
     XCfgTextJoin settings;
+    // What the configuration file does not keep: line ends, skipped lines.
+    JoinOptions options;
     // The inputs' encoding as the user named it; empty: detected.
     QString inputEncoding;
 
@@ -36,4 +39,5 @@ private:
     TextJoinWriter m_writer;
     qint64 m_bytesBefore = 0; // of the inputs before the one being copied
     qint64 m_bytesTotal = 0;
+    bool m_joinedOne = false; // an input was joined: later ones skip their first lines
 };

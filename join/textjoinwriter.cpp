@@ -80,6 +80,7 @@ int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
     m_input = std::move(file);
     m_inputCodec = codec;
     m_replaced = 0;
+    m_lastInput = QChar();
     m_decoder = std::make_unique<ChunkDecoder>(codec, m_input.get(),
                                                qMax<qsizetype>(1, m_chunkChars - MaxHeldBackBytes), true);
     return 0;
@@ -113,21 +114,63 @@ int TextJoinWriter::copyInput()
             return fail(Stopped);
         if (units < 0)
             break;
-        if (copyPiece(text) != 0)
+        const qsizetype skipped = m_skipLeft > 0 || m_skipCR ? skippedIn(text) : 0;
+        if (skipped > 0) {
+            // Part of the piece goes: its bytes are no longer the text's form.
+            m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
+            if (skipped < text.size())
+                m_lastInput = text.back();
+            if (writeText(text.mid(skipped)) != 0)
+                return -1;
+        } else if (copyPiece(text) != 0) {
             return -1;
+        }
     }
     if (m_decoder->failed())
         return fail(ReadInputError);
     // The input ends inside a character.
     if (m_decoder->needsMoreData()) {
         ++m_replaced;
+        m_lastInput = QChar(QChar::ReplacementCharacter);
         return writeText(QString(QChar::ReplacementCharacter));
     }
     return 0;
 }
 
+void TextJoinWriter::setSkipLines(int lines)
+{
+    m_skipLeft = qMax(0, lines);
+    m_skipCR = false;
+}
+
+// How many units at the start of text belong to lines still to be left out.
+qsizetype TextJoinWriter::skippedIn(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (m_skipCR) {
+            m_skipCR = false;
+            if (text.at(i) == QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (m_skipLeft == 0)
+            break;
+        const QChar c = text.at(i++);
+        if (c == QLatin1Char('\n')) {
+            --m_skipLeft;
+        } else if (c == QLatin1Char('\r')) {
+            --m_skipLeft;
+            m_skipCR = true;
+        }
+    }
+    return i;
+}
+
 int TextJoinWriter::copyPiece(const QString &text)
 {
+    if (!text.isEmpty())
+        m_lastInput = text.back();
     // Well-formed UTF-8 is its own UTF-8 form: copied, unless the encoder still
     // holds half a character from a text written before.
     if (m_decoder->pieceIsUtf8() && !m_lastWritten.isHighSurrogate()) {

@@ -60,6 +60,12 @@ public:
     // returning false stops the copy there.
     void setReadHook(std::function<bool(qint64 bytesRead)> hook) { m_readHook = std::move(hook); }
 
+    // The next copyInput() leaves out the input's first `lines` lines (a line
+    // ends at LF, CR or CR LF).
+    void setSkipLines(int lines);
+    // The last character of the open input's text that was copied; null when none was.
+    QChar lastInputChar() const { return m_lastInput; }
+
     // Tests lower it to put chunk boundaries inside multi-byte characters.
     void setChunkChars(qsizetype chars);
     qsizetype chunkChars() const { return m_chunkChars; }
@@ -67,6 +73,7 @@ public:
 private:
     int fail(Error error);
     int copyPiece(const QString &text);
+    qsizetype skippedIn(QStringView text);
 
     std::unique_ptr<JoinOutputFile> m_output;
     QByteArray m_outputCodec;
@@ -80,4 +87,7 @@ private:
     qsizetype m_chunkChars = DefaultChunkChars;
     Error m_error = NoError;
     std::function<bool(qint64)> m_readHook;
+    QChar m_lastInput;
+    int m_skipLeft = 0;   // lines still to leave out
+    bool m_skipCR = false; // a skipped line ended in CR: a LF right after it goes too
 };

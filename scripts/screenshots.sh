@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots: runs the program under Xvfb on a sample novel
-# large enough (about 300 MB) that the split is caught in progress with its bar,
+# large enough (about 300 MB) that the split is caught in progress with its bar
+# (after a preview of its parts),
 # opens the log and the about box, joins three files, and saves the windows into
 # docs/. Needs xvfb, xdotool and imagemagick.
 set -euo pipefail
@@ -45,6 +46,9 @@ shot() { local w; w="$(window "$1")"; xdotool windowmove "$w" 0 0; sleep 0.5; im
 apppid=$!
 window "Orvessa文本文件分割" >/dev/null
 sleep 1
+click 566 460 0.8        # 预览
+sleep 10                 # the preview measures every part and writes none
+shot "Orvessa文本文件分割" split-preview.png
 click 653 460 0.8        # 开始分割
 shot "Orvessa文本文件分割" split-window.png   # still running: the bar shows
 sleep 12                 # the split ends before the log is opened

@@ -178,6 +178,8 @@ void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)
 {
     if (from >= to)
         return;
+    if (part.measures())
+        part.noteText(view(from, to), true);
     if (!m_keepBytes || !part.copiesBytes()) {
         part.write(view(from, to));
         return;

@@ -6,7 +6,8 @@
 
 #include <unicode/ucnv.h>
 
-PartWriter::PartWriter(const QString &path, QTextCodec *codec) : m_file(path), m_codec(codec)
+PartWriter::PartWriter(const QString &path, QTextCodec *codec, bool measureOnly)
+    : m_file(path), m_codec(codec), m_measure(measureOnly)
 {
     // UTF-16 codecs write a lone surrogate as the code unit it is, so a pair cut
     // in two still joins back to the input's bytes.
@@ -16,14 +17,16 @@ PartWriter::PartWriter(const QString &path, QTextCodec *codec) : m_file(path), m
 
 PartWriter::~PartWriter()
 {
-    if (m_file.isOpen())
+    if (isOpen())
         close();
 }
 
 bool PartWriter::open()
 {
     // Unbuffered: m_output is the buffer, and a failed write shows at once.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (m_measure)
+        m_measuring = true;
+    else if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
     if (m_shiftState) {
         // The library's encoder never returns to the initial state at the end.
@@ -66,7 +69,7 @@ void PartWriter::writeBytes(QByteArrayView bytes)
 
 void PartWriter::encodePending(bool last)
 {
-    if (m_failed || !m_file.isOpen()) {
+    if (m_failed || !isOpen()) {
         m_pending.clear();
         return;
     }
@@ -132,6 +135,12 @@ void PartWriter::put(const char *bytes, qsizetype n)
 {
     if (m_failed || n <= 0)
         return;
+    if (m_measure) {
+        m_bytes += n;
+        if (m_keep)
+            m_kept.append(bytes, n);
+        return;
+    }
     if (m_output.size() + n > OutputBytes || n >= DirectBytes)
         flushOutput();
     if (n >= DirectBytes) {
@@ -151,9 +160,15 @@ void PartWriter::flushOutput()
 
 int PartWriter::close()
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         return m_failed ? -1 : 0;
     encodePending(true);
+    if (m_measure) {
+        m_measuring = false;
+        m_encoder.reset();
+        m_shiftEncoder.reset();
+        return 0;
+    }
     flushOutput();
     if (!m_file.flush())
         m_failed = true;
@@ -163,4 +178,40 @@ int PartWriter::close()
     m_encoder.reset();
     m_shiftEncoder.reset();
     return m_failed ? -1 : 0;
+}
+
+void PartWriter::noteText(QStringView text, bool body)
+{
+    m_chars += text.size();
+    if (!body || !m_notingBody || m_lineDone)
+        return;
+    // Only the first line is kept, and only its start: a part without a line
+    // break may be gigabytes long.
+    const qsizetype room = PartFigures::FirstLineUnits - m_firstLine.size();
+    const qsizetype limit = qMin(text.size(), room + 1);
+    qsizetype end = 0;
+    while (end < limit && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+        ++end;
+    if (end > room) {
+        qsizetype keep = room;
+        // Never half a pair.
+        if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+            --keep;
+        m_firstLine.append(text.left(keep));
+        m_longerLine = true;
+        m_lineDone = true;
+    } else {
+        m_firstLine.append(text.left(end));
+        m_lineDone = end < text.size();
+    }
+}
+
+PartFigures PartWriter::figures() const
+{
+    PartFigures figures;
+    figures.chars = m_chars;
+    figures.bytes = m_bytes;
+    figures.firstLine = m_firstLine;
+    figures.longerLine = m_longerLine;
+    return figures;
 }

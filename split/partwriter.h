@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "tasks/filetasksign.h"
 #include "textio/icuconverter.h"
 
 class QTextCodec;
@@ -15,10 +16,14 @@ class QTextEncoder;
 
 // One part file being written: text in, encoded bytes out, no byte-order mark
 // in any encoding. Every write and the close are checked.
+//
+// A measuring writer goes through the very same encoding steps but creates no
+// file: it counts the bytes it would write (and may keep them), so that a
+// preview cannot differ from the split.
 class PartWriter
 {
 public:
-    PartWriter(const QString &path, QTextCodec *codec);
+    PartWriter(const QString &path, QTextCodec *codec, bool measureOnly = false);
     ~PartWriter();
     PartWriter(const PartWriter &) = delete;
     PartWriter &operator=(const PartWriter &) = delete;
@@ -36,6 +41,17 @@ public:
     // -1 when anything went wrong since open().
     int close();
     bool failed() const { return m_failed; }
+
+    bool measures() const { return m_measure; }
+    // Measuring: the text the part is given, for its figures. body: the part's
+    // own text (its first line is kept), not a head, tail or header.
+    void noteText(QStringView text, bool body);
+    PartFigures figures() const;
+    // Text noted meanwhile is not the part's own (the header of part 1).
+    void setNotingBody(bool body) { m_notingBody = body; }
+    // Measuring: keep the bytes too, for bytes().
+    void keepBytes() { m_keep = true; }
+    QByteArray bytes() const { return m_kept; }
 
     // Text collected before it is encoded, in UTF-16 code units.
     static constexpr qsizetype PendingUnits = 1 << 18;
@@ -59,4 +75,16 @@ private:
     bool m_keepsLoneSurrogates = false;
     bool m_shiftState = false;
     bool m_failed = false;
+
+    bool isOpen() const { return m_measure ? m_measuring : m_file.isOpen(); }
+    bool m_measure = false;
+    bool m_measuring = false; // open, when measuring
+    bool m_keep = false;
+    QByteArray m_kept;
+    qint64 m_bytes = 0;
+    qint64 m_chars = 0;
+    QString m_firstLine;
+    bool m_lineDone = false;  // the body's first line ended (or was cut)
+    bool m_notingBody = true;
+    bool m_longerLine = false;
 };

@@ -79,3 +79,36 @@ QString partFileName(const QString &file, qint64 n)
         return name + QLatin1Char('.') + number;
     return baseNameOf(name) + QLatin1Char('.') + number + QLatin1Char('.') + suffixOf(file);
 }
+
+QString partTitle(QStringView text)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    QString title;
+    for (const QChar c : text) {
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            title += QLatin1Char('_');
+        else
+            title += c;
+    }
+    // Windows drops dots and spaces at a name's end, and a leading one hides it.
+    title = trimChars(title.trimmed(), QStringLiteral(". ")).trimmed();
+    if (title.size() > PartTitleUnits) {
+        qsizetype keep = PartTitleUnits;
+        if (title.at(keep - 1).isHighSurrogate())
+            --keep;
+        title.truncate(keep);
+        title = trimChars(title.trimmed(), QStringLiteral(". "));
+    }
+    return title;
+}
+
+QString partFileName(const QString &file, qint64 n, const QString &title)
+{
+    const QString name = fileNameOf(file);
+    QString stem = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    if (!title.isEmpty())
+        stem += QLatin1Char('.') + title;
+    if (!name.contains(QLatin1Char('.')))
+        return name + QLatin1Char('.') + stem;
+    return baseNameOf(name) + QLatin1Char('.') + stem + QLatin1Char('.') + suffixOf(file);
+}

@@ -17,3 +17,14 @@ QString joinPath(const QString &dir, const QString &name);
 // Name of part n of the input file: base name "." number (two digits at least) "." suffix;
 // for a name without a dot, the name "." number.
 QString partFileName(const QString &file, qint64 n);
+
+// Longest text a part's name takes from the part, in UTF-16 code units.
+constexpr qsizetype PartTitleUnits = 80;
+// A text made fit for a file name: the characters no file system accepts
+// (\ / : * ? " < > | and control characters) become "_", white space and dots
+// at either end go, and it is cut at PartTitleUnits, never inside a pair.
+QString partTitle(QStringView text);
+// Part n's name with a title: base name "." number (three digits at least) "."
+// title "." suffix; without a title, base name "." number "." suffix. The number
+// stays, so that names sort and never collide.
+QString partFileName(const QString &file, qint64 n, const QString &title);

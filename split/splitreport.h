@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/filetasksign.h"
+
 #include <QString>
 
 // What the split engine tells the job running it: the records it sends and the
@@ -12,8 +14,10 @@ public:
     // A part file has been created and opened.
     virtual void partStarted(const QString &input, const QString &part) = 0;
     // A part file has been closed, or could not be created: code 0 and no
-    // message when it is complete, else -1 and the failure text.
-    virtual void partFinished(const QString &input, const QString &part, int code, const QString &message) = 0;
+    // message when it is complete, else -1 and the failure text. A preview
+    // measures the part instead of writing it: its figures.
+    virtual void partFinished(const QString &input, const QString &part, int code, const QString &message,
+                              const PartFigures &figures) = 0;
     // `done` of `total` input bytes read, after every read.
     virtual void bytesRead(qint64 done, qint64 total) = 0;
 };

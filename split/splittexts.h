@@ -22,11 +22,13 @@ inline QString badSeparatorPlace() { return QStringLiteral("分割字符串的�
 inline QString emptyRegex() { return QStringLiteral("正则表达式不能为空。"); }
 inline QString badRegex() { return QStringLiteral("正则表达式无效。"); }
 inline QString sourceChanged() { return QStringLiteral("源文件在分割过程中被修改。"); }
+inline QString headerTooLong() { return QStringLiteral("要重复的表头行过长，无法分割。"); }
 inline QString runawayRegex() { return QStringLiteral("正则表达式匹配过于复杂，无法完成分割。"); }
 
 inline QString logInputEncoding() { return QStringLiteral("源文件编码："); }
 inline QString logPartStarted() { return QStringLiteral("开始块文件分割："); }
 inline QString logPartFinished() { return QStringLiteral("完成块文件分割："); }
+inline QString logPartPreviewed() { return QStringLiteral("预览块文件："); }
 inline QString logByPartNum() { return QStringLiteral("开始【按块文件个数】分割文件："); }
 inline QString logByPartSize() { return QStringLiteral("开始【按块文件大小】分割文件："); }
 inline QString logByPartLine() { return QStringLiteral("开始【按块文件行数】分割文件："); }

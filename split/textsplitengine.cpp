@@ -52,6 +52,9 @@ int TextSplitEngine::prepare()
     const QString &dir = settings.Path;
     if (dir.isEmpty())
         return fail(splittexts::cannotCreateDir());
+    // A preview leaves the disk as it was: the folder is only named.
+    if (options.measureOnly)
+        return prepareText();
     // Folders made here are removed again if the split ends before its first part.
     m_createdDirs.clear();
     QString missing = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
@@ -217,29 +220,63 @@ void TextSplitEngine::takeRest()
 int TextSplitEngine::openPart(qint64 n)
 {
     m_part.reset();
-    partPath = joinPath(settings.Path, partFileName(settings.File, n));
-    m_part = std::make_unique<PartWriter>(partPath, m_writer);
+    const bool titled = options.nameFromMatch
+                        && (settings.SplitWay == SplitBySeparateString || settings.SplitWay == SplitBySeparateRegex);
+    partPath = joinPath(settings.Path, titled ? partFileName(settings.File, n, titleOfPart(n))
+                                              : partFileName(settings.File, n));
+    m_partNumber = n;
+    m_part = std::make_unique<PartWriter>(partPath, m_writer, options.measureOnly);
     if (!m_part->open())
         return fail(splittexts::cannotCreatePart());
-    m_partOpened = true;
-    logitems::info({ splittexts::logPartStarted(), quoted(partPath) });
+    if (options.measureOnly) {
+        logitems::info({ splittexts::logPartPreviewed(), quoted(partPath) });
+    } else {
+        m_partOpened = true;
+        logitems::info({ splittexts::logPartStarted(), quoted(partPath) });
+    }
     if (m_report)
         m_report->partStarted(settings.File, partPath);
     return 0;
 }
 
+// The text that names part n, read ahead in the window without taking it: the
+// part's first line that holds more than white space. With the separator in the
+// lower part, that is the line its match begins ("第3章 重逢").
+QString TextSplitEngine::titleOfPart(qint64 n)
+{
+    const qint64 separator = n == 1                                         ? 0
+                             : settings.SplitWay == SplitBySeparateString ? settings.SeparateString.size()
+                                                                          : lastMatchLength;
+    // Past a dropped separator; white space and empty lines before the line are skipped.
+    qint64 i = position + (settings.SeparateStringPlace == SeparatorDropped ? separator : 0);
+    if (n == 1 && m_headerUnits > 0)
+        i += m_headerUnits; // the header names no part
+    const qint64 limit = i + MaxTitleScan;
+    while (i < limit && !atTextEnd(i) && m_window.at(i).isSpace())
+        ++i;
+    qint64 end = i;
+    while (end < i + PartTitleUnits + 1 && !atTextEnd(end) && m_window.at(end) != QLatin1Char('\n')
+           && m_window.at(end) != QLatin1Char('\r'))
+        ++end;
+    return end > i ? partTitle(m_window.view(i, end)) : QString();
+}
+
 void TextSplitEngine::closePart()
 {
+    PartFigures figures;
     if (m_part) {
         if (m_part->close() != 0 && code == 0)
             fail(splittexts::cannotWritePart());
+        if (m_part->measures())
+            figures = m_part->figures();
         m_part.reset();
     }
     if (m_window.failed() && code == 0)
         fail(splittexts::readFailed());
-    logitems::info({ splittexts::logPartFinished(), quoted(partPath) });
+    if (!options.measureOnly)
+        logitems::info({ splittexts::logPartFinished(), quoted(partPath) });
     if (m_report)
-        m_report->partFinished(settings.File, partPath, code, message);
+        m_report->partFinished(settings.File, partPath, code, message, figures);
 }
 
 int TextSplitEngine::finish()
@@ -258,8 +295,11 @@ int TextSplitEngine::finish()
 
 void TextSplitEngine::writeText(QStringView part)
 {
-    if (m_part)
-        m_part->write(part);
+    if (!m_part)
+        return;
+    if (m_part->measures())
+        m_part->noteText(part, false);
+    m_part->write(part);
 }
 
 // Text of the input already cut (a separator that begins its part): its own bytes.
@@ -273,10 +313,78 @@ void TextSplitEngine::writeHead()
 {
     if (settings.PartHeadAddText)
         writeText(settings.PartHeadText);
+    if (m_headerUnits <= 0)
+        return;
+    // The first part holds the header as its own text; the way counts from after it.
+    if (m_partNumber == 1) {
+        m_taken = position;
+        take(m_headerUnits);
+        if (m_part)
+            m_part->setNotingBody(false);
+        flushTaken();
+        if (m_part)
+            m_part->setNotingBody(true);
+        return;
+    }
+    if (!m_part)
+        return;
+    if (m_part->measures())
+        m_part->noteText(m_headerText, false);
+    if (m_part->copiesBytes())
+        m_part->writeBytes(m_headerBytes);
+    else
+        m_part->write(m_headerText);
+}
+
+// Finds the first repeatHeaderLines lines at the text's start, keeping them in
+// the window (nothing is taken yet), and keeps their text and bytes.
+int TextSplitEngine::readHeader()
+{
+    m_headerUnits = 0;
+    if (options.repeatHeaderLines <= 0)
+        return 0;
+    qint64 end = 0;
+    for (int line = 0; line < options.repeatHeaderLines; ++line) {
+        qint64 lineEnd = -1;
+        qint64 i = end;
+        while (lineEnd < 0 && !atTextEnd(i)) {
+            const qint64 windowEnd = m_window.end();
+            const qsizetype k = findTerminator(m_window.view(i, windowEnd));
+            if (k < 0) {
+                i = windowEnd;
+                if (i > MaxHeaderUnits)
+                    return fail(splittexts::headerTooLong());
+                continue;
+            }
+            lineEnd = i + k;
+            if (m_window.at(lineEnd) == QLatin1Char('\r') && !atTextEnd(lineEnd + 1)
+                && m_window.at(lineEnd + 1) == QLatin1Char('\n'))
+                ++lineEnd;
+        }
+        if (lineEnd < 0) {
+            end = m_window.end(); // the text ends within the header
+            break;
+        }
+        end = lineEnd + 1;
+    }
+    if (end > MaxHeaderUnits)
+        return fail(splittexts::headerTooLong());
+    m_headerUnits = end;
+    m_headerText = m_window.view(0, end).toString();
+    // The bytes the window would write for the header into a part.
+    PartWriter capture(QString(), m_writer, true);
+    capture.keepBytes();
+    capture.open();
+    m_window.write(capture, 0, end);
+    capture.close();
+    m_headerBytes = capture.bytes();
+    return 0;
 }
 
 int TextSplitEngine::runParts(const BodyWriter &writeBody)
 {
+    if (m_headerUnits < 0 && readHeader() != 0)
+        return -1;
     for (qint64 n = 1; !stopRequested; ++n) {
         m_taken = position;
         if (atTextEnd(position))
@@ -308,7 +416,10 @@ int TextSplitEngine::splitByPartNum()
     length = countText();
     if (length < 0)
         return stopRequested ? 0 : fail(splittexts::readFailed());
-    const qint64 amount = ceilDiv(length, settings.PartNum);
+    // With a repeated header the parts share the text after it.
+    if (readHeader() != 0)
+        return -1;
+    const qint64 amount = ceilDiv(length - m_headerUnits, settings.PartNum);
     const bool extend = settings.PartExpandLineEnd;
     return runParts([&](qint64 n) { return writeChars(amount, n, extend); });
 }

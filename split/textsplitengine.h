@@ -3,6 +3,7 @@
 #include "settings/xcfgtextsplit.h"
 #include "split/regexsearch.h"
 #include "split/decodedwindow.h"
+#include "split/splitoptions.h"
 #include "textio/chunkdecoder.h"
 #include "textio/textencoding.h"
 
@@ -52,6 +53,7 @@ public:
     qint64 writeToMatch(RegexSearch &expression, qint64 n, int place);
 
     XCfgTextSplit settings;
+    SplitOptions options;
     std::atomic<bool> stopRequested{false};
     // Bytes read and decoded at a time; tests make it tiny to put every
     // boundary case at a window's edge.
@@ -92,6 +94,8 @@ private:
     void writeText(QStringView part);
     void writeInput(qint64 from, qint64 to);
     void writeHead();
+    int readHeader();
+    QString titleOfPart(qint64 n);
 
     int startText();
     qint64 countText();
@@ -118,4 +122,15 @@ private:
     bool m_partOpened = false; // a part file was created: the folders stay
     qint64 m_readBefore = 0; // bytes read by passes over the input before this one
     qint64 m_readTotal = 0;  // bytes all passes read
+    qint64 m_partNumber = 0;
+    // The input's first lines that every later part repeats: their text, and
+    // their bytes as the input holds them (or encoded, in a shift-state encoding).
+    qint64 m_headerUnits = -1; // -1: not read
+    QString m_headerText;
+    QByteArray m_headerBytes;
+public:
+    // The longest header repeated, in code units: it is held in memory whole.
+    static constexpr qint64 MaxHeaderUnits = qint64(1) << 20;
+    // White space looked through for a part's title before giving up.
+    static constexpr qint64 MaxTitleScan = 4096;
 };

@@ -18,6 +18,7 @@ int TextSplitTask::doTask()
     encoding.clear();
     warning.clear();
     m_engine.settings = settings;
+    m_engine.options = options;
     m_engine.chosenEncoding = inputEncoding;
     if (m_engine.prepare() != 0) {
         code = m_engine.resultCode();
@@ -53,11 +54,14 @@ void TextSplitTask::partStarted(const QString &input, const QString &part)
     emitItemStarted(input, part);
 }
 
-void TextSplitTask::partFinished(const QString &input, const QString &part, int result, const QString &failure)
+void TextSplitTask::partFinished(const QString &input, const QString &part, int result, const QString &failure,
+                                 const PartFigures &measured)
 {
     code = result;
     message = failure;
+    figures = measured;
     emitItemFinished(input, part);
+    figures = PartFigures();
 }
 
 void TextSplitTask::bytesRead(qint64 done, qint64 total)

@@ -22,12 +22,15 @@ public:
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
 
     XCfgTextSplit settings;
+    // What the configuration file does not keep: preview, header, names.
+    SplitOptions options;
     // The input's encoding as the user named it; empty: detected.
     QString inputEncoding;
 
 private:
     void partStarted(const QString &input, const QString &part) override;
-    void partFinished(const QString &input, const QString &part, int result, const QString &failure) override;
+    void partFinished(const QString &input, const QString &part, int result, const QString &failure,
+                      const PartFigures &measured) override;
     void bytesRead(qint64 done, qint64 total) override;
 
     TextSplitEngine m_engine{this};

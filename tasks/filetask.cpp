@@ -50,6 +50,8 @@ void FileTask::send(int kind, FileTreeItem *item, const QString &source, const Q
     info.item = item;
     info.source = source;
     info.target = target;
+    if (kind == FileTaskSign::ItemFinished)
+        info.figures = figures;
     Q_EMIT sign_task(info);
 }
 

@@ -47,6 +47,8 @@ public:
     // Sent with the next records: see TaskSignBase.
     QString encoding;
     QString warning;
+    // Sent with the item records while set: a preview's measured part.
+    PartFigures figures;
 
 Q_SIGNALS:
     void sign_task(FileTaskSign info);

@@ -6,6 +6,21 @@
 class FileTask;
 class FileTreeItem; // a row of the window's file list; only an identity here
 
+// What a part of a split preview would hold, measured by the engine without
+// writing it. Characters are UTF-16 code units, as the split counts them.
+struct PartFigures
+{
+    qint64 chars = -1; // -1: not a preview
+    qint64 bytes = -1;
+    QString firstLine; // of the part's own text, head and header left out; at most FirstLineUnits
+    bool longerLine = false; // the line goes on past firstLine
+
+    static constexpr qsizetype FirstLineUnits = 60;
+    bool isSet() const { return chars >= 0; }
+    // firstLine, with "…" when it goes on.
+    QString shownLine() const { return longerLine ? firstLine + QChar(0x2026) : firstLine; }
+};
+
 // Common part of a progress record: which job sent it and its outcome so far.
 struct TaskSignBase
 {
@@ -43,6 +58,8 @@ public:
     QString source;
     QString target;
     FileTreeItem *item = nullptr;
+    // ItemFinished of a preview only.
+    PartFigures figures;
 
     // TaskProgress only: bytes of input read, of how many in all, and the
     // milliseconds since the job began.

@@ -15,7 +15,10 @@
 #include "ui/tabhabits.h"
 #include "ui/windowstore.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -52,8 +55,26 @@ TextJoinForm::TextJoinForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextJ
         letTabLeave(edit);
     setAcceptDrops(true);
 
+    // Parts of a split come back in order, whatever order they were added in.
+    auto *sortByName = new QAction(tr("按名称排序"), this);
+    sortByName->setStatusTip(sortByName->text());
+    connect(sortByName, &QAction::triggered, ui->twFiles, &XFileListWidget::slot_atSortByName);
+    ui->twFiles->rowMenu()->addSeparator();
+    ui->twFiles->rowMenu()->addAction(sortByName);
+    connect(ui->cbSkipLines, &QAbstractButton::toggled, ui->sbSkipLines, &QWidget::setEnabled);
+
     restoreWindowState();
     loadSettings();
+    loadOptions();
+}
+
+// Options that ./textsplit.cfg does not hold live in the per-user store beside
+// the window's geometry, and are stored as soon as they change.
+void TextJoinForm::loadOptions()
+{
+    keepInStore(ui->cbEnsureNewline, QStringLiteral("TextJoinForm/EnsureNewline"));
+    keepInStore(ui->cbSkipLines, QStringLiteral("TextJoinForm/SkipLines"));
+    keepInStore(ui->sbSkipLines, QStringLiteral("TextJoinForm/SkipLinesCount"));
 }
 
 TextJoinForm::~TextJoinForm() = default;
@@ -265,6 +286,8 @@ void TextJoinForm::startTask()
     auto *task = new TextJoinTask();
     task->settings = record();
     task->inputEncoding = chosenEncoding(m_encoding);
+    task->options.ensureNewline = ui->cbEnsureNewline->isChecked();
+    task->options.skipLines = ui->cbSkipLines->isChecked() ? ui->sbSkipLines->value() : 0;
     for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
         auto *row = dynamic_cast<FileTreeItem *>(ui->twFiles->topLevelItem(i));
         if (row) {

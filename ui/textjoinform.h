@@ -45,6 +45,7 @@ protected:
 
 private:
     void loadSettings();
+    void loadOptions();
     void saveSettings();
     void restoreWindowState();
     void saveWindowState();

@@ -16,6 +16,8 @@
 #include "ui/windowstore.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -67,6 +69,9 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
             {ui->leSeparateString, ui->btSelSeparateString, ui->cbSeparateStringPlace});
     enables(ui->rbWithSeparateRegex,
             {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace});
+    enables(ui->rbWithSeparateString, {ui->cbNameFromMatch});
+    enables(ui->rbWithSeparateRegex, {ui->cbNameFromMatch});
+    enables(ui->cbRepeatHeader, {ui->sbRepeatHeader});
     enables(ui->cbPartHeadAddText, {ui->tePartHeadText});
     // Each item carries the place it stands for, which is what the settings keep.
     ui->cbSeparateStringPlace->addItem(tr("分割字符串放在上块"), SeparatorInUpperPart);
@@ -92,6 +97,7 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
 
     restoreWindowState();
     loadSettings();
+    loadOptions();
 }
 
 TextSplitForm::~TextSplitForm() = default;
@@ -113,7 +119,7 @@ void TextSplitForm::slot_task(FileTaskSign info)
         return;
     switch (info.kind) {
     case FileTaskSign::TaskStarted:
-        showStatus(tr("开始文件分割..."));
+        showStatus(m_previewing ? tr("开始分割预览...") : tr("开始文件分割..."));
         showProgress(info);
         break;
     case FileTaskSign::TaskProgress:
@@ -122,16 +128,21 @@ void TextSplitForm::slot_task(FileTaskSign info)
     case FileTaskSign::TaskFinished:
         if (info.code != 0)
             showStatus(tr("文件分割错误：") + info.message);
+        else if (m_previewing)
+            showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件.").arg(ui->twFiles->topLevelItemCount()));
         else
             showStatus(tr("完成文件分割."));
-        ui->btStopSplit->setEnabled(false);
-        ui->btStartSplit->setEnabled(true);
+        setRunning(false);
         hideProgress();
         break;
     case FileTaskSign::ItemFinished: {
         auto *row = new FileTreeItem();
-        row->setFile(QFileInfo(info.target));
-        row->setState(FileTaskSign::ItemFinished, info.code, info.message);
+        if (info.figures.isSet()) {
+            row->setPreview(info.target, info.figures);
+        } else {
+            row->setFile(QFileInfo(info.target));
+            row->setState(FileTaskSign::ItemFinished, info.code, info.message);
+        }
         ui->twFiles->addRowFollowing(row);
         break;
     }
@@ -163,28 +174,53 @@ void TextSplitForm::slot_split_way_clicked()
 
 void TextSplitForm::on_btStartSplit_clicked()
 {
-    if (!QFileInfo::exists(ui->leFile->text())) {
-        noticebox::inform(this, tr("提示"), tr("要分割的文件不存在！"), tr("确定"));
+    if (!checkInput())
         return;
-    }
-    if (isNonRegularFile(ui->leFile->text())) {
-        noticebox::inform(this, tr("提示"), tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"), tr("确定"));
-        return;
-    }
     ui->twFiles->clear();
     saveSettings();
     startTask();
-    ui->btStopSplit->setEnabled(true);
-    ui->btStartSplit->setEnabled(false);
+    setRunning(true);
+}
+
+// The same job as Start with a measuring sink: the rows of the parts that Start
+// would write, and nothing on disk.
+void TextSplitForm::on_btPreviewSplit_clicked()
+{
+    if (!checkInput())
+        return;
+    ui->twFiles->clear();
+    saveSettings();
+    startTask(true);
+    setRunning(true);
+}
+
+bool TextSplitForm::checkInput()
+{
+    if (!QFileInfo::exists(ui->leFile->text())) {
+        noticebox::inform(this, tr("提示"), tr("要分割的文件不存在！"), tr("确定"));
+        return false;
+    }
+    if (isNonRegularFile(ui->leFile->text())) {
+        noticebox::inform(this, tr("提示"), tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"), tr("确定"));
+        return false;
+    }
+    return true;
+}
+
+void TextSplitForm::setRunning(bool running)
+{
+    ui->btStopSplit->setEnabled(running);
+    ui->btStartSplit->setEnabled(!running);
+    ui->btPreviewSplit->setEnabled(!running);
     // Not the input path: one key press there would replace it.
-    ui->btStopSplit->setFocus();
+    if (running)
+        ui->btStopSplit->setFocus();
 }
 
 void TextSplitForm::on_btStopSplit_clicked()
 {
     stopTask();
-    ui->btStopSplit->setEnabled(false);
-    ui->btStartSplit->setEnabled(true);
+    setRunning(false);
 }
 
 void TextSplitForm::on_btSelFile_clicked()
@@ -298,6 +334,23 @@ void TextSplitForm::saveSettings()
     cfg.normalizePaths();
 }
 
+// Options that ./textsplit.cfg does not hold live in the per-user store beside
+// the window's geometry, and are stored as soon as they change.
+void TextSplitForm::loadOptions()
+{
+    keepInStore(ui->cbRepeatHeader, QStringLiteral("TextSplitForm/RepeatHeader"));
+    keepInStore(ui->sbRepeatHeader, QStringLiteral("TextSplitForm/RepeatHeaderLines"));
+    keepInStore(ui->cbNameFromMatch, QStringLiteral("TextSplitForm/NameFromMatch"));
+}
+
+SplitOptions TextSplitForm::chosenOptions() const
+{
+    SplitOptions options;
+    options.repeatHeaderLines = ui->cbRepeatHeader->isChecked() ? ui->sbRepeatHeader->value() : 0;
+    options.nameFromMatch = ui->cbNameFromMatch->isChecked();
+    return options;
+}
+
 void TextSplitForm::restoreWindowState()
 {
     restoreWindowLayout(this, QStringLiteral("TextSplitForm"));
@@ -308,13 +361,16 @@ void TextSplitForm::saveWindowState()
     saveWindowLayout(this, QStringLiteral("TextSplitForm"));
 }
 
-void TextSplitForm::startTask()
+void TextSplitForm::startTask(bool preview)
 {
     // The finished job goes before the new one is made.
     stopTask();
     auto *task = new TextSplitTask();
     task->settings = record();
     task->inputEncoding = chosenEncoding(m_encoding);
+    task->options = chosenOptions();
+    task->options.measureOnly = preview;
+    m_previewing = preview;
     m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/mainform.h"
+#include "split/splitoptions.h"
 #include "tasks/filetasksign.h"
 #include "tasks/taskcontroller.h"
 
@@ -41,6 +42,7 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void on_btStartSplit_clicked();
+    void on_btPreviewSplit_clicked();
     void on_btStopSplit_clicked();
     void on_btSelFile_clicked();
     void on_btSelPath_clicked();
@@ -52,12 +54,17 @@ protected:
 
 private:
     void loadSettings();
+    void loadOptions();
+    SplitOptions chosenOptions() const;
     void saveSettings();
     void restoreWindowState();
     void saveWindowState();
     void setInputFile(const QString &file);
-    void startTask();
+    void startTask(bool preview = false);
     void stopTask();
+    // The input checks of Start and Preview: false after a notice.
+    bool checkInput();
+    void setRunning(bool running);
 
     // The way buttons in the order of their SplitWayChoice values, SplitByPartNum first.
     std::array<QAbstractButton *, 5> ways() const;
@@ -66,6 +73,7 @@ private:
     QComboBox *m_encoding = nullptr; // "编码：" beside the input
     QMenu *m_sepStrMenu = nullptr;
     QMenu *m_sepRegexMenu = nullptr;
+    bool m_previewing = false; // the current job measures, and writes nothing
     // Declared last: destroyed first, so the job is stopped and gone before the
     // rest of the window goes.
     TaskController m_tasks;

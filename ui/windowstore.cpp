@@ -1,6 +1,8 @@
 #include "ui/windowstore.h"
 
+#include <QAbstractButton>
 #include <QMainWindow>
+#include <QSpinBox>
 
 QSettings windowStore()
 {
@@ -20,4 +22,18 @@ void saveWindowLayout(QMainWindow *window, const QString &name)
     QSettings store = windowStore();
     store.setValue(name + QLatin1String("/Geometry"), window->saveGeometry());
     store.setValue(name + QLatin1String("/State"), window->saveState(0));
+}
+
+void keepInStore(QAbstractButton *checkBox, const QString &key)
+{
+    checkBox->setChecked(windowStore().value(key, checkBox->isChecked()).toBool());
+    QObject::connect(checkBox, &QAbstractButton::toggled, checkBox,
+                     [key](bool on) { windowStore().setValue(key, on); });
+}
+
+void keepInStore(QSpinBox *spinBox, const QString &key)
+{
+    spinBox->setValue(windowStore().value(key, spinBox->value()).toInt());
+    QObject::connect(spinBox, &QSpinBox::valueChanged, spinBox,
+                     [key](int value) { windowStore().setValue(key, value); });
 }

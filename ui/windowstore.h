@@ -3,7 +3,9 @@
 #include <QSettings>
 #include <QString>
 
+class QAbstractButton;
 class QMainWindow;
+class QSpinBox;
 
 // The per-user store that keeps window geometry and layout between runs.
 QSettings windowStore();
@@ -12,3 +14,8 @@ QSettings windowStore();
 // "<name>/State". Missing values restore nothing.
 void restoreWindowLayout(QMainWindow *window, const QString &name);
 void saveWindowLayout(QMainWindow *window, const QString &name);
+
+// An option the configuration file does not hold: the widget takes its value
+// from the store under `key` (else keeps its own) and stores every change.
+void keepInStore(QAbstractButton *checkBox, const QString &key);
+void keepInStore(QSpinBox *spinBox, const QString &key);

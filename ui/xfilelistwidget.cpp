@@ -1,6 +1,8 @@
 #include "ui/xfilelistwidget.h"
 
 #include <QAction>
+#include <QCollator>
+#include <QLocale>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
@@ -152,4 +154,28 @@ void XFileListWidget::slot_atBottom()
     addTopLevelItem(item);
     setCurrentItem(item);
     Q_EMIT sign_atBottom(item);
+}
+
+void XFileListWidget::slot_atSortByName()
+{
+    // The collator's numeric mode compares runs of digits by their value. The
+    // C locale's collator is a plain comparison that has no numeric mode: the
+    // window's own language stands in for it.
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China)
+                                                              : QLocale();
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    const auto nameOf = [](const QTreeWidgetItem *row) {
+        const QString path = row->text(0);
+        return path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    };
+    QList<QTreeWidgetItem *> rows;
+    while (topLevelItemCount() > 0)
+        rows.append(takeTopLevelItem(0));
+    std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        const int byName = collator.compare(nameOf(a), nameOf(b));
+        return byName != 0 ? byName < 0 : collator.compare(a->text(0), b->text(0)) < 0;
+    });
+    addTopLevelItems(rows);
+    Q_EMIT sign_atSortByName();
 }

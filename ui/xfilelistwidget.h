@@ -32,6 +32,8 @@ public Q_SLOTS:
     void slot_atUp();
     void slot_atDown();
     void slot_atBottom();
+    // Rows in natural order of their file names: "part 2" before "part 10".
+    void slot_atSortByName();
 
 Q_SIGNALS:
     void sign_atDelSel(QTreeWidgetItem *item);
@@ -40,6 +42,7 @@ Q_SIGNALS:
     void sign_atUp(QTreeWidgetItem *item);
     void sign_atDown(QTreeWidgetItem *item);
     void sign_atBottom(QTreeWidgetItem *item);
+    void sign_atSortByName();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *e) override;

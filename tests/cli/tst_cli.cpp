@@ -69,6 +69,8 @@ private Q_SLOTS:
     void fileSizeLimit();
     void stoppedJobStatus();
     void splitListsParts();
+    void dryRun();
+    void headerNamesAndJoinOptions();
     void escapes_data();
     void escapes();
     void sameBytesAsJob();
@@ -195,6 +197,8 @@ void TestCli::exitStatus_data()
     QTest::newRow("split: input is a FIFO") << QStringList{"split", "--parts", "2", "fifo", out} << 1;
     QTest::newRow("split: unknown encoding")
         << QStringList{"split", "--parts", "2", "--encoding", "NO-SUCH", novel, out} << 2;
+    QTest::newRow("split: repeat-header zero") << QStringList{"split", "--lines", "2", "--repeat-header", "0", novel, out} << 2;
+    QTest::newRow("split: dry run of a missing input") << QStringList{"split", "--dry-run", "--parts", "2", "missing.txt", out} << 1;
     QTest::newRow("split: done") << QStringList{"split", "--parts", "2", novel, out} << 0;
     QTest::newRow("split: done with encoding")
         << QStringList{"split", "--parts", "2", "--encoding", "utf-8", novel, out} << 0;
@@ -208,6 +212,7 @@ void TestCli::exitStatus_data()
     QTest::newRow("join: input is /dev/zero") << QStringList{"join", "-o", "joined.txt", "/dev/zero"} << 1;
     QTest::newRow("join: unknown encoding")
         << QStringList{"join", "--encoding", "NO-SUCH", "-o", "joined.txt", novel} << 2;
+    QTest::newRow("join: skip-lines not a number") << QStringList{"join", "--skip-lines", "x", "-o", "joined.txt", novel} << 2;
     QTest::newRow("join: done") << QStringList{"join", "-o", "joined.txt", novel, "plain.txt"} << 0;
     QTest::newRow("join: done with a detector's name")
         << QStringList{"join", "--encoding", "UHC", "-o", "joined.txt", "plain.txt"} << 0;
@@ -301,6 +306,73 @@ void TestCli::splitListsParts()
         joined += part;
     }
     QCOMPARE(joined, input);
+}
+
+// --dry-run prints what the split would write, and writes nothing; the same
+// split then writes exactly those parts.
+void TestCli::dryRun()
+{
+    writeFile(QStringLiteral("gb.txt"), encoded("GB18030", novelText(3)));
+    const QStringList way { "--regex", "第[0-9]+章", "--place", "lower", "gb.txt", "parts" };
+    const CliRun preview = run(QStringList{ "split", "--dry-run" } + way);
+    QCOMPARE(preview.status, 0);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("parts"))));
+    const CliRun written = run(QStringList{ "split" } + way);
+    QCOMPARE(written.status, 0);
+
+    const QList<QByteArray> rows = preview.outLines();
+    const QStringList parts = listedPaths(written);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(parts.size(), rows.size());
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    const QStringList firstLines { QStringLiteral("序言：这是一部用于测试的小说。"), QStringLiteral("第1章 山中岁月"),
+                                   QStringLiteral("第2章 山中岁月"), QStringLiteral("第3章 山中岁月") };
+    for (int i = 0; i < rows.size(); ++i) {
+        const QList<QByteArray> fields = rows.at(i).split('\t');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields.at(0), QByteArray::number(i + 1));
+        QCOMPARE(QString::fromUtf8(fields.at(1)), parts.at(i));
+        const QByteArray part = readFile(path(parts.at(i)));
+        QCOMPARE(fields.at(2), QByteArray::number(gb->toUnicode(part).size()));
+        QCOMPARE(fields.at(3), QByteArray::number(part.size()));
+        QCOMPARE(QString::fromUtf8(fields.at(4)), firstLines.at(i));
+    }
+
+    // A first line longer than a row shows is cut, and says so.
+    writeFile(QStringLiteral("long.txt"), QByteArray(100, 'a') + "\nb\n");
+    const CliRun longLine = run({ "split", "--dry-run", "--lines", "1", "long.txt", "out" });
+    QCOMPARE(longLine.status, 0);
+    QCOMPARE(longLine.outLines().size(), 2);
+    QCOMPARE(longLine.outLines().at(0).split('\t').at(4), QByteArray(60, 'a') + "\xE2\x80\xA6");
+    QCOMPARE(longLine.outLines().at(1).split('\t').at(4), QByteArray("b"));
+}
+
+// --repeat-header and --name-from-match in the split, --skip-lines and
+// --ensure-newline in the join: a CSV split with its header in every part
+// joins back to the same CSV.
+void TestCli::headerNamesAndJoinOptions()
+{
+    const QByteArray header = "\"id\",\"say \"\"hi\"\"\"\r\n";
+    const QByteArray rows = "1,a\r\n2,b\r\n3,c";
+    writeFile(QStringLiteral("t.csv"), header + rows);
+    const CliRun split = run({ "split", "--lines", "1", "--repeat-header", "1", "t.csv", "csv" });
+    QCOMPARE(split.status, 0);
+    const QStringList parts = listedPaths(split);
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(readFile(path(parts.at(0))), header + "1,a\r\n");
+    QCOMPARE(readFile(path(parts.at(2))), header + "3,c");
+    const CliRun join = run(QStringList{ "join", "--skip-lines", "1", "--ensure-newline", "-o", "joined.csv" }
+                            + parts);
+    QCOMPARE(join.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("joined.csv"))), header + rows + "\n");
+
+    writeFile(QStringLiteral("novel.txt"), novelText(2).toUtf8());
+    const CliRun named = run({ "split", "--regex", "第[0-9]+章", "--place", "lower", "--name-from-match",
+                               "novel.txt", "named" });
+    QCOMPARE(named.status, 0);
+    QCOMPARE(QDir(path(QStringLiteral("named"))).entryList(QDir::Files, QDir::Name),
+             QStringList({ "novel.001.序言：这是一部用于测试的小说。.txt", "novel.002.第1章 山中岁月.txt",
+                           "novel.003.第2章 山中岁月.txt" }));
 }
 
 void TestCli::escapes_data()

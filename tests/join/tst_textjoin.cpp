@@ -147,6 +147,8 @@ private Q_SLOTS:
     void outputIsInput();
     void writeFailure_data();
     void writeFailure();
+    void joinOptions_data();
+    void joinOptions();
     void agreement_data();
     void agreement();
     void outputFile_data();
@@ -545,6 +547,72 @@ void TestTextJoin::uncreatableOutput()
     QCOMPARE(m_log, QStringList{QStringLiteral("无法创建合并的新文件：") + noteFor(task.settings.EntireFile)});
     QCOMPARE(entries(), before);
     QVERIFY(QDir(m_dir->filePath(QStringLiteral("folder"))).isEmpty());
+}
+
+// Line ends added where an input lacks one; the first lines of every input after
+// the first one joined left out. Both at every chunk size, so that a CR LF and a
+// skipped line meet a piece's edge.
+void TestTextJoin::joinOptions_data()
+{
+    QTest::addColumn<bool>("ensureNewline");
+    QTest::addColumn<int>("skipLines");
+    QTest::addColumn<QString>("partTail");
+    QTest::addColumn<QByteArrayList>("inputs");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString off;
+    QTest::newRow("newline: glued lines ended") << true << 0 << off << QByteArrayList{"a", "b\n", "c"}
+                                                << QByteArray("a\nb\nc\n");
+    QTest::newRow("newline: CR and CR LF are line ends") << true << 0 << off << QByteArrayList{"a\r", "b\r\n", "c"}
+                                                         << QByteArray("a\rb\r\nc\n");
+    QTest::newRow("newline: empty input adds nothing") << true << 0 << off << QByteArrayList{"a", "", "b"}
+                                                       << QByteArray("a\nb\n");
+    QTest::newRow("newline: before the part tail") << true << 0 << ">" << QByteArrayList{"a", "b\n"}
+                                                   << QByteArray("a\n>b\n>");
+    QTest::newRow("newline: UTF-16 input") << true << 0 << off
+                                           << QByteArrayList{"\xFF\xFE" + encoded("UTF-16LE", QStringLiteral("甲")),
+                                                             "\xFF\xFE" + encoded("UTF-16LE", QStringLiteral("乙\r"))}
+                                           << QStringLiteral("甲\n乙\r").toUtf8();
+    const QByteArray header = "\"id\",\"name \"\"q\"\"\"\r\n";
+    QTest::newRow("skip: one CSV header") << false << 1 << off
+                                          << QByteArrayList{header + "1,a\r\n", header + "2,b\r\n", header + "3,c\r\n"}
+                                          << header + "1,a\r\n2,b\r\n3,c\r\n";
+    QTest::newRow("skip: two lines, mixed ends") << false << 2 << off
+                                                 << QByteArrayList{"h1\nh2\nx\n", "h1\rh2\r\ny\n", "h\n\nz"}
+                                                 << QByteArray("h1\nh2\nx\ny\nz");
+    QTest::newRow("skip: input shorter than the lines") << false << 3 << off
+                                                        << QByteArrayList{"a\n", "b\nc", "d\n"}
+                                                        << QByteArray("a\n");
+    QTest::newRow("skip and newline") << true << 1 << off << QByteArrayList{"h\na", "h\nb", "h\n"}
+                                      << QByteArray("h\na\nb\n");
+    QTest::newRow("skip: GB18030") << false << 1 << off
+                                   << QByteArrayList{encoded("GB18030", QStringLiteral("表头\r\n") + chineseText()),
+                                                     encoded("GB18030", QStringLiteral("表头\r\n") + chineseText())}
+                                   << (QStringLiteral("表头\r\n") + chineseText() + chineseText()).toUtf8();
+}
+
+void TestTextJoin::joinOptions()
+{
+    QFETCH(bool, ensureNewline);
+    QFETCH(int, skipLines);
+    QFETCH(QString, partTail);
+    QFETCH(QByteArrayList, inputs);
+    QFETCH(QByteArray, expected);
+    QStringList paths;
+    for (int i = 0; i < inputs.size(); ++i)
+        paths << writeFile(QStringLiteral("in%1.txt").arg(i + 1), inputs.at(i));
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3) }) {
+        TextJoinTask task;
+        if (chunk > 0)
+            task.setChunkChars(chunk);
+        setTexts(task, QString(), QString(), partTail, QString());
+        task.options.ensureNewline = ensureNewline;
+        task.options.skipLines = skipLines;
+        addInputs(task, paths);
+        task.settings.EntireFile = m_dir->filePath(QStringLiteral("out%1.txt").arg(chunk));
+        QCOMPARE(runJoin(task), okRecords(inputs.size()));
+        QCOMPARE(readFile(task.settings.EntireFile), expected);
+    }
 }
 
 void TestTextJoin::chunkBoundary_data()

@@ -6,6 +6,7 @@
 #include "wholetextsplit.h"
 
 #include "settings/splitchoices.h"
+#include "split/splitoptions.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
@@ -164,6 +165,14 @@ private slots:
     void inputChanged_data();
     void inputChanged();
     void stopDuringSearch();
+    void previewMatchesSplit_data();
+    void previewMatchesSplit();
+    void repeatHeader_data();
+    void repeatHeader();
+    void titles_data();
+    void titles();
+    void namesFromMatch_data();
+    void namesFromMatch();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -1137,26 +1146,78 @@ void TestSplit::streamMatchesWhole()
                                            .arg(QString::fromLatin1(parts.at(i).toHex(' ')),
                                                 QString::fromLatin1(expected.parts.at(i).toHex(' ')))));
         partsSeen += int(parts.size());
+
+        // Every fourth round, the same split with a repeated header, against the oracle's.
+        if (round % 4 == 1) {
+            SplitOptions options;
+            options.repeatHeaderLines = 1 + (round / 4) % 3;
+            settings.Path = m_out + QStringLiteral("h") + QString::number(round);
+            const WholeTextSplit expectedWithHeader = wholeTextSplit(input, settings, options);
+            TextSplitTask headerTask;
+            headerTask.settings = settings;
+            headerTask.options = options;
+            headerTask.setChunkBytes(chunk);
+            QList<QByteArray> headerParts;
+            int headerCode = 0;
+            QObject::connect(&headerTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
+                if (info.kind == FileTaskSign::ItemFinished)
+                    headerParts << readFile(info.target);
+                if (info.kind == FileTaskSign::TaskFinished)
+                    headerCode = info.code;
+            });
+            headerTask.run();
+            const QString withHeader = what + QStringLiteral(" header lines %1").arg(options.repeatHeaderLines);
+            QVERIFY2(headerCode == expectedWithHeader.code, qPrintable(withHeader));
+            QVERIFY2(headerParts == expectedWithHeader.parts,
+                     qPrintable(withHeader + QStringLiteral(" parts %1 expected %2")
+                                                 .arg(hex(headerParts), hex(expectedWithHeader.parts))));
+            settings.Path = m_out + QString::number(round);
+        }
+
+        // Every third round, the preview of the same split measures the same parts.
+        if (round % 3 == 0) {
+            TextSplitTask previewTask;
+            previewTask.settings = settings;
+            previewTask.options.measureOnly = true;
+            previewTask.setChunkBytes(chunk);
+            QList<FileTaskSign> rows;
+            QObject::connect(&previewTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
+                if (info.kind == FileTaskSign::ItemFinished || info.kind == FileTaskSign::TaskFinished)
+                    rows << info;
+            });
+            previewTask.run();
+            QVERIFY2(rows.size() == expected.parts.size() + 1, qPrintable(what));
+            QVERIFY2(rows.last().code == expected.code && rows.last().message == expected.message, qPrintable(what));
+            for (qsizetype i = 0; i < expected.parts.size(); ++i) {
+                QVERIFY2(rows.at(i).target == signs.at(2 * i + 2).target, qPrintable(what));
+                QVERIFY2(rows.at(i).figures.bytes == expected.parts.at(i).size(),
+                         qPrintable(what + QStringLiteral(" preview of part %1").arg(i + 1)));
+            }
+        }
     }
     // Not a run of refusals: most rounds wrote several parts.
     QVERIFY(partsSeen > (big ? 8 : 120));
 }
 
 namespace {
-// Runs the job with the given read size; the parts and the job's outcome.
+// Runs the job with the given read size (0: the engine's own) and options; the
+// parts (none for a preview) and the job's outcome.
 SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
-                    const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {})
+                    const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {},
+                    const SplitOptions &options = SplitOptions())
 {
     SplitRun run;
     LogCapture quiet;
     TextSplitTask task;
     task.settings = settings;
-    task.setChunkBytes(chunk);
+    task.options = options;
+    if (chunk > 0)
+        task.setChunkBytes(chunk);
     QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
         run.signs << info;
         if (onSign)
             onSign(&task, info);
-        if (info.kind == FileTaskSign::ItemFinished)
+        if (info.kind == FileTaskSign::ItemFinished && !options.measureOnly)
             run.parts << readFile(info.target);
         if (info.kind == FileTaskSign::TaskFinished) {
             run.code = info.code;
@@ -1335,6 +1396,262 @@ void TestSplit::stopDuringSearch()
     QCOMPARE(run.code, 0);
     QCOMPARE(run.message, QString());
     QCOMPARE(run.parts.size(), 1);
+}
+
+namespace {
+QList<FileTaskSign> finishedItems(const SplitRun &run)
+{
+    QList<FileTaskSign> items;
+    for (const FileTaskSign &info : run.signs) {
+        if (info.kind == FileTaskSign::ItemFinished)
+            items << info;
+    }
+    return items;
+}
+
+// A text with chapters, a line longer than a preview shows, CR LF and empty lines.
+QString chapters(const QString &lead)
+{
+    return lead + QStringLiteral("第1章 起\n") + QString(70, QLatin1Char('x')) + QStringLiteral("\n\n第2章 承\r\n短\n\n")
+        + QStringLiteral("第3章 転\n") + QString(20, QLatin1Char('y')) + QStringLiteral("\n");
+}
+}
+
+// The preview measures what the split writes, part for part, in every way:
+// names, sizes in bytes and characters, first lines; and it writes nothing.
+void TestSplit::previewMatchesSplit_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("codec"); // of the parts
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qsizetype>("chunk");
+
+    const QList<std::pair<const char *, XCfgTextSplit>> ways {
+        { "parts", way1(5, false) },
+        { "size", way2("25", false) },
+        { "lines", way3(2, true) },
+        { "separator lower", way4("\n\n", 1) },
+        { "separator dropped", way4("\n\n", 2) },
+        { "regex upper", way5("第[0-9]+章", 0) },
+        { "regex lower, head and tail", withHeadTail(way5("第[0-9]+章", 1), "頭\n", "\n尾") },
+    };
+    for (const auto &[name, settings] : ways) {
+        const QByteArray tag(name);
+        QTest::newRow(tag + " UTF-8") << settings << QByteArray("UTF-8") << chapters(kChineseLead).toUtf8()
+                                      << qsizetype(0);
+        QTest::newRow(tag + " UTF-8 tiny reads") << settings << QByteArray("UTF-8")
+                                                 << chapters(kChineseLead).toUtf8() << qsizetype(5);
+        QTest::newRow(tag + " GB18030") << settings << QByteArray("GB18030")
+                                        << QTextCodec::codecForName("GB18030")->fromUnicode(chapters(kChineseLead))
+                                        << qsizetype(7);
+        QTest::newRow(tag + " UTF-16LE") << settings << QByteArray("UTF-16LE") << utf16le(chapters(kChineseLead))
+                                         << qsizetype(6);
+        QTest::newRow(tag + " ISO-2022-JP") << settings << QByteArray("ISO-2022-JP")
+                                            << QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(chapters(kJapaneseSample))
+                                            << qsizetype(0);
+    }
+}
+
+void TestSplit::previewMatchesSplit()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, input);
+    QFETCH(qsizetype, chunk);
+    QTextCodec *partCodec = QTextCodec::codecForName(codec);
+    QVERIFY(partCodec);
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+
+    SplitOptions preview;
+    preview.measureOnly = true;
+    const SplitRun measured = runChunked(settings, chunk, {}, preview);
+    QCOMPARE(measured.code, 0);
+    QVERIFY2(!QFileInfo::exists(m_out), "a preview creates nothing");
+    const SplitRun written = runChunked(settings, chunk, {}, SplitOptions());
+    QCOMPARE(written.code, 0);
+
+    const QList<FileTaskSign> rows = finishedItems(measured);
+    const QList<FileTaskSign> files = finishedItems(written);
+    QVERIFY(files.size() >= 3);
+    QCOMPARE(rows.size(), files.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PartFigures &row = rows.at(i).figures;
+        const QString what = QStringLiteral("part %1").arg(i + 1);
+        QVERIFY2(!files.at(i).figures.isSet(), qPrintable(what));
+        QCOMPARE(rows.at(i).target, files.at(i).target);
+        const QByteArray bytes = written.parts.at(i);
+        QCOMPARE(row.bytes, qint64(bytes.size()));
+        QString text = partCodec->toUnicode(bytes);
+        QCOMPARE(row.chars, qint64(text.size()));
+        // The first line of the part's own text, after the head text.
+        if (settings.PartHeadAddText) {
+            QVERIFY2(text.startsWith(settings.PartHeadText), qPrintable(what));
+            text.remove(0, settings.PartHeadText.size());
+        }
+        if (settings.PartTailAddText)
+            text.chop(settings.PartTailText.size());
+        static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+        const QString line = text.left(text.indexOf(lineEnd) < 0 ? text.size() : text.indexOf(lineEnd));
+        const QString shown = line.size() > PartFigures::FirstLineUnits
+            ? line.left(PartFigures::FirstLineUnits) + QChar(0x2026)
+            : line;
+        QCOMPARE(row.shownLine(), shown);
+    }
+}
+
+// The input's first lines again after the head text of every later part, as
+// bytes of the input; the ways count from after them.
+void TestSplit::repeatHeader_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QStringList>("firstLines"); // of the preview; empty: not checked
+
+    // A CSV header with quoted fields, doubled quotes and CR LF.
+    const QByteArray header = "\"id\",\"name \"\"quoted\"\"\",\"note\"\r\n";
+    const QByteArray csv = header + "1,a,x\r\n2,b,y\r\n3,c,z\r\n4,d,w\r\n5,e,v\r\n";
+    QTest::newRow("lines") << way3(2, false) << 1 << csv
+                           << QList<QByteArray> { header + "1,a,x\r\n2,b,y\r\n", header + "3,c,z\r\n4,d,w\r\n",
+                                                  header + "5,e,v\r\n" }
+                           << QStringList { "1,a,x", "3,c,z", "5,e,v" };
+    QTest::newRow("parts share the rest") << way1(2, true) << 1 << csv
+                                          << QList<QByteArray> { header + "1,a,x\r\n2,b,y\r\n3,c,z\r\n",
+                                                                 header + "4,d,w\r\n5,e,v\r\n" } << QStringList();
+    QTest::newRow("size counts after the header") << way2("14", false) << 1 << csv
+                                                  << QList<QByteArray> { header + "1,a,x\r\n2,b,y\r\n",
+                                                                         header + "3,c,z\r\n4,d,w\r\n",
+                                                                         header + "5,e,v\r\n" } << QStringList();
+    QTest::newRow("head text first") << withHeadTail(way3(3, false), "H\n", "T") << 1 << csv
+                                     << QList<QByteArray> { "H\n" + header + "1,a,x\r\n2,b,y\r\n3,c,z\r\nT",
+                                                            "H\n" + header + "4,d,w\r\n5,e,v\r\nT" } << QStringList();
+    QTest::newRow("separator in the header is no cut") << way4(",", 2) << 1 << QByteArray("a,b\nc,d,e")
+                                                       << QList<QByteArray> { "a,b\nc", "a,b\nd", "a,b\ne" } << QStringList();
+    QTest::newRow("regex, header of two lines") << way5("\\n(?=#)", 1) << 2 << QByteArray("h1\nh2\nx\n#a\n#b")
+                                                << QList<QByteArray> { "h1\nh2\nx", "h1\nh2\n\n#a", "h1\nh2\n\n#b" } << QStringList();
+    QTest::newRow("text shorter than the header") << way3(1, false) << 3 << QByteArray("a\nb")
+                                                  << QList<QByteArray> { "a\nb" } << QStringList();
+    const QString chinese = QStringLiteral("编号,名称\r\n") + kChineseLead + QStringLiteral("第二行\r\n第三行\r\n");
+    QTest::newRow("UTF-16LE") << way3(1, false) << 1 << utf16le(chinese) << QList<QByteArray>() << QStringList();
+    QTest::newRow("GB18030") << way3(2, false) << 1 << QTextCodec::codecForName("GB18030")->fromUnicode(chinese)
+                             << QList<QByteArray>() << QStringList();
+    QTest::newRow("ISO-2022-JP") << way3(1, false) << 1
+                                 << QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(
+                                        QStringLiteral("番号,名前\n") + kJapaneseSample)
+                                 << QList<QByteArray>() << QStringList();
+}
+
+void TestSplit::repeatHeader()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(int, lines);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QStringList, firstLines);
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    SplitOptions options;
+    options.repeatHeaderLines = lines;
+    const WholeTextSplit expected = wholeTextSplit(input, settings, options);
+    QCOMPARE(expected.code, 0);
+    if (!parts.isEmpty())
+        QCOMPARE(expected.parts, parts);
+    else
+        QVERIFY(expected.parts.size() >= 2);
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(3) }) {
+        const SplitRun run = runChunked(settings, chunk, {}, options);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.parts, expected.parts);
+        // The preview measures the parts with their header.
+        SplitOptions preview = options;
+        preview.measureOnly = true;
+        const QList<FileTaskSign> rows = finishedItems(runChunked(settings, chunk, {}, preview));
+        QCOMPARE(rows.size(), expected.parts.size());
+        QStringList shown;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i).figures.bytes, qint64(expected.parts.at(i).size()));
+            shown << rows.at(i).figures.shownLine();
+        }
+        // The first line is the part's own, never the header.
+        if (!firstLines.isEmpty())
+            QCOMPARE(shown, firstLines);
+    }
+}
+
+void TestSplit::titles_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("chapter") << QStringLiteral("第3章 重逢") << QStringLiteral("第3章 重逢");
+    QTest::newRow("forbidden characters") << QStringLiteral("a\\b/c:d*e?f\"g<h>i|j") << QStringLiteral("a_b_c_d_e_f_g_h_i_j");
+    QTest::newRow("control characters") << QStringLiteral("a\tb\x01" "c\x7F") << QStringLiteral("a_b_c_");
+    QTest::newRow("dots and spaces at the ends") << QStringLiteral(" .第1章. 　") << QStringLiteral("第1章");
+    QTest::newRow("cut at 80") << QString(100, QChar(0x7AE0)) << QString(80, QChar(0x7AE0));
+    QTest::newRow("never half a pair") << QString(79, QLatin1Char('a')) + QStringLiteral("😀b")
+                                       << QString(79, QLatin1Char('a'));
+    QTest::newRow("nothing left") << QStringLiteral(" ... ") << QString();
+}
+
+void TestSplit::titles()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QCOMPARE(partTitle(text), title);
+    QCOMPARE(partFileName(QStringLiteral("/d/novel.txt"), 3, title),
+             title.isEmpty() ? QStringLiteral("novel.003.txt") : QStringLiteral("novel.003.%1.txt").arg(title));
+    QCOMPARE(partFileName(QStringLiteral("notes"), 1234, title),
+             title.isEmpty() ? QStringLiteral("notes.1234") : QStringLiteral("notes.1234.%1").arg(title));
+}
+
+// Parts of ways 4 and 5 named after the text that opens them; the preview names
+// them alike; the other ways keep their plain names.
+void TestSplit::namesFromMatch_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    const QString novel = QStringLiteral("前言\n第1章 起\n甲\n第2章 承\n乙\n");
+    QTest::newRow("match, lower") << way5("第[0-9]+章", 1) << novel
+                                  << QStringList { "in.001.前言.txt", "in.002.第1章 起.txt", "in.003.第2章 承.txt" };
+    QTest::newRow("match across lines, lower") << way5("\\n\\n(?=第)", 1) << QStringLiteral("序\n\n第1章 甲\n\n第2章 乙")
+                                               << QStringList { "in.001.序.txt", "in.002.第1章 甲.txt", "in.003.第2章 乙.txt" };
+    QTest::newRow("regex, upper: first line") << way5("\\n(?=第)", 0) << novel
+                                              << QStringList { "in.001.前言.txt", "in.002.第1章 起.txt",
+                                                               "in.003.第2章 承.txt" };
+    QTest::newRow("separator dropped, same titles") << way4("--\n", 2) << QStringLiteral("\n\n  a?b\n--\na?b\n--\n")
+                                                    << QStringList { "in.001.a_b.txt", "in.002.a_b.txt", "in.003.txt" };
+    QTest::newRow("other ways keep their names") << way3(3, false) << novel
+                                                 << QStringList { "in.01.txt", "in.02.txt" };
+}
+
+void TestSplit::namesFromMatch()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    QVERIFY(writeFile(m_input, text.toUtf8()));
+    settings.File = m_input;
+    settings.Path = m_out;
+    SplitOptions options;
+    options.nameFromMatch = true;
+    SplitOptions preview = options;
+    preview.measureOnly = true;
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(2) }) {
+        QDir(m_out).removeRecursively();
+        QStringList previewed;
+        for (const FileTaskSign &row : finishedItems(runChunked(settings, chunk, {}, preview)))
+            previewed << QFileInfo(row.target).fileName();
+        QCOMPARE(previewed, names);
+        const SplitRun run = runChunked(settings, chunk, {}, options);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(QDir(m_out).entryList(QDir::Files, QDir::Name), names);
+        // The names change, the parts do not.
+        QCOMPARE(run.parts, wholeTextSplit(text.toUtf8(), settings).parts);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSplit)

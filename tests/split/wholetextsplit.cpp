@@ -3,6 +3,7 @@
 #include "settings/splitchoices.h"
 #include "split/regexsearch.h"
 #include "split/splittexts.h"
+#include "split/textsplitengine.h"
 #include "split/splitways.h"
 #include "textio/codeclookup.h"
 #include "textio/icuconverter.h"
@@ -140,7 +141,7 @@ struct Splitter
 };
 }
 
-WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s)
+WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, const SplitOptions &options)
 {
     WholeTextSplit result;
     auto failed = [&](const QString &message) {
@@ -165,11 +166,23 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s)
     if (!shifted && offsets.isEmpty())
         return failed(QStringLiteral("no byte offsets"));
 
+    // The header: its first lines, or all of a text with fewer.
+    qsizetype header = 0;
+    for (int line = 0; line < options.repeatHeaderLines; ++line) {
+        const qsizetype e = findLineEnd(splitter.text, header);
+        header = e < 0 ? splitter.text.size() : e + 1;
+        if (e < 0)
+            break;
+    }
+    if (header > TextSplitEngine::MaxHeaderUnits)
+        return failed(splittexts::headerTooLong());
+    const QString headerText = splitter.text.left(header);
+
     const int way = s.SplitWay;
     qint64 amount = 0;
     RegexSearch expression;
     if (way == SplitByPartNum)
-        amount = ceilDiv(splitter.text.size(), s.PartNum);
+        amount = ceilDiv(splitter.text.size() - header, s.PartNum);
     if (way == SplitByPartSize && (amount = parseSizeText(s.PartSize)) < 1)
         return failed(splittexts::badPartSize());
     if (way == SplitByPartLine && s.PartLine < 1)
@@ -188,17 +201,29 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s)
     for (qint64 n = 1; splitter.position < splitter.text.size(); ++n) {
         const QString head = s.PartHeadAddText ? s.PartHeadText : QString();
         qsizetype from = 0;
+        // Part 1 holds the header as its own text; the way begins after it.
+        if (n == 1)
+            splitter.position = header;
         const bool complete = splitter.body(way, n, amount, &expression, &from);
+        if (n == 1)
+            from = 0;
+        const QString repeated = n > 1 ? headerText : QString();
         const QString tail = complete && s.PartTailAddText ? s.PartTailText : QString();
         const qsizetype to = splitter.position;
         if (shifted) {
-            result.parts.append(encodeShifted(writer, head + splitter.text.mid(from, to - from) + tail));
+            result.parts.append(encodeShifted(writer, head + repeated + splitter.text.mid(from, to - from) + tail));
         } else {
             const QByteArray body = input.mid(offsets.at(from), offsets.at(to) - offsets.at(from));
+            const QByteArray repeatedBytes = n > 1 && header > 0
+                ? input.mid(offsets.at(0), offsets.at(header) - offsets.at(0))
+                : QByteArray();
             // Head and tail are encoded on their own, or as one when no byte
             // comes between them.
-            result.parts.append(body.isEmpty() ? encodePart(writer, head + tail)
-                                               : encodePart(writer, head) + body + encodePart(writer, tail));
+            if (repeatedBytes.isEmpty())
+                result.parts.append(body.isEmpty() ? encodePart(writer, head + tail)
+                                                   : encodePart(writer, head) + body + encodePart(writer, tail));
+            else
+                result.parts.append(encodePart(writer, head) + repeatedBytes + body + encodePart(writer, tail));
         }
         if (!complete)
             return failed(splittexts::runawayRegex());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/xcfgtextsplit.h"
+#include "split/splitoptions.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,7 +23,11 @@ struct WholeTextSplit
     QString message;
 };
 
-WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &settings);
+// With options.repeatHeaderLines, the first lines of the text (as findLineEnd
+// ends them) are part 1's start, the ways count from after them, and every later
+// part has their bytes after its head.
+WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &settings,
+                              const SplitOptions &options = SplitOptions());
 
 // For every code unit of text (the whole input decoded) the offset of the input
 // bytes it decoded from, and the input's size last; empty when they cannot be

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/xcfg.h"
 #include "ui/filedialogs.h"
 #include "ui/noticebox.h"
 
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <atomic>
@@ -153,6 +155,13 @@ inline QByteArray readAll(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+// What the configuration root would write to ./textsplit.cfg now; empty on failure.
+inline QByteArray savedConfig()
+{
+    QTemporaryFile file;
+    return file.open() && XCfg::instance()->save(file.fileName()) == 0 ? readAll(file.fileName()) : QByteArray();
 }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)

@@ -16,9 +16,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTextCodec>
 #include <QTextEdit>
 
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void rowsClearedAtStart();
     void closeSavesWindowAndSettings();
     void encodingChoice();
+    void sortByNameAndOptions();
 
 private:
     std::unique_ptr<TextJoinForm> newForm() { return std::make_unique<TextJoinForm>(); }
@@ -412,6 +415,61 @@ void TestJoinForm::reorderedRowsJoinInThatOrder()
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         QCOMPARE(list->topLevelItem(i)->text(2), QStringLiteral("完成"));
     QCOMPARE(record().EntireFile, native(output));
+}
+
+// The row menu sorts the parts of a split back into order; the line-end and
+// skip options reach the job, live in the per-user store and never in the
+// configuration file.
+void TestJoinForm::sortByNameAndOptions()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextJoinForm");
+    }
+    const QString p10 = makeInput("t.10.csv", "id\n10");
+    const QString p2 = makeInput("t.2.csv", "id\n2");
+    const QString p1 = makeInput("t.1.csv", "id\n1\n");
+    const QString output = m_dir.filePath("table.csv");
+    auto form = newForm();
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    addRows(form.get(), {p10, p2, p1});
+    QAction *sort = nullptr;
+    for (QAction *action : list->rowMenu()->actions()) {
+        if (action->text() == QStringLiteral("按名称排序"))
+            sort = action;
+    }
+    QVERIFY(sort);
+    sort->trigger();
+    QCOMPARE(rowPaths(list), QStringList({native(p1), native(p2), native(p10)}));
+
+    auto *skip = child<QCheckBox>(form.get(), "cbSkipLines");
+    auto *lines = child<QSpinBox>(form.get(), "sbSkipLines");
+    QVERIFY(!lines->isEnabled());
+    skip->setChecked(true);
+    QVERIFY(lines->isEnabled());
+    lines->setValue(1);
+    child<QCheckBox>(form.get(), "cbEnsureNewline")->setChecked(true);
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(output);
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(formtest::readAll(output), QByteArray("id\n1\n2\n10\n"));
+    form.reset();
+
+    // Kept for the next window, beside the geometry; the configuration file is as it was.
+    auto again = newForm();
+    QVERIFY(child<QCheckBox>(again.get(), "cbEnsureNewline")->isChecked());
+    QVERIFY(child<QCheckBox>(again.get(), "cbSkipLines")->isChecked());
+    QCOMPARE(child<QSpinBox>(again.get(), "sbSkipLines")->value(), 1);
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextJoinForm/EnsureNewline").toBool(), true);
+    const QByteArray withOptions = formtest::savedConfig();
+    QVERIFY(!withOptions.isEmpty());
+    QVERIFY(!withOptions.contains("EnsureNewline"));
+    QVERIFY(!withOptions.contains("Skip"));
+    child<QCheckBox>(again.get(), "cbEnsureNewline")->setChecked(false);
+    child<QCheckBox>(again.get(), "cbSkipLines")->setChecked(false);
+    QCOMPARE(formtest::savedConfig(), withOptions);
 }
 
 void TestJoinForm::jobFailureInStatus()

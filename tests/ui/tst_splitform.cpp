@@ -186,6 +186,8 @@ private Q_SLOTS:
     void dropFile_data();
     void dropFile();
     void tabLeavesTextBoxes();
+    void previewThenStart();
+    void headerAndNameOptions();
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
@@ -516,18 +518,21 @@ void TestSplitForm::missingInputNotice_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");
     const QString missing = QStringLiteral("要分割的文件不存在！");
     const QString odd = QStringLiteral("要分割的文件不是普通文件（目录、设备、管道或套接字）！");
-    QTest::newRow("empty") << "" << missing;
-    QTest::newRow("no such file") << "no-such-file.txt" << missing;
+    QTest::newRow("empty") << "" << missing << "btStartSplit";
+    QTest::newRow("no such file") << "no-such-file.txt" << missing << "btStartSplit";
+    QTest::newRow("preview, no such file") << "no-such-file.txt" << missing << "btPreviewSplit";
     for (const QString &kind : oddFileKinds())
-        QTest::addRow("a %s", qPrintable(kind)) << kind << odd;
+        QTest::addRow("a %s", qPrintable(kind)) << kind << odd << "btStartSplit";
 }
 
 void TestSplitForm::missingInputNotice()
 {
     QFETCH(QString, file);
     QFETCH(QString, text);
+    QFETCH(QString, button);
     NoticeCatcher catcher;
     record().PartNum = 3;
     auto form = newForm();
@@ -536,7 +541,7 @@ void TestSplitForm::missingInputNotice()
         input = makeOddFile(file, m_dir.path(), QStringLiteral("odd-") + file);
     child<QLineEdit>(form.get(), "leFile")->setText(input);
     child<QSpinBox>(form.get(), "sbFileNum")->setValue(5);
-    child<QPushButton>(form.get(), "btStartSplit")->click();
+    child<QPushButton>(form.get(), button)->click();
 
     QCOMPARE(catcher.notices.size(), 1);
     const noticebox::Notice notice = catcher.notices.first();
@@ -547,6 +552,7 @@ void TestSplitForm::missingInputNotice()
     // Nothing else happened: no job, buttons idle, settings not taken over.
     QVERIFY(!form->tasks().task());
     QVERIFY(child<QPushButton>(form.get(), "btStartSplit")->isEnabled());
+    QVERIFY(child<QPushButton>(form.get(), "btPreviewSplit")->isEnabled());
     QVERIFY(!child<QPushButton>(form.get(), "btStopSplit")->isEnabled());
     QCOMPARE(record().PartNum, 3);
     QCOMPARE(XCfg::instance()->form, QString());
@@ -666,6 +672,114 @@ void TestSplitForm::splitEndToEnd()
     runAndCheck(1);
     QCOMPARE(status.texts(), QStringList({Started, Finished, Started, Finished}));
     QCOMPARE(record().PartLine, 6);
+}
+
+// Preview lists the parts Start would write, in the state "预览", and writes
+// nothing; Start then writes those very parts.
+void TestSplitForm::previewThenStart()
+{
+    const QString input = m_dir.filePath("table.csv");
+    const QString outDir = m_dir.filePath("preview-parts");
+    QVERIFY(formtest::writeFile(input, numberedLines(5)));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = 3;
+    record().PartLine = 2;
+    auto form = newForm();
+    auto *start = child<QPushButton>(form.get(), "btStartSplit");
+    auto *preview = child<QPushButton>(form.get(), "btPreviewSplit");
+    auto *stop = child<QPushButton>(form.get(), "btStopSplit");
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    QCOMPARE(preview->text(), QStringLiteral("预览"));
+
+    preview->click();
+    QVERIFY(!start->isEnabled());
+    QVERIFY(!preview->isEnabled());
+    QVERIFY(stop->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QVERIFY(preview->isEnabled());
+    QVERIFY(!QFileInfo::exists(outDir));
+    QCOMPARE(form->statusLabel()->text(), QStringLiteral("完成分割预览：3 个块文件，未写入任何文件."));
+    QStringList names;
+    QStringList sizes;
+    const QStringList firstLines { "line 1", "line 3", "line 5" };
+    QCOMPARE(list->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QTreeWidgetItem *row = list->topLevelItem(i);
+        QCOMPARE(row->text(2), QStringLiteral("预览"));
+        const qsizetype chars = i < 2 ? 14 : 7;
+        QCOMPARE(row->toolTip(2), QStringLiteral("%1 字符，首行：%2").arg(chars).arg(firstLines.at(i)));
+        names << row->text(0);
+        sizes << row->text(1);
+    }
+
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(form->statusLabel()->text(), Finished);
+    QCOMPARE(list->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QTreeWidgetItem *row = list->topLevelItem(i);
+        QCOMPARE(row->text(2), QStringLiteral("完成"));
+        QCOMPARE(row->text(0), names.at(i));
+        QCOMPARE(row->text(1), sizes.at(i));
+        QCOMPARE(QFileInfo(row->text(0)).size(), sizes.at(i).toLongLong());
+    }
+}
+
+// The header and name options: enabled where they apply, used by the job,
+// kept in the per-user store and never in the configuration file.
+void TestSplitForm::headerAndNameOptions()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextSplitForm");
+    }
+    const QString input = m_dir.filePath("in.txt");
+    const QString outDir = m_dir.filePath("named");
+    QVERIFY(formtest::writeFile(input, QStringLiteral("表头\n序\n第1章 甲\n乙\n第2章 丙\n").toUtf8()));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = 1;
+    auto form = newForm();
+    auto *repeat = child<QCheckBox>(form.get(), "cbRepeatHeader");
+    auto *lines = child<QSpinBox>(form.get(), "sbRepeatHeader");
+    auto *named = child<QCheckBox>(form.get(), "cbNameFromMatch");
+    QVERIFY(!repeat->isChecked());
+    QVERIFY(!lines->isEnabled());
+    QVERIFY(!named->isEnabled());
+    repeat->setChecked(true);
+    QVERIFY(lines->isEnabled());
+    child<QRadioButton>(form.get(), "rbWithSeparateString")->click();
+    QVERIFY(named->isEnabled());
+    child<QRadioButton>(form.get(), "rbWithSeparateRegex")->click();
+    QVERIFY(named->isEnabled());
+    named->setChecked(true);
+    child<QLineEdit>(form.get(), "leSeparateRegex")->setText(QStringLiteral("第[0-9]+章"));
+    child<QComboBox>(form.get(), "cbSeparateStringPlace")->setCurrentIndex(1);
+
+    auto *start = child<QPushButton>(form.get(), "btStartSplit");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(form->statusLabel()->text(), Finished);
+    const QStringList names = QDir(outDir).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names, QStringList({"in.001.序.txt", "in.002.第1章 甲.txt", "in.003.第2章 丙.txt"}));
+    QCOMPARE(formtest::readAll(outDir + "/in.003.第2章 丙.txt"), QStringLiteral("表头\n第2章 丙\n").toUtf8());
+    form.reset();
+
+    auto again = newForm();
+    QVERIFY(child<QCheckBox>(again.get(), "cbRepeatHeader")->isChecked());
+    QCOMPARE(child<QSpinBox>(again.get(), "sbRepeatHeader")->value(), 1);
+    QVERIFY(child<QCheckBox>(again.get(), "cbNameFromMatch")->isChecked());
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextSplitForm/RepeatHeader").toBool(), true);
+    QCOMPARE(store.value("TextSplitForm/NameFromMatch").toBool(), true);
+    const QByteArray withOptions = formtest::savedConfig();
+    QVERIFY(!withOptions.isEmpty());
+    QVERIFY(!withOptions.contains("Repeat"));
+    QVERIFY(!withOptions.contains("NameFrom"));
+    child<QCheckBox>(again.get(), "cbRepeatHeader")->setChecked(false);
+    child<QCheckBox>(again.get(), "cbNameFromMatch")->setChecked(false);
+    QCOMPARE(formtest::savedConfig(), withOptions);
 }
 
 void TestSplitForm::jobFailureInStatus()

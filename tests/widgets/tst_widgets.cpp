@@ -138,6 +138,8 @@ private Q_SLOTS:
     void listDeleteSelected_data();
     void listDeleteSelected();
     void listClear();
+    void listSortByName_data();
+    void listSortByName();
     void listMenuOnlyOverRow();
     void listMenuKeyAtCurrentRow();
     void listFollowsNewRows();
@@ -295,6 +297,40 @@ void TestWidgets::listMenuEntries()
             QCOMPARE(actions.at(i)->parent(), &list);
         }
     }
+}
+
+void TestWidgets::listSortByName_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("numbers by value") << QStringList{"/p/novel.10.txt", "/p/novel.2.txt", "/p/novel.01.txt"}
+                                      << QStringList{"/p/novel.01.txt", "/p/novel.2.txt", "/p/novel.10.txt"};
+    QTest::newRow("file name, not folder") << QStringList{"/z/b1.txt", "/a/b10.txt", "/m/a3.txt"}
+                                           << QStringList{"/m/a3.txt", "/z/b1.txt", "/a/b10.txt"};
+    QTest::newRow("same name: by path") << QStringList{"/z/x.txt", "/a/x.txt"} << QStringList{"/a/x.txt", "/z/x.txt"};
+    QTest::newRow("backslash paths") << QStringList{"C:\\d\\part 10", "C:\\c\\part 9"}
+                                     << QStringList{"C:\\c\\part 9", "C:\\d\\part 10"};
+    QTest::newRow("chinese chapters") << QStringList{"第10章.txt", "第2章.txt", "第1章.txt"}
+                                      << QStringList{"第1章.txt", "第2章.txt", "第10章.txt"};
+}
+
+void TestWidgets::listSortByName()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, sorted);
+    XFileListWidget list(nullptr);
+    for (const QString &path : rows) {
+        auto *item = new FileTreeItem;
+        item->setText(0, path);
+        list.addTopLevelItem(item);
+    }
+    QSignalSpy sorts(&list, &XFileListWidget::sign_atSortByName);
+    list.slot_atSortByName();
+    QStringList order;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        order << list.topLevelItem(i)->text(0);
+    QCOMPARE(order, sorted);
+    QCOMPARE(sorts.size(), 1);
 }
 
 void TestWidgets::listMoves_data()

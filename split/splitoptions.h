@@ -1,0 +1,15 @@
+#pragma once
+
+// Options of a split that the configuration file does not hold: the windows
+// keep them in the per-user store, the command line takes them as switches.
+// All off, the split writes exactly what it writes without them.
+struct SplitOptions
+{
+    // Measure every part instead of writing it: nothing is created on disk.
+    bool measureOnly = false;
+    // The input's first lines, as they are, again at the start of every later
+    // part (after the head text); 0: off. The ways count from after them.
+    int repeatHeaderLines = 0;
+    // Ways 4 and 5: the part's name carries the text that opens it.
+    bool nameFromMatch = false;
+};
