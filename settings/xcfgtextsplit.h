@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/splitchoices.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,7 @@ public:
 
     QString File;
     QString Path;
-    int SplitWay = 1;
+    int SplitWay = SplitByPartNum; // a SplitWayChoice, kept as the file's number
     int PartNum = 1;
     QString PartSize;
     int PartLine = 1;
@@ -31,7 +33,7 @@ public:
     QString SeparateRegex;
     bool PartExpandLineEnd = true;
     bool IgnoreEmptyLine = true;
-    int SeparateStringPlace = 0;
+    int SeparateStringPlace = SeparatorInUpperPart; // a SeparatorPlace
     bool PartHeadAddText = false;
     QString PartHeadText;
     bool PartTailAddText = false;

@@ -2,6 +2,7 @@
 
 #include "cli/cliutil.h"
 #include "join/textjointask.h"
+#include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
 #include "textio/textencoding.h"
@@ -416,9 +417,9 @@ void TestCli::sameBytesAsJob()
     TextSplitTask task;
     task.settings.File = path(QStringLiteral("gb.txt"));
     task.settings.Path = path(QStringLiteral("job"));
-    task.settings.SplitWay = 5;
+    task.settings.SplitWay = SplitBySeparateRegex;
     task.settings.SeparateRegex = pattern;
-    task.settings.SeparateStringPlace = 1;
+    task.settings.SeparateStringPlace = SeparatorInLowerPart;
     task.settings.PartHeadAddText = true;
     task.settings.PartHeadText = QStringLiteral("【\n");
     task.settings.PartTailAddText = true;
@@ -462,7 +463,7 @@ void TestCli::configReplay()
     XCfg *cfg = XCfg::init(1);
     cfg->split.File = QStringLiteral("eight.txt");
     cfg->split.Path = QStringLiteral("parts");
-    cfg->split.SplitWay = 3;
+    cfg->split.SplitWay = SplitByPartLine;
     cfg->split.PartLine = 2;
     cfg->split.IgnoreEmptyLine = false;
     cfg->split.PartHeadAddText = true;

@@ -1,4 +1,5 @@
 #include "join/textjointask.h"
+#include "settings/splitchoices.h"
 #include "split/textsplittask.h"
 
 #include <QDir>
@@ -90,7 +91,7 @@ void TestRoundTrip::splitThenJoin()
     TextSplitTask split;
     split.settings.File = input;
     split.settings.Path = outDir;
-    split.settings.SplitWay = 3;
+    split.settings.SplitWay = SplitByPartLine;
     split.settings.PartLine = 4;
     split.settings.IgnoreEmptyLine = false;
     split.inputEncoding = named ? name : QString();

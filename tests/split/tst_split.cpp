@@ -42,7 +42,7 @@ QList<QByteArray> utf8Parts(const QStringList &parts)
 XCfgTextSplit way1(int parts, bool extend)
 {
     XCfgTextSplit s;
-    s.SplitWay = 1;
+    s.SplitWay = SplitByPartNum;
     s.PartNum = parts;
     s.PartExpandLineEnd = extend;
     return s;
@@ -51,7 +51,7 @@ XCfgTextSplit way1(int parts, bool extend)
 XCfgTextSplit way2(const QString &size, bool extend)
 {
     XCfgTextSplit s;
-    s.SplitWay = 2;
+    s.SplitWay = SplitByPartSize;
     s.PartSize = size;
     s.PartExpandLineEnd = extend;
     return s;
@@ -60,7 +60,7 @@ XCfgTextSplit way2(const QString &size, bool extend)
 XCfgTextSplit way3(int lines, bool ignoreEmpty)
 {
     XCfgTextSplit s;
-    s.SplitWay = 3;
+    s.SplitWay = SplitByPartLine;
     s.PartLine = lines;
     s.IgnoreEmptyLine = ignoreEmpty;
     return s;
@@ -69,7 +69,7 @@ XCfgTextSplit way3(int lines, bool ignoreEmpty)
 XCfgTextSplit way4(const QString &separator, int place)
 {
     XCfgTextSplit s;
-    s.SplitWay = 4;
+    s.SplitWay = SplitBySeparateString;
     s.SeparateString = separator;
     s.SeparateStringPlace = place;
     return s;
@@ -78,7 +78,7 @@ XCfgTextSplit way4(const QString &separator, int place)
 XCfgTextSplit way5(const QString &pattern, int place)
 {
     XCfgTextSplit s;
-    s.SplitWay = 5;
+    s.SplitWay = SplitBySeparateRegex;
     s.SeparateRegex = pattern;
     s.SeparateStringPlace = place;
     return s;

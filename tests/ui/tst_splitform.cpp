@@ -633,7 +633,7 @@ void TestSplitForm::splitEndToEnd()
     StatusLog status({Started, Finished});
     record().File = input;
     record().Path = outDir;
-    record().SplitWay = 3;
+    record().SplitWay = SplitByPartLine;
     record().PartLine = 2;
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
@@ -683,7 +683,7 @@ void TestSplitForm::previewThenStart()
     QVERIFY(formtest::writeFile(input, numberedLines(5)));
     record().File = input;
     record().Path = outDir;
-    record().SplitWay = 3;
+    record().SplitWay = SplitByPartLine;
     record().PartLine = 2;
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
@@ -739,7 +739,7 @@ void TestSplitForm::headerAndNameOptions()
     QVERIFY(formtest::writeFile(input, QStringLiteral("表头\n序\n第1章 甲\n乙\n第2章 丙\n").toUtf8()));
     record().File = input;
     record().Path = outDir;
-    record().SplitWay = 1;
+    record().SplitWay = SplitByPartNum;
     auto form = newForm();
     auto *repeat = child<QCheckBox>(form.get(), "cbRepeatHeader");
     auto *lines = child<QSpinBox>(form.get(), "sbRepeatHeader");
@@ -804,7 +804,7 @@ void TestSplitForm::stopDropsLateRecords()
     QVERIFY(formtest::writeFile(input, numberedLines(3000)));
     record().File = input;
     record().Path = m_dir.filePath("many");
-    record().SplitWay = 3;
+    record().SplitWay = SplitByPartLine;
     record().PartLine = 1;
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
@@ -850,7 +850,7 @@ void TestSplitForm::closeDuringJobWaitsAndSaves()
     QVERIFY(formtest::writeFile(input, numberedLines(3000)));
     record().File = input;
     record().Path = m_dir.filePath("closing");
-    record().SplitWay = 3;
+    record().SplitWay = SplitByPartLine;
     record().PartLine = 1;
 
     auto *form = new TextSplitForm();
@@ -920,7 +920,7 @@ void TestSplitForm::progressBar()
     QVERIFY(formtest::writeFile(input, numberedLines(50)));
     record().File = input;
     record().Path = m_dir.filePath("bar");
-    record().SplitWay = 3;
+    record().SplitWay = SplitByPartLine;
     record().PartLine = 10;
     auto form = newForm();
     QProgressBar *bar = form->progressBar();
@@ -1031,7 +1031,7 @@ void TestSplitForm::encodingChoice()
     QVERIFY(formtest::writeFile(input, gbk));
     record().File = input;
     record().Path = outDir;
-    record().SplitWay = 3;
+    record().SplitWay = SplitByPartLine;
     record().PartLine = 1;
     // A head text shows the codec the parts are written with.
     record().PartHeadAddText = true;
