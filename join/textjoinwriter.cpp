@@ -9,8 +9,19 @@
 #include <QFile>
 #include <QTextCodec>
 
-
 namespace {
+// The last UTF-16 unit of well-formed UTF-8 bytes.
+QChar lastCharOfUtf8(QByteArrayView bytes)
+{
+    qsizetype lead = bytes.size() - 1;
+    while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes.at(lead)) & 0xC0) == 0x80)
+        --lead;
+    // A U+FEFF there is text: the decoder must not take it for a mark.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString last = utf8.decode(bytes.sliced(lead));
+    return last.isEmpty() ? QChar() : last.back();
+}
+
 // A piece decodes to at most one UTF-16 unit per byte, and the chunk decoder
 // adds at most this many held-back bytes to a read; reading this many bytes
 // fewer than the chunk size keeps every decoded piece within it.
@@ -109,6 +120,9 @@ int TextJoinWriter::copyInput()
     QString text;
     for (;;) {
         text.resize(0);
+        // Well-formed UTF-8 is copied as it is, so it need only be checked,
+        // unless lines are being left out or the encoder holds half a character.
+        m_decoder->setUtf8CheckedOnly(m_skipLeft == 0 && !m_skipCR && !m_lastWritten.isHighSurrogate());
         const qsizetype units = m_decoder->next(&text);
         if (m_readHook && !m_readHook(m_input->pos()))
             return fail(Stopped);
@@ -171,6 +185,8 @@ int TextJoinWriter::copyPiece(const QString &text)
 {
     if (!text.isEmpty())
         m_lastInput = text.back();
+    else if (m_decoder->pieceIsUtf8() && !m_decoder->pieceBytes().isEmpty())
+        m_lastInput = lastCharOfUtf8(m_decoder->pieceBytes()); // only checked, not decoded
     // Well-formed UTF-8 is its own UTF-8 form: copied, unless the encoder still
     // holds half a character from a text written before.
     if (m_decoder->pieceIsUtf8() && !m_lastWritten.isHighSurrogate()) {

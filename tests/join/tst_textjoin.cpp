@@ -569,6 +569,10 @@ void TestTextJoin::joinOptions_data()
                                                        << QByteArray("a\nb\n");
     QTest::newRow("newline: before the part tail") << true << 0 << ">" << QByteArrayList{"a", "b\n"}
                                                    << QByteArray("a\n>b\n>");
+    // A piece of well-formed UTF-8 is only checked: its last character comes of its bytes.
+    QTest::newRow("newline: UTF-8 ends in a wide character") << true << 0 << off
+                                                             << QByteArrayList{"甲", "😀", "x\xEF\xBB\xBF"}
+                                                             << QByteArray("甲\n😀\nx\xEF\xBB\xBF\n");
     QTest::newRow("newline: UTF-16 input") << true << 0 << off
                                            << QByteArrayList{"\xFF\xFE" + encoded("UTF-16LE", QStringLiteral("甲")),
                                                              "\xFF\xFE" + encoded("UTF-16LE", QStringLiteral("乙\r"))}
