@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs textsplit-cli side by side with the tools a user would pick instead
 # (GNU split, csplit, cat, iconv, file) and prints, per scenario, the median
-# wall time of each, their ratio and both peak resident set sizes.
+# wall time of each, their ratio, the median CPU time (user + system) of each
+# and both peak resident set sizes.
 #
 #   bench/run.sh [--quick] [--runs N] [--only a,b,...] [--cli PATH] [--gen PATH]
-#                [--data DIR] [--out DIR]
+#                [--floor PATH] [--data DIR] [--out DIR]
 #
 # --quick uses 1 % of the sizes (and scales the part amounts alike) and fewer
 # runs; CI runs it so that the scripts keep working. Figures are printed, never
@@ -20,6 +21,7 @@ runs=""
 only=""
 cli=""
 gen=""
+floor=""
 data=""
 out=""
 
@@ -36,6 +38,7 @@ while (($#)); do
     --only) only="$2"; shift ;;
     --cli) cli="$2"; shift ;;
     --gen) gen="$2"; shift ;;
+    --floor) floor="$2"; shift ;;
     --data) data="$2"; shift ;;
     --out) out="$2"; shift ;;
     -h | --help) usage 0 ;;
@@ -59,10 +62,11 @@ out="${out:-$root/bench/out}"
 if [[ -z "$cli" || -z "$gen" ]]; then
     build="$root/build-bench"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTEXTSPLIT_TESTS=OFF >/dev/null
-    cmake --build "$build" -j2 --target textsplit-cli bench-gendata >/dev/null
+    cmake --build "$build" -j2 --target textsplit-cli bench-gendata bench-floor >/dev/null
     cli="${cli:-$build/cli/textsplit-cli}"
     gen="${gen:-$build/bench/bench-gendata}"
 fi
+floor="${floor:-$(dirname "$gen")/bench-floor}"
 [[ -x "$cli" ]] || { echo "bench: no textsplit-cli at $cli" >&2; exit 1; }
 [[ -x "$gen" ]] || { echo "bench: no bench-gendata at $gen" >&2; exit 1; }
 
@@ -99,7 +103,7 @@ clear_outputs() {
     sync
 }
 
-# Runs a command with its standard output into $1; sets $secs and $rss_kib.
+# Runs a command with its standard output into $1; sets $secs, $cpu_secs and $rss_kib.
 timed() {
     local stdout_to="$1"
     shift
@@ -118,8 +122,10 @@ timed() {
     fi
     secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
     rss_kib=0
+    cpu_secs=0
     if ((have_time)); then
         rss_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$measure_file")
+        cpu_secs=$(awk -F': ' '/(User|System) time \(seconds\)/ { t += $2 } END { printf "%.3f", t }' "$measure_file")
     fi
 }
 
@@ -150,8 +156,8 @@ check_equal() { # what, file-a, file-b
 
 results_md="$out/results.md"
 {
-    echo "| scenario | ours (s) | peer (s) | ours/peer | ours peak RSS (MiB) | peer peak RSS (MiB) | peer |"
-    echo "|---|---:|---:|---:|---:|---:|---|"
+    echo "| scenario | ours (s) | peer (s) | ours/peer | ours CPU (s) | peer CPU (s) | CPU ours/peer | ours peak RSS (MiB) | peer peak RSS (MiB) | peer |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
 } >"$results_md"
 declare -A median_ours median_peer
 
@@ -196,26 +202,29 @@ scenario() {
         ;;
     esac
 
-    local t_ours="" t_peer="" m_ours="" m_peer="" i
+    local t_ours="" t_peer="" c_ours="" c_peer="" m_ours="" m_peer="" i
     for ((i = 0; i < runs; i++)); do
         clear_outputs
         timed /dev/null "${ours[@]}"
-        t_ours+=" $secs"; m_ours+=" $rss_kib"
+        t_ours+=" $secs"; c_ours+=" $cpu_secs"; m_ours+=" $rss_kib"
         clear_outputs
         timed /dev/null "${peer[@]}"
-        t_peer+=" $secs"; m_peer+=" $rss_kib"
+        t_peer+=" $secs"; c_peer+=" $cpu_secs"; m_peer+=" $rss_kib"
     done
     clear_outputs
 
-    local mo mp ratio
+    local mo mp ratio co cp cratio
     mo=$(echo "$t_ours" | median)
     mp=$(echo "$t_peer" | median)
+    co=$(echo "$c_ours" | median)
+    cp=$(echo "$c_peer" | median)
     ratio=$(awk -v a="$mo" -v b="$mp" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
+    cratio=$(awk -v a="$co" -v b="$cp" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
     median_ours[$name]=$mo
     median_peer[$name]=$mp
-    printf '%-12s ours %8.3f s  peer %8.3f s  ratio %6s  RSS ours %6s MiB  peer %6s MiB  (%s)\n' \
-        "$name" "$mo" "$mp" "$ratio" "$(mib "$(echo "$m_ours" | max_of)")" "$(mib "$(echo "$m_peer" | max_of)")" "$label"
-    echo "| $name | $mo | $mp | $ratio | $(mib "$(echo "$m_ours" | max_of)") | $(mib "$(echo "$m_peer" | max_of)") | \`$label\` |" >>"$results_md"
+    printf '%-12s ours %8.3f s  peer %8.3f s  ratio %6s  CPU ours %7.3f s  peer %7.3f s  RSS ours %6s MiB  peer %6s MiB  (%s)\n' \
+        "$name" "$mo" "$mp" "$ratio" "$co" "$cp" "$(mib "$(echo "$m_ours" | max_of)")" "$(mib "$(echo "$m_peer" | max_of)")" "$label"
+    echo "| $name | $mo | $mp | $ratio | $co | $cp | $cratio | $(mib "$(echo "$m_ours" | max_of)") | $(mib "$(echo "$m_peer" | max_of)") | \`$label\` |" >>"$results_md"
 }
 
 echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), scale $scale, $runs runs after a warm-up" >&2
@@ -239,6 +248,16 @@ scenario chapters "parts:$data/novel.txt" "csplit -z novel.txt '/^第[0-9]*章/'
 scenario chapters-2x "parts:$data/novel2x.txt" "csplit -z novel2x.txt '/^第[0-9]*章/' '{*}'" \
     -- "$cli" split --regex '第[0-9]+章' --place lower "$data/novel2x.txt" "$ours_dir" \
     -- csplit -s -z -n 7 -f "$peer_dir/x" "$data/novel2x.txt" '/^第[0-9]*章/' '{*}'
+
+# The same pieces as the chapter split, cut by a byte search and written with
+# open/write/close: what creating the files costs at least.
+if [[ -x "$floor" ]]; then
+    scenario chapters-floor "parts:$data/novel.txt" "bench-floor novel.txt (byte search, open/write/close)" \
+        -- "$cli" split --regex '第[0-9]+章' --place lower "$data/novel.txt" "$ours_dir" \
+        -- "$floor" "$data/novel.txt" "$peer_dir"
+elif [[ -z "$only" || ",$only," == *",chapters-floor,"* ]]; then
+    echo "bench: chapters-floor skipped: no bench-floor at $floor" >&2
+fi
 
 scenario separator "parts:$data/crlf.txt" "csplit -z crlf.txt '/^\\r\$/' '{*}'" \
     -- "$cli" split --separator '\r\n\r\n' "$data/crlf.txt" "$ours_dir" \
