@@ -129,7 +129,7 @@ void TextSplitForm::slot_task(FileTaskSign info)
         if (info.code != 0)
             showStatus(tr("文件分割错误：") + info.message);
         else if (m_previewing)
-            showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件.").arg(ui->twFiles->topLevelItemCount()));
+            showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->topLevelItemCount()));
         else
             showStatus(tr("完成文件分割."));
         setRunning(false);

@@ -699,7 +699,7 @@ void TestSplitForm::previewThenStart()
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
     QVERIFY(preview->isEnabled());
     QVERIFY(!QFileInfo::exists(outDir));
-    QCOMPARE(form->statusLabel()->text(), QStringLiteral("完成分割预览：3 个块文件，未写入任何文件."));
+    QCOMPARE(form->statusLabel()->text(), QStringLiteral("完成分割预览：3 个块文件，未写入任何文件。"));
     QStringList names;
     QStringList sizes;
     const QStringList firstLines { "line 1", "line 3", "line 5" };
