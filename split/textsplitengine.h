@@ -58,6 +58,11 @@ public:
     // Bytes read and decoded at a time; tests make it tiny to put every
     // boundary case at a window's edge.
     qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
+    // Pieces a thread of their own reads and decodes ahead of the scan; 0:
+    // the job's thread decodes. The parts are the same bytes either way, so
+    // tests run both.
+    int readAhead = DefaultReadAhead;
+    static constexpr int DefaultReadAhead = 2;
     // The encoding the user named; empty: detected.
     QString chosenEncoding;
 
@@ -100,7 +105,7 @@ private:
     int startText();
     qint64 countText();
     bool fetch();
-    void reportRead();
+    void reportRead(qint64 inputPos);
     bool atTextEnd(qint64 pos);
     void take(qint64 to);
     void flushTaken();
