@@ -13,6 +13,7 @@
 #include "textio/textdecode.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
+#include "textio/unicodeform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,7 +130,10 @@ int TextSplitEngine::startText()
         return -1;
     // Parts are the input's own bytes; only a shift-state encoding's text is
     // encoded again, so that every part starts and ends in the initial state.
-    m_window.start(&input, m_codec, chunkBytes, !isStatefulEncoding(m_codec), readAhead);
+    const int ahead = readAhead != ReadAheadByEncoding             ? readAhead
+                      : unicodeFormOf(m_codec) == UnicodeForm::None ? DefaultReadAhead
+                                                                    : 0;
+    m_window.start(&input, m_codec, chunkBytes, !isStatefulEncoding(m_codec), ahead);
     position = 0;
     m_taken = 0;
     replaced = 0;

@@ -60,8 +60,11 @@ public:
     qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
     // Pieces a thread of their own reads and decodes ahead of the scan; 0:
     // the job's thread decodes. The parts are the same bytes either way, so
-    // tests run both.
-    int readAhead = DefaultReadAhead;
+    // tests run both. ReadAheadByEncoding: DefaultReadAhead where decoding
+    // costs most of the time, none for the Unicode forms, whose decoding is
+    // about as cheap as handing the text from one core to the other.
+    int readAhead = ReadAheadByEncoding;
+    static constexpr int ReadAheadByEncoding = -1;
     static constexpr int DefaultReadAhead = 2;
     // The encoding the user named; empty: detected.
     QString chosenEncoding;

@@ -1311,7 +1311,7 @@ namespace {
 // parts (none for a preview) and the job's outcome.
 SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
                     const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {},
-                    const SplitOptions &options = SplitOptions(), int readAhead = TextSplitEngine::DefaultReadAhead)
+                    const SplitOptions &options = SplitOptions(), int readAhead = TextSplitEngine::ReadAheadByEncoding)
 {
     SplitRun run;
     LogCapture quiet;
@@ -1450,7 +1450,7 @@ void TestSplit::inputChanged_data()
     for (const qsizetype chunk : chunks) {
         const QByteArray at = (chunk == kWindow ? " real" : " tiny") + QByteArray(path.name);
         // Text read ahead before the input was cut short still makes its part.
-        const int truncated = path.readAhead > 0 && chunk == kWindow ? 2 : 1;
+        const int truncated = path.readAhead > 0 ? 2 : 1;
         QTest::newRow("count then append" + at) << way1(2, false) << chunk << "append" << 2 << path.readAhead;
         QTest::newRow("count then truncate" + at) << way1(2, false) << chunk << "truncate" << truncated << path.readAhead;
         QTest::newRow("size then append" + at) << way2("1000000", false) << chunk << "append" << 7 << path.readAhead;
