@@ -9,6 +9,7 @@
 #include "split/splitoptions.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
+#include "split/decodedwindow.h"
 #include "split/piecereader.h"
 #include "split/splitways.h"
 #include "split/textsplitengine.h"
@@ -163,6 +164,8 @@ private slots:
     void readerThreadEnds_data();
     void readerThreadEnds();
     void readerDroppedMidway();
+    void windowReadFails_data();
+    void windowReadFails();
     void randomInvariants();
     void familiesWriteBack_data();
     void familiesWriteBack();
@@ -806,6 +809,59 @@ void TestSplit::readerDroppedMidway()
         QCOMPARE(engine.openPart(1), 0);
         QCOMPARE(engine.writeChars(10000, 1, false), 10000);
     }
+    QCOMPARE(PieceReader::running(), 0);
+}
+
+namespace {
+// Gives its bytes up to failAt, then fails every read.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(const QByteArray &bytes, qint64 failAt) : m_bytes(bytes), m_failAt(failAt) {}
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        if (m_at >= m_failAt)
+            return -1;
+        const qint64 n = qMin(most, qMin<qint64>(m_failAt, m_bytes.size()) - m_at);
+        memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAt;
+    qint64 m_at = 0;
+};
+}
+
+void TestSplit::windowReadFails_data()
+{
+    QTest::addColumn<int>("readAhead");
+    for (const ReadPath &path : kReadPaths)
+        QTest::addRow("read fails%s", path.name) << path.readAhead;
+}
+
+// A read that fails ends the text where it failed, as failed, on every path.
+void TestSplit::windowReadFails()
+{
+    QFETCH(int, readAhead);
+    const QByteArray text = QByteArray("abc\n").repeated(1000);
+    FailingDevice input(text, 2500);
+    QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    DecodedWindow window;
+    window.start(&input, QTextCodec::codecForName("GB18030"), 1000, true, readAhead);
+    int pieces = 0;
+    while (window.more())
+        ++pieces;
+    QCOMPARE(pieces, 3);
+    QVERIFY(window.atInputEnd());
+    QVERIFY(window.failed());
+    QCOMPARE(window.view(0, window.end()).toLatin1(), text.left(2500));
+    window.stop();
     QCOMPARE(PieceReader::running(), 0);
 }
 
