@@ -62,8 +62,10 @@ public:
     // the job's thread decodes. The parts are the same bytes either way, so
     // tests run both. ReadAheadByEncoding: DefaultReadAhead where decoding
     // costs most of the time, none for the Unicode forms, whose decoding is
-    // about as cheap as handing the text from one core to the other.
-    int readAhead = ReadAheadByEncoding;
+    // about as cheap as handing the text from one core to the other. Off by
+    // default: on a machine whose cores are busy anyway, the hand-over costs
+    // more than it saves, for every encoding measured.
+    int readAhead = 0;
     static constexpr int ReadAheadByEncoding = -1;
     static constexpr int DefaultReadAhead = 2;
     // The encoding the user named; empty: detected.
