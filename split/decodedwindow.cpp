@@ -1,7 +1,10 @@
 #include "split/decodedwindow.h"
 
 #include "split/partwriter.h"
+#include "split/piecereader.h"
 #include "textio/chunkdecoder.h"
+
+#include <QIODevice>
 
 #include <cstring>
 #include <utility>
@@ -10,18 +13,30 @@ DecodedWindow::DecodedWindow() = default;
 
 DecodedWindow::~DecodedWindow() = default;
 
-void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes)
+void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes, int readAhead)
 {
     stop();
+    m_input = input;
     m_decoder = std::make_unique<ChunkDecoder>(codec, input, chunkBytes);
     m_decoder->setMapsBytes(keepBytes);
     m_keepBytes = keepBytes;
     m_replaced = 0;
+    m_bytesRead = input->pos();
+    if (readAhead > 0) {
+        m_reader = std::make_unique<PieceReader>(m_decoder.get(), input, readAhead, keepBytes);
+        // Without a thread the same pieces come from decoding here.
+        if (!m_reader->start())
+            m_reader.reset();
+    }
 }
 
 void DecodedWindow::stop()
 {
+    m_reader.reset(); // before the decoder it uses
     m_decoder.reset();
+    m_input = nullptr;
+    m_ended = false;
+    m_failed = false;
     m_text = QString();
     m_dropped = 0;
     m_begin = 0;
@@ -33,11 +48,15 @@ void DecodedWindow::stop()
 
 bool DecodedWindow::atInputEnd() const
 {
+    if (m_reader)
+        return m_ended;
     return !m_decoder || m_decoder->atEnd();
 }
 
 bool DecodedWindow::failed() const
 {
+    if (m_reader)
+        return m_failed;
     return m_decoder && m_decoder->failed();
 }
 
@@ -53,6 +72,22 @@ bool DecodedWindow::decodeNext()
 {
     if (atInputEnd())
         return false;
+    const qint64 start = end();
+    Piece piece;
+    const qsizetype units = m_reader ? takeDecoded(&piece) : decodeHere(&piece);
+    if (units < 0)
+        return false;
+    if (m_keepBytes) {
+        piece.start = start;
+        piece.end = start + units;
+        m_pieces.append(std::move(piece));
+    }
+    return true;
+}
+
+// Decodes the next piece on this thread, straight onto the end of the text.
+qsizetype DecodedWindow::decodeHere(Piece *piece)
+{
     // What is still held moves to the front; usually only a few characters.
     if (m_dropped > 0) {
         const qsizetype held = m_text.size() - m_dropped;
@@ -60,33 +95,67 @@ bool DecodedWindow::decodeNext()
         m_text.resize(held);
         m_dropped = 0;
     }
-    const qint64 start = end();
     const qsizetype units = m_decoder->next(&m_text);
+    m_bytesRead = m_input->pos();
     if (units < 0)
-        return false;
+        return units;
     // Well-formed UTF-8 has nothing replaced (a U+FFFD there is the input's
     // own), and the scan would cost the fast path a pass over its text.
     if (units > 0 && !m_decoder->pieceIsUtf8())
         m_replaced += QStringView(m_text).right(units).count(QChar::ReplacementCharacter);
-    if (m_keepBytes) {
-        Piece piece;
-        piece.start = start;
-        piece.end = start + units;
-        if (m_decoder->pieceIsMapped()) {
-            // The decoder's buffer stays with the piece: no copy.
-            piece.bytes = m_decoder->pieceBytes();
-            piece.byteStart = m_decoder->pieceStart();
-            piece.nextByte = piece.byteStart + m_decoder->pieceNextByte();
-            piece.utf8 = m_decoder->pieceIsUtf8();
-            piece.ascii = piece.utf8 && piece.bytes.size() == units; // every longer sequence gives fewer units
-            if (!piece.utf8)
-                piece.offsets = m_decoder->takeOffsets(m_spareOffsets.isEmpty() ? UnitOffsets() : m_spareOffsets.takeLast());
-            piece.mapped = true;
-            piece.buffer = m_decoder->takeBuffer(m_spare.isEmpty() ? QByteArray() : m_spare.takeLast());
-        }
-        m_pieces.append(std::move(piece));
+    if (m_keepBytes && m_decoder->pieceIsMapped()) {
+        // The decoder's buffer stays with the piece: no copy.
+        piece->bytes = m_decoder->pieceBytes();
+        piece->byteStart = m_decoder->pieceStart();
+        piece->nextByte = piece->byteStart + m_decoder->pieceNextByte();
+        piece->utf8 = m_decoder->pieceIsUtf8();
+        piece->ascii = piece->utf8 && piece->bytes.size() == units; // every longer sequence gives fewer units
+        if (!piece->utf8)
+            piece->offsets = m_decoder->takeOffsets(m_spareOffsets.isEmpty() ? UnitOffsets() : m_spareOffsets.takeLast());
+        piece->mapped = true;
+        piece->buffer = m_decoder->takeBuffer(m_spare.isEmpty() ? QByteArray() : m_spare.takeLast());
     }
-    return true;
+    return units;
+}
+
+// Takes the next piece the reader decoded. The text still held usually fits in
+// the room before the piece's text, and the piece's buffer becomes the window's:
+// only the held characters are copied, not the piece.
+qsizetype DecodedWindow::takeDecoded(Piece *piece)
+{
+    PieceReader::Piece got = m_reader->take();
+    m_bytesRead = got.inputPos;
+    if (got.units < 0) {
+        m_ended = true;
+        m_failed = got.failed;
+        return -1;
+    }
+    const qsizetype held = m_text.size() - m_dropped;
+    if (held <= PieceReader::TextGap) {
+        if (held > 0)
+            std::memcpy(got.text.data() + (PieceReader::TextGap - held), m_text.constData() + m_dropped,
+                        size_t(held) * sizeof(QChar));
+        std::swap(m_text, got.text);
+        m_dropped = PieceReader::TextGap - held;
+    } else {
+        std::memmove(m_text.data(), m_text.constData() + m_dropped, size_t(held) * sizeof(QChar));
+        m_text.resize(held);
+        m_dropped = 0;
+        m_text.append(QStringView(got.text).sliced(PieceReader::TextGap));
+    }
+    m_reader->recycle(std::move(got.text));
+    m_replaced += got.replaced;
+    if (m_keepBytes && got.mapped) {
+        piece->bytes = got.bytes;
+        piece->byteStart = got.byteStart;
+        piece->nextByte = got.byteStart + got.nextByte;
+        piece->utf8 = got.utf8;
+        piece->ascii = got.utf8 && got.bytes.size() == got.units;
+        piece->offsets = std::move(got.offsets);
+        piece->mapped = true;
+        piece->buffer = std::move(got.buffer);
+    }
+    return got.units;
 }
 
 void DecodedWindow::release(qint64 before)
@@ -114,6 +183,10 @@ void DecodedWindow::release(qint64 before)
         if (first.mapped && needed >= 0 && first.byteStart + first.bytes.size() > needed)
             break;
         Piece piece = m_pieces.takeFirst();
+        if (m_reader) {
+            m_reader->recycle(std::move(piece.buffer), std::move(piece.offsets));
+            continue;
+        }
         if (piece.mapped && m_spare.size() < 2)
             m_spare.append(std::move(piece.buffer));
         if (!piece.offsets.empty() && m_spareOffsets.size() < 2)

@@ -11,6 +11,7 @@
 
 class ChunkDecoder;
 class PartWriter;
+class PieceReader;
 class QIODevice;
 class QTextCodec;
 
@@ -33,7 +34,10 @@ public:
 
     // Starts over at the input's current position, taken as the text's start.
     // keepBytes: parts take the input's bytes where the decoder maps them.
-    void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes);
+    // readAhead > 0: a thread of its own reads and decodes that many pieces
+    // ahead, and the input is its alone until stop(); 0: more() decodes.
+    void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes, int readAhead = 0);
+    // Ends any reading thread and forgets the text.
     void stop();
 
     qint64 begin() const { return m_begin; }
@@ -43,6 +47,8 @@ public:
     bool failed() const;
     // Invalid sequences decoded so far, each one U+FFFD in the text.
     qint64 replaced() const { return m_replaced; }
+    // Where the input stood after the read of the last piece decoded.
+    qint64 bytesRead() const { return m_bytesRead; }
 
     // Decodes the next piece onto the end. False when there is none.
     bool more();
@@ -74,14 +80,21 @@ private:
         qsizetype cursorByte = 0;
     };
     bool decodeNext();
+    qsizetype decodeHere(Piece *piece);
+    qsizetype takeDecoded(Piece *piece);
     qsizetype byteOffset(Piece &piece, qint64 unit) const;
     qint64 byteIn(Piece &piece, qint64 pos) const;
     qint64 endByte() const;
     void copyBytes(PartWriter &part, qint64 from, qint64 to) const;
 
     std::unique_ptr<ChunkDecoder> m_decoder;
+    std::unique_ptr<PieceReader> m_reader; // when it decodes, m_decoder is its alone
+    QIODevice *m_input = nullptr;
     bool m_keepBytes = false;
+    bool m_ended = false;  // with a reader: it sent its last piece
+    bool m_failed = false; // with a reader: that a read failed
     qint64 m_replaced = 0;
+    qint64 m_bytesRead = 0;
     bool m_grown = false;   // write() decoded a piece ahead
     QString m_text;         // [m_dropped, size) holds begin() to end()
     qsizetype m_dropped = 0;

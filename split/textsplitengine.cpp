@@ -13,6 +13,7 @@
 #include "textio/textdecode.h"
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
+#include "textio/unicodeform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,11 +125,15 @@ int TextSplitEngine::prepareText()
 
 int TextSplitEngine::startText()
 {
+    m_window.stop(); // the input is a reading thread's while it runs
     if (!input.seek(0))
         return -1;
     // Parts are the input's own bytes; only a shift-state encoding's text is
     // encoded again, so that every part starts and ends in the initial state.
-    m_window.start(&input, m_codec, chunkBytes, !isStatefulEncoding(m_codec));
+    const int ahead = readAhead != ReadAheadByEncoding             ? readAhead
+                      : unicodeFormOf(m_codec) == UnicodeForm::None ? DefaultReadAhead
+                                                                    : 0;
+    m_window.start(&input, m_codec, chunkBytes, !isStatefulEncoding(m_codec), ahead);
     position = 0;
     m_taken = 0;
     replaced = 0;
@@ -137,6 +142,7 @@ int TextSplitEngine::startText()
 
 qint64 TextSplitEngine::countText()
 {
+    m_window.stop();
     if (!input.seek(0))
         return -1;
     ChunkDecoder decoder(m_codec, &input, chunkBytes);
@@ -147,14 +153,16 @@ qint64 TextSplitEngine::countText()
             return -1;
         piece.resize(0);
         const qsizetype units = decoder.next(&piece);
-        reportRead();
+        reportRead(input.pos());
         if (units < 0)
             break;
         total += units;
     }
-    if (decoder.failed() || startText() != 0)
+    if (decoder.failed())
         return -1;
     m_readBefore = input.size();
+    if (startText() != 0)
+        return -1;
     return total;
 }
 
@@ -176,14 +184,14 @@ bool TextSplitEngine::fetch()
     if (stopRequested)
         return false;
     const bool grown = m_window.more();
-    reportRead();
+    reportRead(m_window.bytesRead());
     return grown;
 }
 
-void TextSplitEngine::reportRead()
+void TextSplitEngine::reportRead(qint64 inputPos)
 {
     if (m_report)
-        m_report->bytesRead(m_readBefore + input.pos(), m_readTotal);
+        m_report->bytesRead(m_readBefore + inputPos, m_readTotal);
 }
 
 bool TextSplitEngine::atTextEnd(qint64 pos)

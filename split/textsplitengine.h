@@ -58,6 +58,16 @@ public:
     // Bytes read and decoded at a time; tests make it tiny to put every
     // boundary case at a window's edge.
     qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
+    // Pieces a thread of their own reads and decodes ahead of the scan; 0:
+    // the job's thread decodes. The parts are the same bytes either way, so
+    // tests run both. ReadAheadByEncoding: DefaultReadAhead where decoding
+    // costs most of the time, none for the Unicode forms, whose decoding is
+    // about as cheap as handing the text from one core to the other. Off by
+    // default: on a machine whose cores are busy anyway, the hand-over costs
+    // more than it saves, for every encoding measured.
+    int readAhead = 0;
+    static constexpr int ReadAheadByEncoding = -1;
+    static constexpr int DefaultReadAhead = 2;
     // The encoding the user named; empty: detected.
     QString chosenEncoding;
 
@@ -100,7 +110,7 @@ private:
     int startText();
     qint64 countText();
     bool fetch();
-    void reportRead();
+    void reportRead(qint64 inputPos);
     bool atTextEnd(qint64 pos);
     void take(qint64 to);
     void flushTaken();

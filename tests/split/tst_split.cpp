@@ -9,6 +9,8 @@
 #include "split/splitoptions.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
+#include "split/decodedwindow.h"
+#include "split/piecereader.h"
 #include "split/splitways.h"
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
@@ -104,6 +106,16 @@ const QString kChineseLead = QStringLiteral("这是一段用来测试文件分�
 // The engine's real read size.
 constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
 
+// How the differential tests have the input read: decoded on the job's thread
+// (rows named as ever), one piece decoded ahead on a thread of its own, and
+// many. The parts must be the same bytes on every path.
+struct ReadPath
+{
+    const char *name;
+    int readAhead;
+};
+const ReadPath kReadPaths[] = { { "", 0 }, { " one ahead", 1 }, { " many ahead", 8 } };
+
 // The path helpers under test, each called with a row's two texts: the second
 // is unused by the helpers of one path, and a part number for partFileName.
 struct PathHelper
@@ -149,6 +161,11 @@ private slots:
     void stopBetweenParts();
     void stopWithinAPass_data();
     void stopWithinAPass();
+    void readerThreadEnds_data();
+    void readerThreadEnds();
+    void readerDroppedMidway();
+    void windowReadFails_data();
+    void windowReadFails();
     void randomInvariants();
     void familiesWriteBack_data();
     void familiesWriteBack();
@@ -659,18 +676,24 @@ void TestSplit::stopBetweenParts()
 
 void TestSplit::stopWithinAPass_data()
 {
+    QTest::addColumn<int>("readAhead");
     QTest::addColumn<XCfgTextSplit>("settings");
     QTest::addColumn<bool>("inPart");   // count progress records from part 1's start
     QTest::addColumn<int>("stopAt");    // the progress record that asks to stop
     QTest::addColumn<int>("parts");
 
-    // Prepare reads the first chunk: from the third record on, way 1 counts.
-    QTest::newRow("counting pass") << way1(2, false) << false << 3 << 0;
-    QTest::newRow("first part by size") << way2(QStringLiteral("1 MB"), false) << true << 1 << 1;
-    QTest::newRow("first part by size, line end") << way2(QStringLiteral("100"), true) << true << 1 << 1;
-    QTest::newRow("first part by lines") << way3(1000000, false) << true << 1 << 1;
-    QTest::newRow("separator search") << way4(QStringLiteral("|"), 0) << true << 1 << 1;
-    QTest::newRow("expression window growth") << way5(QStringLiteral("x[^y]*y"), 0) << true << 1 << 1;
+    for (const ReadPath &path : kReadPaths) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s%s", name, path.name) << path.readAhead;
+        };
+        // Prepare reads the first chunk: from the third record on, way 1 counts.
+        row("counting pass") << way1(2, false) << false << 3 << 0;
+        row("first part by size") << way2(QStringLiteral("1 MB"), false) << true << 1 << 1;
+        row("first part by size, line end") << way2(QStringLiteral("100"), true) << true << 1 << 1;
+        row("first part by lines") << way3(1000000, false) << true << 1 << 1;
+        row("separator search") << way4(QStringLiteral("|"), 0) << true << 1 << 1;
+        row("expression window growth") << way5(QStringLiteral("x[^y]*y"), 0) << true << 1 << 1;
+    }
 }
 
 // A stop asked for in the middle of a pass over the input ends the pass at the
@@ -678,6 +701,7 @@ void TestSplit::stopWithinAPass_data()
 // written stays short of the text.
 void TestSplit::stopWithinAPass()
 {
+    QFETCH(int, readAhead);
     QFETCH(XCfgTextSplit, settings);
     QFETCH(bool, inPart);
     QFETCH(int, stopAt);
@@ -705,7 +729,7 @@ void TestSplit::stopWithinAPass()
                 task->requestStop();
             }
         },
-        256, 0);
+        256, 0, readAhead);
 
     QVERIFY(stoppedAt > 0);
     QCOMPARE(run.progress.constLast().bytesDone, stoppedAt);
@@ -716,6 +740,129 @@ void TestSplit::stopWithinAPass()
         QVERIFY(run.parts.constFirst().size() < text.size());
     QCOMPARE(run.signs.constLast().kind, int(FileTaskSign::TaskFinished));
     QCOMPARE(run.code, 0);
+}
+
+void TestSplit::readerThreadEnds_data()
+{
+    QTest::addColumn<int>("readAhead");
+    QTest::addColumn<int>("ending"); // 0 the input's end, 1 a stop, 2 a part that cannot be created
+    for (const int ahead : { 1, 8 }) {
+        QTest::addRow("to the end, %d ahead", ahead) << ahead << 0;
+        QTest::addRow("stopped, %d ahead", ahead) << ahead << 1;
+        QTest::addRow("failed, %d ahead", ahead) << ahead << 2;
+    }
+}
+
+// The thread that reads ahead ends with the job, however the job ends, also
+// while it waits for room to put a piece.
+void TestSplit::readerThreadEnds()
+{
+    QFETCH(int, readAhead);
+    QFETCH(int, ending);
+    QByteArray text;
+    while (text.size() < 1024 * 1024)
+        text += "a line of text\n";
+    QVERIFY(writeFile(m_input, text));
+    if (ending == 2)
+        QVERIFY(QDir().mkpath(m_out + QStringLiteral("/in.02.txt")));
+    XCfgTextSplit settings = way3(1000, false);
+    settings.File = m_input;
+    settings.Path = m_out;
+    int readersDuring = -1;
+    int readersAtEnd = -1; // the job has returned, its engine is still there
+    const SplitRun run = runSplit(
+        settings,
+        [&](TextSplitTask *task, const FileTaskSign &info) {
+            if (info.kind == FileTaskSign::ItemStarted && readersDuring < 0) {
+                readersDuring = PieceReader::running();
+                if (ending == 1)
+                    task->requestStop();
+            }
+            if (info.kind == FileTaskSign::TaskFinished)
+                readersAtEnd = PieceReader::running();
+        },
+        4096, 100, readAhead);
+    QCOMPARE(readersDuring, 1);
+    QCOMPARE(readersAtEnd, 0);
+    QCOMPARE(PieceReader::running(), 0);
+    QCOMPARE(run.code, ending == 2 ? -1 : 0);
+    if (ending == 0)
+        QCOMPARE(run.parts.size(), (text.size() / 15 + 999) / 1000);
+    else
+        QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
+}
+
+// An engine dropped in the middle of a split, without finish(), ends its reader.
+void TestSplit::readerDroppedMidway()
+{
+    QVERIFY(writeFile(m_input, QByteArray(1024 * 1024, 'x')));
+    LogCapture quiet;
+    {
+        TextSplitEngine engine;
+        engine.settings = way2(QStringLiteral("1000"), false);
+        engine.settings.File = m_input;
+        engine.settings.Path = m_out;
+        engine.chunkBytes = 4096;
+        engine.readAhead = 1;
+        QCOMPARE(engine.prepare(), 0);
+        QCOMPARE(PieceReader::running(), 1);
+        QCOMPARE(engine.openPart(1), 0);
+        QCOMPARE(engine.writeChars(10000, 1, false), 10000);
+    }
+    QCOMPARE(PieceReader::running(), 0);
+}
+
+namespace {
+// Gives its bytes up to failAt, then fails every read.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(const QByteArray &bytes, qint64 failAt) : m_bytes(bytes), m_failAt(failAt) {}
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        if (m_at >= m_failAt)
+            return -1;
+        const qint64 n = qMin(most, qMin<qint64>(m_failAt, m_bytes.size()) - m_at);
+        memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAt;
+    qint64 m_at = 0;
+};
+}
+
+void TestSplit::windowReadFails_data()
+{
+    QTest::addColumn<int>("readAhead");
+    for (const ReadPath &path : kReadPaths)
+        QTest::addRow("read fails%s", path.name) << path.readAhead;
+}
+
+// A read that fails ends the text where it failed, as failed, on every path.
+void TestSplit::windowReadFails()
+{
+    QFETCH(int, readAhead);
+    const QByteArray text = QByteArray("abc\n").repeated(1000);
+    FailingDevice input(text, 2500);
+    QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    DecodedWindow window;
+    window.start(&input, QTextCodec::codecForName("GB18030"), 1000, true, readAhead);
+    int pieces = 0;
+    while (window.more())
+        ++pieces;
+    QCOMPARE(pieces, 3);
+    QVERIFY(window.atInputEnd());
+    QVERIFY(window.failed());
+    QCOMPARE(window.view(0, window.end()).toLatin1(), text.left(2500));
+    window.stop();
+    QCOMPARE(PieceReader::running(), 0);
 }
 
 // Random texts and settings of ways 1 to 4: the bodies put together give the text
@@ -807,12 +954,13 @@ const QString kVietnameseSample = QStringLiteral(
     "Xin chào các bạn, hôm nay trời đẹp quá.\n");
 
 // The part files of one split, run with the given window size.
-QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code)
+QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code, int readAhead)
 {
     QDir(settings.Path).removeRecursively();
     TextSplitTask task;
     task.settings = settings;
     task.setChunkBytes(chunk);
+    task.setReadAhead(readAhead);
     task.run();
     *code = task.code;
     QList<QByteArray> parts;
@@ -900,11 +1048,14 @@ void TestSplit::bytesExact()
         for (const qsizetype chunk : { qsizetype(5), ChunkDecoder::DefaultChunkBytes }) {
             if (large && chunk < 1024)
                 continue;
-            int code = -1;
-            const QList<QByteArray> parts = splitParts(settings, chunk, &code);
-            const QString what = QStringLiteral("way %1 chunk %2").arg(settings.SplitWay).arg(chunk);
-            QVERIFY2(code == 0 && !parts.isEmpty(), qPrintable(what));
-            QVERIFY2(parts.join() == input.mid(mark), qPrintable(what));
+            for (const ReadPath &path : kReadPaths) {
+                int code = -1;
+                const QList<QByteArray> parts = splitParts(settings, chunk, &code, path.readAhead);
+                const QString what = QStringLiteral("way %1 chunk %2 read ahead %3")
+                                         .arg(settings.SplitWay).arg(chunk).arg(path.readAhead);
+                QVERIFY2(code == 0 && !parts.isEmpty(), qPrintable(what));
+                QVERIFY2(parts.join() == input.mid(mark), qPrintable(what));
+            }
         }
     }
 }
@@ -942,18 +1093,20 @@ void TestSplit::shiftStateParts()
     for (XCfgTextSplit settings : { way2("5", false), way2("13", false), way3(1, false), way4("\n", 1) }) {
         settings.File = m_input;
         settings.Path = m_out;
-        int code = -1;
-        const QList<QByteArray> parts = splitParts(settings, 7, &code);
-        QCOMPARE(code, 0);
-        QVERIFY(parts.size() > 1);
-        QString joined;
-        for (const QByteArray &part : parts) {
-            const QString what = QString::fromLatin1(part.toHex(' '));
-            QVERIFY2(!part.startsWith(shiftIn) || shiftIn == "\x0F", qPrintable(what));
-            QVERIFY2(part.lastIndexOf(shiftOut) <= part.lastIndexOf(shiftIn), qPrintable(what));
-            joined += found->toUnicode(part);
+        for (const ReadPath &path : kReadPaths) {
+            int code = -1;
+            const QList<QByteArray> parts = splitParts(settings, 7, &code, path.readAhead);
+            QCOMPARE(code, 0);
+            QVERIFY(parts.size() > 1);
+            QString joined;
+            for (const QByteArray &part : parts) {
+                const QString what = QString::fromLatin1(part.toHex(' '));
+                QVERIFY2(!part.startsWith(shiftIn) || shiftIn == "\x0F", qPrintable(what));
+                QVERIFY2(part.lastIndexOf(shiftOut) <= part.lastIndexOf(shiftIn), qPrintable(what));
+                joined += found->toUnicode(part);
+            }
+            QCOMPARE(joined, decodeText(found, input));
         }
-        QCOMPARE(joined, decodeText(found, input));
     }
 }
 
@@ -963,31 +1116,37 @@ void TestSplit::shiftStateParts()
 // byte for byte, records and outcome alike.
 void TestSplit::streamMatchesWhole_data()
 {
+    QTest::addColumn<int>("readAhead");
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<bool>("lead");    // a Chinese first line, so that detection is sure
     QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
     QTest::addColumn<int>("way");      // 0: any
     QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
-    QTest::newRow("ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
-    QTest::newRow("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
-    QTest::newRow("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false;
-    QTest::newRow("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false;
-    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
-    QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false;
-    QTest::newRow("GB18030") << QByteArray("GB18030") << true << false << 0 << false;
-    QTest::newRow("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false;
-    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false;
-    QTest::newRow("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false;
-    QTest::newRow("Big5") << QByteArray("Big5") << true << true << 0 << false;
-    QTest::newRow("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false;
-    QTest::newRow("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false;
-    QTest::newRow("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false;
-    QTest::newRow("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false;
-    QTest::newRow("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
-    QTest::newRow("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
-    QTest::newRow("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
-    QTest::newRow("long texts") << QByteArray("UTF-8") << true << false << 0 << true;
-    QTest::newRow("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true;
+    for (const ReadPath &path : kReadPaths) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s%s", name, path.name) << path.readAhead;
+        };
+        row("ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
+        row("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
+        row("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false;
+        row("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false;
+        row("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
+        row("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false;
+        row("GB18030") << QByteArray("GB18030") << true << false << 0 << false;
+        row("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false;
+        row("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false;
+        row("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false;
+        row("Big5") << QByteArray("Big5") << true << true << 0 << false;
+        row("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false;
+        row("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false;
+        row("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false;
+        row("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false;
+        row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
+        row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
+        row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
+        row("long texts") << QByteArray("UTF-8") << true << false << 0 << true;
+        row("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true;
+    }
 }
 
 void TestSplit::streamMatchesWhole()
@@ -997,6 +1156,7 @@ void TestSplit::streamMatchesWhole()
     QFETCH(bool, invalid);
     QFETCH(int, way);
     QFETCH(bool, big);
+    QFETCH(int, readAhead);
     const bool utf16 = encoding.startsWith("UTF-16");
     const bool ascii = !lead && encoding == "UTF-8";
     QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
@@ -1105,6 +1265,7 @@ void TestSplit::streamMatchesWhole()
         TextSplitTask task;
         task.settings = settings;
         task.setChunkBytes(chunk);
+        task.setReadAhead(readAhead);
         QList<FileTaskSign> signs;
         QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
             if (info.kind != FileTaskSign::TaskProgress)
@@ -1157,6 +1318,7 @@ void TestSplit::streamMatchesWhole()
             headerTask.settings = settings;
             headerTask.options = options;
             headerTask.setChunkBytes(chunk);
+            headerTask.setReadAhead(readAhead);
             QList<QByteArray> headerParts;
             int headerCode = 0;
             QObject::connect(&headerTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
@@ -1180,6 +1342,7 @@ void TestSplit::streamMatchesWhole()
             previewTask.settings = settings;
             previewTask.options.measureOnly = true;
             previewTask.setChunkBytes(chunk);
+            previewTask.setReadAhead(readAhead);
             QList<FileTaskSign> rows;
             QObject::connect(&previewTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
                 if (info.kind == FileTaskSign::ItemFinished || info.kind == FileTaskSign::TaskFinished)
@@ -1204,7 +1367,7 @@ namespace {
 // parts (none for a preview) and the job's outcome.
 SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
                     const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {},
-                    const SplitOptions &options = SplitOptions())
+                    const SplitOptions &options = SplitOptions(), int readAhead = TextSplitEngine::ReadAheadByEncoding)
 {
     SplitRun run;
     LogCapture quiet;
@@ -1213,6 +1376,7 @@ SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
     task.options = options;
     if (chunk > 0)
         task.setChunkBytes(chunk);
+    task.setReadAhead(readAhead);
     QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
         run.signs << info;
         if (onSign)
@@ -1245,13 +1409,15 @@ void TestSplit::windowEdges_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<qsizetype>("chunk");
     QTest::addColumn<QList<qsizetype>>("sizes");
+    QTest::addColumn<int>("readAhead");
 
+    for (const ReadPath &path : kReadPaths)
     for (const qsizetype w : { kWindow, qsizetype(16) }) {
-        const QByteArray at = w == kWindow ? " real" : " tiny";
+        const QByteArray at = (w == kWindow ? " real" : " tiny") + QByteArray(path.name);
         // An empty match right where the window ends is a cut, not the part's start.
         QTest::newRow("lookahead at the edge" + at)
             << way5("(?=QR)", 0) << QByteArray(w - 1, 'x') + "QR" + QByteArray(100, 'x') + "QRxx" << w
-            << QList<qsizetype> { w - 1, 102, 4 };
+            << QList<qsizetype> { w - 1, 102, 4 } << path.readAhead;
         // A Chinese first line for the detector, then the chapter's start near
         // the edge of the first window past it.
         const QByteArray lead = kChineseLead.toUtf8();
@@ -1260,20 +1426,20 @@ void TestSplit::windowEdges_data()
         for (const int back : { 6, 4, 1 })
             QTest::newRow("chapter " + QByteArray::number(back) + " before the edge" + at)
                 << way5("(?=第[0-9]+章)", 1) << lead + QByteArray(edge - back - lead.size(), 'x') + chapter + "text"
-                << w << QList<qsizetype> { edge - back, chapter.size() + 4 };
+                << w << QList<qsizetype> { edge - back, chapter.size() + 4 } << path.readAhead;
         // "\G" holds where the search began, not where a window begins.
         QTest::newRow("\\G at a window start" + at) << way5("\\Gb", 1) << QByteArray(w, 'a') + "baaa" << w
-                                                    << QList<qsizetype> { w + 4 };
+                                                    << QList<qsizetype> { w + 4 } << path.readAhead;
         QTest::newRow("\\G at the part start" + at) << way5("\\Gb|c", 1) << QByteArray(w, 'a') + "cbaaa" << w
-                                                    << QList<qsizetype> { w, 1, 4 };
+                                                    << QList<qsizetype> { w, 1, 4 } << path.readAhead;
         // Matches far longer than the compiled code's stack of old, over many windows.
         QByteArray letters = "x";
         for (int i = 0; i < 30000; ++i)
             letters += "abcdefghij";
         QTest::newRow("long alternation match" + at) << way5("(a|b|c|d|e|f|g|h|i|j)+END", 1) << letters + "END tail"
-                                                     << w << QList<qsizetype> { 1, 300008 };
+                                                     << w << QList<qsizetype> { 1, 300008 } << path.readAhead;
         QTest::newRow("long lazy match" + at) << way5("(.|\\n)*?END", 0) << QByteArray("ab\n").repeated(100000) + "END!"
-                                              << w << QList<qsizetype> { 300003, 1 };
+                                              << w << QList<qsizetype> { 300003, 1 } << path.readAhead;
     }
 }
 
@@ -1283,11 +1449,12 @@ void TestSplit::windowEdges()
     QFETCH(QByteArray, input);
     QFETCH(qsizetype, chunk);
     QFETCH(QList<qsizetype>, sizes);
+    QFETCH(int, readAhead);
 
     QVERIFY(writeFile(m_input, input));
     settings.File = m_input;
     settings.Path = m_out;
-    const SplitRun run = runChunked(settings, chunk);
+    const SplitRun run = runChunked(settings, chunk, {}, SplitOptions(), readAhead);
     QCOMPARE(run.message, QString());
     QCOMPARE(run.code, 0);
     QCOMPARE(sizesOf(run.parts), sizes);
@@ -1333,13 +1500,17 @@ void TestSplit::inputChanged_data()
     QTest::addColumn<qsizetype>("chunk");
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("partsAtMost");
+    QTest::addColumn<int>("readAhead");
     const QList<qsizetype> chunks { kWindow, qsizetype(8) };
+    for (const ReadPath &path : { kReadPaths[0], kReadPaths[2] })
     for (const qsizetype chunk : chunks) {
-        const QByteArray at = chunk == kWindow ? " real" : " tiny";
-        QTest::newRow("count then append" + at) << way1(2, false) << chunk << "append" << 2;
-        QTest::newRow("count then truncate" + at) << way1(2, false) << chunk << "truncate" << 1;
-        QTest::newRow("size then append" + at) << way2("1000000", false) << chunk << "append" << 7;
-        QTest::newRow("expression then rewrite" + at) << way5("QQQ", 0) << chunk << "rewrite" << 1;
+        const QByteArray at = (chunk == kWindow ? " real" : " tiny") + QByteArray(path.name);
+        // Text read ahead before the input was cut short still makes its part.
+        const int truncated = path.readAhead > 0 ? 2 : 1;
+        QTest::newRow("count then append" + at) << way1(2, false) << chunk << "append" << 2 << path.readAhead;
+        QTest::newRow("count then truncate" + at) << way1(2, false) << chunk << "truncate" << truncated << path.readAhead;
+        QTest::newRow("size then append" + at) << way2("1000000", false) << chunk << "append" << 7 << path.readAhead;
+        QTest::newRow("expression then rewrite" + at) << way5("QQQ", 0) << chunk << "rewrite" << 1 << path.readAhead;
     }
 }
 
@@ -1349,6 +1520,7 @@ void TestSplit::inputChanged()
     QFETCH(qsizetype, chunk);
     QFETCH(QString, change);
     QFETCH(int, partsAtMost);
+    QFETCH(int, readAhead);
     // Three windows' worth at the real size, a few at the tiny one.
     const QByteArray text = chunk == kWindow ? QByteArray("line of text\n").repeated(3 * int(kWindow) / 13)
                                              : QByteArray("line\n").repeated(8);
@@ -1373,7 +1545,7 @@ void TestSplit::inputChanged()
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
         }
-    });
+    }, SplitOptions(), readAhead);
     QCOMPARE(run.code, -1);
     QCOMPARE(run.message, splittexts::sourceChanged());
     QVERIFY(!run.parts.isEmpty());
