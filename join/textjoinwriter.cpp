@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QTextCodec>
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 // The last UTF-16 unit of well-formed UTF-8 bytes.
@@ -26,9 +28,15 @@ QChar lastCharOfUtf8(QByteArrayView bytes)
 // adds at most this many held-back bytes to a read; reading this many bytes
 // fewer than the chunk size keeps every decoded piece within it.
 constexpr qsizetype MaxHeldBackBytes = 8;
+
+// Below this, handing half a piece to the other thread costs about what it saves.
+constexpr qsizetype DefaultParallelPieceBytes = 256 * 1024;
 }
 
-TextJoinWriter::TextJoinWriter() = default;
+TextJoinWriter::TextJoinWriter()
+    : m_parallelPieceBytes(QThread::idealThreadCount() > 1 ? DefaultParallelPieceBytes : 0)
+{
+}
 
 TextJoinWriter::~TextJoinWriter()
 {
@@ -94,6 +102,15 @@ int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
     m_lastInput = QChar();
     m_decoder = std::make_unique<ChunkDecoder>(codec, m_input.get(),
                                                qMax<qsizetype>(1, m_chunkChars - MaxHeldBackBytes), true);
+    if (m_parallelPieceBytes > 0) {
+        if (!m_pool) {
+            // One thread kept for the whole join, not one per piece.
+            m_pool = std::make_unique<QThreadPool>();
+            m_pool->setMaxThreadCount(1);
+            m_pool->setExpiryTimeout(-1);
+        }
+        m_decoder->setParallel(m_pool.get(), m_parallelPieceBytes);
+    }
     return 0;
 }
 
@@ -208,6 +225,11 @@ void TextJoinWriter::closeInput()
 {
     m_decoder.reset();
     m_input.reset();
+}
+
+qsizetype TextJoinWriter::parallelPieces() const
+{
+    return m_decoder ? m_decoder->parallelPieces() : 0;
 }
 
 bool TextJoinWriter::isInputOpen() const

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QFile;
+class QThreadPool;
 class JoinOutputFile;
 class QTextCodec;
 class ChunkDecoder;
@@ -66,6 +67,13 @@ public:
     // The last character of the open input's text that was copied; null when none was.
     QChar lastInputChar() const { return m_lastInput; }
 
+    // Read pieces of at least this many bytes are decoded in two halves on two
+    // threads where the input's encoding allows it (ChunkDecoder::setParallel);
+    // 0 decodes every piece on this thread. Set before openInput().
+    void setParallelPieceBytes(qsizetype bytes) { m_parallelPieceBytes = qMax<qsizetype>(0, bytes); }
+    // Pieces of the open input decoded in two halves so far.
+    qsizetype parallelPieces() const;
+
     // Tests lower it to put chunk boundaries inside multi-byte characters.
     void setChunkChars(qsizetype chars);
     qsizetype chunkChars() const { return m_chunkChars; }
@@ -85,6 +93,8 @@ private:
     QTextCodec *m_inputCodec = nullptr;
     qsizetype m_replaced = 0;
     qsizetype m_chunkChars = DefaultChunkChars;
+    qsizetype m_parallelPieceBytes;
+    std::unique_ptr<QThreadPool> m_pool; // the one helper thread, made when first needed
     Error m_error = NoError;
     std::function<bool(qint64)> m_readHook;
     QChar m_lastInput;
