@@ -218,7 +218,35 @@ int TextJoinWriter::copyPiece(const QString &text)
         return 0;
     }
     m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
+    if (m_decoder->pieceHalfUnits() > 0)
+        return writeHalvesApart(text);
     return writeText(text);
+}
+
+// A piece whose halves were decoded apart is encoded in the same halves, the
+// second on the helper thread by an encoder of its own. That encoder starts
+// where the output's encoder holds nothing, and ends so, or it would differ:
+// neither half may end in a high surrogate.
+int TextJoinWriter::writeHalvesApart(const QString &text)
+{
+    const qsizetype cut = m_decoder->pieceHalfUnits();
+    if (!m_pool || cut >= text.size() || text.at(cut - 1).isHighSurrogate() || text.back().isHighSurrogate())
+        return writeText(text);
+    if (!m_output || m_writeFailed)
+        return fail(WriteOutputError);
+    const QStringView second = QStringView(text).sliced(cut);
+    const QByteArray codecName = m_outputCodec;
+    QByteArray *const secondBytes = &m_halfBytes;
+    m_pool->start([second, codecName, secondBytes] {
+        QStringEncoder encoder(codecName.constData());
+        *secondBytes = encoder.encode(second);
+    });
+    const QByteArray firstBytes = m_encoder.encode(QStringView(text).first(cut));
+    m_pool->waitForDone();
+    m_lastWritten = text.back();
+    if (!m_output->write(firstBytes) || !m_output->write(m_halfBytes))
+        return fail(WriteOutputError);
+    return 0;
 }
 
 void TextJoinWriter::closeInput()

@@ -81,6 +81,7 @@ public:
 private:
     int fail(Error error);
     int copyPiece(const QString &text);
+    int writeHalvesApart(const QString &text);
     qsizetype skippedIn(QStringView text);
 
     std::unique_ptr<JoinOutputFile> m_output;
@@ -95,6 +96,7 @@ private:
     qsizetype m_chunkChars = DefaultChunkChars;
     qsizetype m_parallelPieceBytes;
     std::unique_ptr<QThreadPool> m_pool; // the one helper thread, made when first needed
+    QByteArray m_halfBytes;              // a piece's second half, encoded by that thread
     Error m_error = NoError;
     std::function<bool(qint64)> m_readHook;
     QChar m_lastInput;

@@ -160,6 +160,7 @@ qsizetype ChunkDecoder::next(QString *text)
     m_piece = QByteArrayView();
     m_pieceIsUtf8 = false;
     m_pieceMapped = false;
+    m_pieceHalfUnits = 0;
     m_offsets.resize(0);
 
     for (;;) {
@@ -350,6 +351,7 @@ qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QStrin
     if (pendingBytes(m_icu.get()) == 0) {
         // The first half ended on a character's end, where a fresh converter
         // reads on as this one would: the second converter goes on from here.
+        m_pieceHalfUnits = text->size() - old;
         text->append(m_halfText);
         std::swap(m_icu, m_icuHalf);
         ++m_parallelPieces;

@@ -77,6 +77,9 @@ public:
     void setParallel(QThreadPool *pool, qsizetype minBytes);
     // Pieces so far whose halves were decoded on two threads.
     qsizetype parallelPieces() const { return m_parallelPieces; }
+    // When the last piece's halves were decoded apart, how many code units of
+    // its text came of the first half (cut after a line feed); 0 otherwise.
+    qsizetype pieceHalfUnits() const { return m_pieceHalfUnits; }
 
     // Byte mapping, to be set before the first piece. Off by default.
     void setMapsBytes(bool on) { m_mapBytes = on; }
@@ -130,6 +133,7 @@ private:
     qsizetype m_parallelMin = 0;
     bool m_lineFeedAlone = false;
     qsizetype m_parallelPieces = 0;
+    qsizetype m_pieceHalfUnits = 0;
     QString m_halfText;
     bool m_shiftState = false;                // its bytes map to no text on their own
     bool m_done = false;
