@@ -29,6 +29,21 @@ QChar lastCharOfUtf8(QByteArrayView bytes)
 // fewer than the chunk size keeps every decoded piece within it.
 constexpr qsizetype MaxHeldBackBytes = 8;
 
+// Into a buffer whose room is kept from piece to piece: fresh memory for every
+// piece would cost the kernel time to hand out.
+void encodeInto(QStringEncoder &encoder, QStringView text, QByteArray *bytes)
+{
+    bytes->resize(encoder.requiredSpace(text.size()));
+    char *const end = encoder.appendToBuffer(bytes->data(), text);
+    bytes->resize(end - bytes->constData());
+}
+
+void encodeInto(const QByteArray &codecName, QStringView text, QByteArray *bytes)
+{
+    QStringEncoder encoder(codecName.constData());
+    encodeInto(encoder, text, bytes);
+}
+
 // Below this, handing half a piece to the other thread costs about what it saves.
 constexpr qsizetype DefaultParallelPieceBytes = 256 * 1024;
 }
@@ -237,14 +252,11 @@ int TextJoinWriter::writeHalvesApart(const QString &text)
     const QStringView second = QStringView(text).sliced(cut);
     const QByteArray codecName = m_outputCodec;
     QByteArray *const secondBytes = &m_halfBytes;
-    m_pool->start([second, codecName, secondBytes] {
-        QStringEncoder encoder(codecName.constData());
-        *secondBytes = encoder.encode(second);
-    });
-    const QByteArray firstBytes = m_encoder.encode(QStringView(text).first(cut));
+    m_pool->start([second, codecName, secondBytes] { encodeInto(codecName, second, secondBytes); });
+    encodeInto(m_encoder, QStringView(text).first(cut), &m_firstBytes);
     m_pool->waitForDone();
     m_lastWritten = text.back();
-    if (!m_output->write(firstBytes) || !m_output->write(m_halfBytes))
+    if (!m_output->write(m_firstBytes) || !m_output->write(m_halfBytes))
         return fail(WriteOutputError);
     return 0;
 }

@@ -96,7 +96,8 @@ private:
     qsizetype m_chunkChars = DefaultChunkChars;
     qsizetype m_parallelPieceBytes;
     std::unique_ptr<QThreadPool> m_pool; // the one helper thread, made when first needed
-    QByteArray m_halfBytes;              // a piece's second half, encoded by that thread
+    QByteArray m_firstBytes;             // a piece's first half, encoded
+    QByteArray m_halfBytes;              // its second half, encoded by that thread
     Error m_error = NoError;
     std::function<bool(qint64)> m_readHook;
     QChar m_lastInput;
