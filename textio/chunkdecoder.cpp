@@ -331,7 +331,10 @@ qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
 
 qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QString *text)
 {
-    const qsizetype cut = lineFeedCut(QByteArrayView(bytes, n));
+    // The helper takes the larger part: besides its part, this thread reads,
+    // and the caller goes on to count and write the piece. Two sevenths here
+    // kept both threads about equally busy in a join of GB18030 into UTF-8.
+    const qsizetype cut = lineFeedCut(QByteArrayView(bytes, n), n * 2 / 7);
     if (cut <= 0)
         return decodeIcu(bytes, n, text);
     if (!m_icuHalf)

@@ -32,17 +32,16 @@ bool lineFeedStandsAlone(const QTextCodec *codec)
     return converter && ucnv_getType(converter.get()) == UCNV_SBCS;
 }
 
-qsizetype lineFeedCut(QByteArrayView bytes)
+qsizetype lineFeedCut(QByteArrayView bytes, qsizetype near)
 {
     const qsizetype n = bytes.size();
     if (n < 2)
         return 0;
     const char *const data = bytes.data();
-    const qsizetype middle = n / 2;
-    // The last line feed of the first half; without one, the first of the second.
-    const void *before = memrchr(data, '\n', size_t(middle));
+    near = qBound<qsizetype>(0, near, n - 1);
+    const void *before = memrchr(data, '\n', size_t(near));
     if (before)
         return static_cast<const char *>(before) - data + 1;
-    const void *after = std::memchr(data + middle, '\n', size_t(n - 1 - middle));
+    const void *after = std::memchr(data + near, '\n', size_t(n - 1 - near));
     return after ? static_cast<const char *>(after) - data + 1 : 0;
 }

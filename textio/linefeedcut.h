@@ -10,7 +10,7 @@ class QTextCodec;
 // decoded apart, each from a fresh decoder.
 bool lineFeedStandsAlone(const QTextCodec *codec);
 
-// Where to cut bytes in two halves after a line feed, as close to their middle
-// as one is: the index of the byte after it, or 0 when no line feed leaves
-// bytes on both sides.
-qsizetype lineFeedCut(QByteArrayView bytes);
+// Where to cut bytes in two after a line feed: the index of the byte after the
+// last line feed before `near`, else after the first one from `near` on; 0 when
+// no line feed leaves bytes on both sides.
+qsizetype lineFeedCut(QByteArrayView bytes, qsizetype near);
