@@ -252,9 +252,9 @@ int TextJoinWriter::writeHalvesApart(const QString &text)
     const QStringView second = QStringView(text).sliced(cut);
     const QByteArray codecName = m_outputCodec;
     QByteArray *const secondBytes = &m_halfBytes;
-    m_pool->start([second, codecName, secondBytes] { encodeInto(codecName, second, secondBytes); });
+    m_handoff.start(m_pool.get(), [second, codecName, secondBytes] { encodeInto(codecName, second, secondBytes); });
     encodeInto(m_encoder, QStringView(text).first(cut), &m_firstBytes);
-    m_pool->waitForDone();
+    m_handoff.finish();
     m_lastWritten = text.back();
     if (!m_output->write(m_firstBytes) || !m_output->write(m_halfBytes))
         return fail(WriteOutputError);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textio/handoff.h"
 #include "textio/textencoding.h"
 
 #include <QString>
@@ -96,6 +97,7 @@ private:
     qsizetype m_chunkChars = DefaultChunkChars;
     qsizetype m_parallelPieceBytes;
     std::unique_ptr<QThreadPool> m_pool; // the one helper thread, made when first needed
+    Handoff m_handoff;
     QByteArray m_firstBytes;             // a piece's first half, encoded
     QByteArray m_halfBytes;              // its second half, encoded by that thread
     Error m_error = NoError;

@@ -6,7 +6,6 @@
 #include <QIODevice>
 #include <QSysInfo>
 #include <QTextCodec>
-#include <QThreadPool>
 
 #include <unicode/ucnv.h>
 
@@ -347,10 +346,10 @@ qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QStrin
     const char *const second = bytes + cut;
     const qsizetype secondBytes = n - cut;
     QString *const halfText = &m_halfText;
-    m_pool->start([half, second, secondBytes, halfText] { appendIcuText(half, second, secondBytes, halfText); });
+    m_handoff.start(m_pool, [half, second, secondBytes, halfText] { appendIcuText(half, second, secondBytes, halfText); });
     const qsizetype old = text->size();
     appendIcuText(m_icu.get(), bytes, cut, text);
-    m_pool->waitForDone();
+    m_handoff.finish();
     if (pendingBytes(m_icu.get()) == 0) {
         // The first half ended on a character's end, where a fresh converter
         // reads on as this one would: the second converter goes on from here.

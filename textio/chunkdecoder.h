@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textio/handoff.h"
 #include "textio/icuconverter.h"
 #include "textio/unitoffsets.h"
 #include "textio/utf8check.h"
@@ -130,6 +131,7 @@ private:
     IcuConverter m_icu;                       // codecs of the ICU library
     IcuConverter m_icuHalf;                   // decodes second halves on the pool
     QThreadPool *m_pool = nullptr;
+    Handoff m_handoff;
     qsizetype m_parallelMin = 0;
     bool m_lineFeedAlone = false;
     qsizetype m_parallelPieces = 0;

@@ -4,6 +4,7 @@
 
 #include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
+#include "textio/handoff.h"
 #include "textio/linefeedcut.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -44,6 +46,7 @@ private slots:
     void wideUtf8Check();
     void parallelDecoding_data();
     void parallelDecoding();
+    void handoffTakenBack();
     void everydayFiles_data();
     void everydayFiles();
     void supersets_data();
@@ -634,6 +637,30 @@ void TestTextIo::parallelDecoding()
         }
     }
     QCOMPARE(halved > 0, parallel);
+}
+
+// A job the helper pool has not started when its result is needed is done by
+// the thread that needs it; one it has started is waited for.
+void TestTextIo::handoffTakenBack()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore started;
+    QSemaphore release;
+    pool.start([&] { started.release(); release.acquire(); });
+    started.acquire();
+    Handoff handoff;
+    QThread *ranOn = nullptr;
+    handoff.start(&pool, [&] { ranOn = QThread::currentThread(); });
+    handoff.finish();
+    release.release(); // before any check, so that a failure cannot hang the pool
+    QVERIFY(pool.waitForDone());
+    QCOMPARE(ranOn, QThread::currentThread());
+
+    handoff.start(&pool, [&] { started.release(); ranOn = QThread::currentThread(); });
+    started.acquire(); // the pool's thread has it
+    handoff.finish();
+    QVERIFY(ranOn && ranOn != QThread::currentThread());
 }
 
 QTEST_GUILESS_MAIN(TestTextIo)
