@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QTextCodec>
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 // The last UTF-16 unit of well-formed UTF-8 bytes.
@@ -26,9 +28,30 @@ QChar lastCharOfUtf8(QByteArrayView bytes)
 // adds at most this many held-back bytes to a read; reading this many bytes
 // fewer than the chunk size keeps every decoded piece within it.
 constexpr qsizetype MaxHeldBackBytes = 8;
+
+// Into a buffer whose room is kept from piece to piece: fresh memory for every
+// piece would cost the kernel time to hand out.
+void encodeInto(QStringEncoder &encoder, QStringView text, QByteArray *bytes)
+{
+    bytes->resize(encoder.requiredSpace(text.size()));
+    char *const end = encoder.appendToBuffer(bytes->data(), text);
+    bytes->resize(end - bytes->constData());
 }
 
-TextJoinWriter::TextJoinWriter() = default;
+void encodeInto(const QByteArray &codecName, QStringView text, QByteArray *bytes)
+{
+    QStringEncoder encoder(codecName.constData());
+    encodeInto(encoder, text, bytes);
+}
+
+// Below this, handing half a piece to the other thread costs about what it saves.
+constexpr qsizetype DefaultParallelPieceBytes = 256 * 1024;
+}
+
+TextJoinWriter::TextJoinWriter()
+    : m_parallelPieceBytes(QThread::idealThreadCount() > 1 ? DefaultParallelPieceBytes : 0)
+{
+}
 
 TextJoinWriter::~TextJoinWriter()
 {
@@ -94,6 +117,15 @@ int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
     m_lastInput = QChar();
     m_decoder = std::make_unique<ChunkDecoder>(codec, m_input.get(),
                                                qMax<qsizetype>(1, m_chunkChars - MaxHeldBackBytes), true);
+    if (m_parallelPieceBytes > 0) {
+        if (!m_pool) {
+            // One thread kept for the whole join, not one per piece.
+            m_pool = std::make_unique<QThreadPool>();
+            m_pool->setMaxThreadCount(1);
+            m_pool->setExpiryTimeout(-1);
+        }
+        m_decoder->setParallel(m_pool.get(), m_parallelPieceBytes);
+    }
     return 0;
 }
 
@@ -201,13 +233,43 @@ int TextJoinWriter::copyPiece(const QString &text)
         return 0;
     }
     m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
+    if (m_decoder->pieceHalfUnits() > 0)
+        return writeHalvesApart(text);
     return writeText(text);
+}
+
+// A piece whose halves were decoded apart is encoded in the same halves, the
+// second on the helper thread by an encoder of its own. That encoder starts
+// where the output's encoder holds nothing, and ends so, or it would differ:
+// neither half may end in a high surrogate.
+int TextJoinWriter::writeHalvesApart(const QString &text)
+{
+    const qsizetype cut = m_decoder->pieceHalfUnits();
+    if (!m_pool || cut >= text.size() || text.at(cut - 1).isHighSurrogate() || text.back().isHighSurrogate())
+        return writeText(text);
+    if (!m_output || m_writeFailed)
+        return fail(WriteOutputError);
+    const QStringView second = QStringView(text).sliced(cut);
+    const QByteArray codecName = m_outputCodec;
+    QByteArray *const secondBytes = &m_halfBytes;
+    m_handoff.start(m_pool.get(), [second, codecName, secondBytes] { encodeInto(codecName, second, secondBytes); });
+    encodeInto(m_encoder, QStringView(text).first(cut), &m_firstBytes);
+    m_handoff.finish();
+    m_lastWritten = text.back();
+    if (!m_output->write(m_firstBytes) || !m_output->write(m_halfBytes))
+        return fail(WriteOutputError);
+    return 0;
 }
 
 void TextJoinWriter::closeInput()
 {
     m_decoder.reset();
     m_input.reset();
+}
+
+qsizetype TextJoinWriter::parallelPieces() const
+{
+    return m_decoder ? m_decoder->parallelPieces() : 0;
 }
 
 bool TextJoinWriter::isInputOpen() const

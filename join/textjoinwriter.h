@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textio/handoff.h"
 #include "textio/textencoding.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class QFile;
+class QThreadPool;
 class JoinOutputFile;
 class QTextCodec;
 class ChunkDecoder;
@@ -66,6 +68,13 @@ public:
     // The last character of the open input's text that was copied; null when none was.
     QChar lastInputChar() const { return m_lastInput; }
 
+    // Read pieces of at least this many bytes are decoded in two halves on two
+    // threads where the input's encoding allows it (ChunkDecoder::setParallel);
+    // 0 decodes every piece on this thread. Set before openInput().
+    void setParallelPieceBytes(qsizetype bytes) { m_parallelPieceBytes = qMax<qsizetype>(0, bytes); }
+    // Pieces of the open input decoded in two halves so far.
+    qsizetype parallelPieces() const;
+
     // Tests lower it to put chunk boundaries inside multi-byte characters.
     void setChunkChars(qsizetype chars);
     qsizetype chunkChars() const { return m_chunkChars; }
@@ -73,6 +82,7 @@ public:
 private:
     int fail(Error error);
     int copyPiece(const QString &text);
+    int writeHalvesApart(const QString &text);
     qsizetype skippedIn(QStringView text);
 
     std::unique_ptr<JoinOutputFile> m_output;
@@ -85,6 +95,11 @@ private:
     QTextCodec *m_inputCodec = nullptr;
     qsizetype m_replaced = 0;
     qsizetype m_chunkChars = DefaultChunkChars;
+    qsizetype m_parallelPieceBytes;
+    std::unique_ptr<QThreadPool> m_pool; // the one helper thread, made when first needed
+    Handoff m_handoff;
+    QByteArray m_firstBytes;             // a piece's first half, encoded
+    QByteArray m_halfBytes;              // its second half, encoded by that thread
     Error m_error = NoError;
     std::function<bool(qint64)> m_readHook;
     QChar m_lastInput;

@@ -1,5 +1,6 @@
 #include "textio/chunkdecoder.h"
 
+#include "textio/linefeedcut.h"
 #include "textio/unicodeform.h"
 
 #include <QIODevice>
@@ -25,6 +26,33 @@ qsizetype appendDecoded(QStringDecoder &decoder, const char *bytes, qsizetype n,
     const QChar *end = decoder.appendToBuffer(text->data() + old, QByteArrayView(bytes, n));
     text->resize(end - text->constData());
     return text->size() - old;
+}
+
+// What decodeIcu() appends without byte mapping.
+void appendIcuText(UConverter *converter, const char *bytes, qsizetype n, QString *text)
+{
+    const qsizetype old = text->size();
+    qsizetype capacity = n + 16;
+    qsizetype done = 0;
+    const char *source = bytes;
+    for (;;) {
+        text->resize(old + capacity);
+        UChar *const base = reinterpret_cast<UChar *>(text->data() + old);
+        UChar *target = base + done;
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, base + capacity, &source, bytes + n, nullptr, false, &error);
+        done = target - base;
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        capacity *= 2;
+    }
+    text->resize(old + done);
+}
+
+qsizetype pendingBytes(UConverter *converter)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return qsizetype(ucnv_toUCountPending(converter, &status));
 }
 
 bool startsWith(const char *bytes, qsizetype n, const char *mark, qsizetype markBytes)
@@ -65,6 +93,13 @@ ChunkDecoder::ChunkDecoder(QTextCodec *codec, QIODevice *input, qsizetype chunkB
 }
 
 ChunkDecoder::~ChunkDecoder() = default;
+
+void ChunkDecoder::setParallel(QThreadPool *pool, qsizetype minBytes)
+{
+    m_pool = pool;
+    m_parallelMin = qMax<qsizetype>(2, minBytes);
+    m_lineFeedAlone = pool && m_form == Icu && !m_shiftState && lineFeedStandsAlone(m_codec);
+}
 
 bool ChunkDecoder::needsMoreData() const
 {
@@ -124,6 +159,7 @@ qsizetype ChunkDecoder::next(QString *text)
     m_piece = QByteArrayView();
     m_pieceIsUtf8 = false;
     m_pieceMapped = false;
+    m_pieceHalfUnits = 0;
     m_offsets.resize(0);
 
     for (;;) {
@@ -212,6 +248,8 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
     }
     case Icu:
         m_piece = QByteArrayView(bytes, n);
+        if (m_lineFeedAlone && !m_mapBytes && n >= m_parallelMin)
+            return decodeIcuInHalves(bytes, n, text);
         return decodeIcu(bytes, n, text);
     case SingleByte:
     case Other:
@@ -288,6 +326,42 @@ qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
         m_pieceMapped = true;
     }
     return done;
+}
+
+qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QString *text)
+{
+    // The helper takes the larger part: besides its part, this thread reads,
+    // and the caller goes on to count and write the piece. Two sevenths here
+    // kept both threads about equally busy in a join of GB18030 into UTF-8.
+    const qsizetype cut = lineFeedCut(QByteArrayView(bytes, n), n * 2 / 7);
+    if (cut <= 0)
+        return decodeIcu(bytes, n, text);
+    if (!m_icuHalf)
+        m_icuHalf = openIcuConverter(m_codec);
+    if (!m_icuHalf)
+        return decodeIcu(bytes, n, text);
+    ucnv_resetToUnicode(m_icuHalf.get());
+    m_halfText.resize(0);
+    UConverter *const half = m_icuHalf.get();
+    const char *const second = bytes + cut;
+    const qsizetype secondBytes = n - cut;
+    QString *const halfText = &m_halfText;
+    m_handoff.start(m_pool, [half, second, secondBytes, halfText] { appendIcuText(half, second, secondBytes, halfText); });
+    const qsizetype old = text->size();
+    appendIcuText(m_icu.get(), bytes, cut, text);
+    m_handoff.finish();
+    if (pendingBytes(m_icu.get()) == 0) {
+        // The first half ended on a character's end, where a fresh converter
+        // reads on as this one would: the second converter goes on from here.
+        m_pieceHalfUnits = text->size() - old;
+        text->append(m_halfText);
+        std::swap(m_icu, m_icuHalf);
+        ++m_parallelPieces;
+    } else {
+        appendIcuText(m_icu.get(), second, secondBytes, text);
+    }
+    m_pieceNext = n - pendingBytes(m_icu.get());
+    return text->size() - old;
 }
 
 // UTF-16 and UTF-32 map by arithmetic: a unit of 2 bytes is one code unit, one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textio/handoff.h"
 #include "textio/icuconverter.h"
 #include "textio/unitoffsets.h"
 #include "textio/utf8check.h"
@@ -14,6 +15,7 @@
 
 class QIODevice;
 class QTextCodec;
+class QThreadPool;
 class QTextDecoder;
 
 // Reads an input chunk by chunk and decodes it piece by piece into exactly the
@@ -67,6 +69,19 @@ public:
     // that copies such pieces as they are (decoding is most of a join's time).
     void setUtf8CheckedOnly(bool on) { m_utf8CheckedOnly = on; }
 
+    // Pieces of at least minBytes in an encoding whose line feeds stand alone
+    // (lineFeedStandsAlone) are cut after a line feed, and the second half is
+    // decoded on `pool` while this thread decodes the first: the same text, as
+    // the second half's converter starts afresh only where the first one ended
+    // holding nothing (else that half is decoded here after all). Not with byte
+    // mapping. A null pool turns it off; the pool is not owned.
+    void setParallel(QThreadPool *pool, qsizetype minBytes);
+    // Pieces so far whose halves were decoded on two threads.
+    qsizetype parallelPieces() const { return m_parallelPieces; }
+    // When the last piece's halves were decoded apart, how many code units of
+    // its text came of the first half (cut after a line feed); 0 otherwise.
+    qsizetype pieceHalfUnits() const { return m_pieceHalfUnits; }
+
     // Byte mapping, to be set before the first piece. Off by default.
     void setMapsBytes(bool on) { m_mapBytes = on; }
     // The last piece's byte mapping is known: pieceIsUtf8() (whose bytes map
@@ -91,6 +106,7 @@ private:
     qsizetype cutPoint(qsizetype have, bool atInputEnd) const;
     qsizetype decodePiece(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcu(const char *bytes, qsizetype n, QString *text);
+    qsizetype decodeIcuInHalves(const char *bytes, qsizetype n, QString *text);
     void mapUnicodeForm(const char *bytes, qsizetype n, QStringView text, bool first);
     void mapIllFormedUtf8(const char *bytes, qsizetype n, QStringView text);
 
@@ -113,6 +129,14 @@ private:
     qsizetype m_pieceNext = 0;
     UnitOffsets m_offsets;
     IcuConverter m_icu;                       // codecs of the ICU library
+    IcuConverter m_icuHalf;                   // decodes second halves on the pool
+    QThreadPool *m_pool = nullptr;
+    Handoff m_handoff;
+    qsizetype m_parallelMin = 0;
+    bool m_lineFeedAlone = false;
+    qsizetype m_parallelPieces = 0;
+    qsizetype m_pieceHalfUnits = 0;
+    QString m_halfText;
     bool m_shiftState = false;                // its bytes map to no text on their own
     bool m_done = false;
     bool m_inputEnded = false; // the last read returned nothing

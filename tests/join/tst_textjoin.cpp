@@ -4,6 +4,7 @@
 
 #include "join/joinoutputfile.h"
 #include "join/textjointask.h"
+#include "join/textjoinwriter.h"
 #include "tasks/taskcontroller.h"
 
 #include <QDir>
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void uncreatableOutput();
     void chunkBoundary_data();
     void chunkBoundary();
+    void parallelHalves_data();
+    void parallelHalves();
     void outputIsInput_data();
     void outputIsInput();
     void writeFailure_data();
@@ -657,6 +660,61 @@ void TestTextJoin::chunkBoundary()
         QCOMPARE(runJoin(task), okRecords(1));
         QCOMPARE(readFile(task.settings.EntireFile), ("<" + text + ">").toUtf8());
     }
+}
+
+// Pieces decoded in halves on two threads write the bytes, and count the
+// replacement characters, that one thread does; cuts land everywhere.
+void TestTextJoin::parallelHalves_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("garbled");
+    const QString text = chineseText() + QStringLiteral("\r\n€ é 😀𠀀 end\n") + chineseText();
+    // Lead bytes and cut sequences before line feeds, invalid bytes, U+FFFD written as text.
+    const QByteArray hostile = "\x81\n\x81\x30\n\x84\x31\xA4\x37\xFF\n\x80\xA4\n\x82\n\x8E\n\x8F\xA1\n\x81";
+    for (const char *codec : { "GB18030", "Big5", "Shift_JIS", "EUC-JP", "windows-1252" }) {
+        // Every byte is a character of windows-1252.
+        const bool garbled = QByteArray(codec) != "windows-1252";
+        QTest::newRow(codec) << QByteArray(codec) << encoded(codec, text) + hostile + encoded(codec, text) + hostile
+                             << garbled;
+    }
+}
+
+void TestTextJoin::parallelHalves()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, garbled);
+    const QString input = writeFile(QStringLiteral("in.txt"), bytes);
+    TextEncoding encoding;
+    encoding.codec = QTextCodec::codecForName(codec);
+    QVERIFY(encoding.codec);
+    qsizetype halved = 0;
+    for (qsizetype chunk : { 3, 4, 5, 7, 9, 16, 33, 100 }) {
+        QByteArray outputs[2];
+        qsizetype replaced[2] = {};
+        for (int parallel : { 0, 1 }) {
+            TextJoinWriter writer;
+            writer.setChunkChars(chunk);
+            writer.setParallelPieceBytes(parallel ? 2 : 0);
+            const QString output = m_dir->filePath(QStringLiteral("out%1.txt").arg(parallel));
+            QCOMPARE(writer.openOutput(output, QStringLiteral("UTF-8")), 0);
+            QCOMPARE(writer.openInput(input, encoding), 0);
+            QCOMPARE(writer.copyInput(), 0);
+            replaced[parallel] = writer.replacedCount();
+            if (parallel)
+                halved += writer.parallelPieces();
+            else
+                QCOMPARE(writer.parallelPieces(), 0); // off means one thread
+            writer.closeInput();
+            QCOMPARE(writer.closeOutput(), 0);
+            outputs[parallel] = readFile(output);
+        }
+        QCOMPARE(outputs[1], outputs[0]);
+        QCOMPARE(replaced[1], replaced[0]);
+        QCOMPARE(replaced[0] > 0, garbled);
+    }
+    QVERIFY(halved > 0);
 }
 
 void TestTextJoin::outputIsInput_data()

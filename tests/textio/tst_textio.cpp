@@ -4,6 +4,8 @@
 
 #include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
+#include "textio/handoff.h"
+#include "textio/linefeedcut.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
 #include "textio/textencoding.h"
@@ -12,6 +14,8 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -40,6 +44,9 @@ private slots:
     void chunkDecoding();
     void wideUtf8Check_data();
     void wideUtf8Check();
+    void parallelDecoding_data();
+    void parallelDecoding();
+    void handoffTakenBack();
     void everydayFiles_data();
     void everydayFiles();
     void supersets_data();
@@ -562,6 +569,98 @@ void TestTextIo::wideUtf8Check()
     }
     // Both answers occur in every table.
     QVERIFY(wellFormed > 0 && wellFormed < inputs.size());
+}
+
+
+// Pieces decoded in two halves on two threads give the very text, piece by
+// piece, that one decoder gives: on prose and on random and hostile bytes
+// (lead bytes and cut sequences right before a line feed, invalid bytes, the
+// encoded U+FFFD), with chunk sizes that put the piece ends and the cut at every
+// offset. Encodings off the list keep one decoder.
+void TestTextIo::parallelDecoding_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("parallel");
+    for (const char *codec : { "GB18030", "GBK", "Big5", "Big5-HKSCS", "Shift_JIS", "EUC-JP", "EUC-KR", "windows-949",
+                               "windows-1252", "KOI8-R" })
+        QTest::newRow(codec) << QByteArray(codec) << true;
+    for (const char *codec : { "ISO-2022-JP", "HZ-GB-2312", "UTF-8", "UTF-16LE", "UTF-32BE" })
+        QTest::newRow(codec) << QByteArray(codec) << false;
+}
+
+void TestTextIo::parallelDecoding()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(bool, parallel);
+    QTextCodec *found = QTextCodec::codecForName(codec);
+    QVERIFY(found);
+    QCOMPARE(lineFeedStandsAlone(found), parallel);
+    QRandomGenerator random(qHash(codec));
+    static const QList<QByteArray> hostile {
+        "\n", "\r\n", "a", "\x81\n", "\x81\x30\n", "\x81\x30\x81\n", "\x84\x31\xA4\x37", "\x84\x31\x95\x33",
+        "\xA4\n", "\x82\n", "\x8E\n", "\x8F\xA1\n", "\xFF", "\x80", "\xA1", "\x1B$B\n", "~{\n",
+        "\xE4\xB8\n", "\xD6\xD0", "\x83\x40", "\x00\n\x00",
+    };
+    const QString prose = repeated(kHans, 3) + QStringLiteral("\nabc €\n") + repeated(kHans, 2) + QStringLiteral("\n");
+    QList<QByteArray> inputs { found->fromUnicode(prose), found->fromUnicode(prose) + "\x81" };
+    for (int round = 0; round < 30; ++round) {
+        QByteArray bytes;
+        for (int i = int(random.bounded(40)); i > 0; --i)
+            bytes += random.bounded(2) ? pick(random, hostile) : randomBytes(random, 1);
+        inputs.append(bytes);
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    qsizetype halved = 0;
+    for (QByteArray &bytes : inputs) {
+        for (qsizetype chunk : { 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 23, 31, 64, 257 }) {
+            QBuffer one(&bytes);
+            QBuffer two(&bytes);
+            QVERIFY(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+            ChunkDecoder single(found, &one, chunk, true);
+            ChunkDecoder halves(found, &two, chunk, true);
+            halves.setParallel(&pool, 2);
+            for (;;) {
+                QString expected;
+                QString text;
+                const qsizetype units = single.next(&expected);
+                QCOMPARE(halves.next(&text), units);
+                QCOMPARE(text, expected);
+                QCOMPARE(halves.pieceBytes(), single.pieceBytes());
+                QCOMPARE(halves.pieceNextByte(), single.pieceNextByte());
+                QCOMPARE(halves.needsMoreData(), single.needsMoreData());
+                if (units < 0)
+                    break;
+            }
+            QVERIFY(single.atEnd() && halves.atEnd());
+            halved += halves.parallelPieces();
+        }
+    }
+    QCOMPARE(halved > 0, parallel);
+}
+
+// A job the helper pool has not started when its result is needed is done by
+// the thread that needs it; one it has started is waited for.
+void TestTextIo::handoffTakenBack()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore started;
+    QSemaphore release;
+    pool.start([&] { started.release(); release.acquire(); });
+    started.acquire();
+    Handoff handoff;
+    QThread *ranOn = nullptr;
+    handoff.start(&pool, [&] { ranOn = QThread::currentThread(); });
+    handoff.finish();
+    release.release(); // before any check, so that a failure cannot hang the pool
+    QVERIFY(pool.waitForDone());
+    QCOMPARE(ranOn, QThread::currentThread());
+
+    handoff.start(&pool, [&] { started.release(); ranOn = QThread::currentThread(); });
+    started.acquire(); // the pool's thread has it
+    handoff.finish();
+    QVERIFY(ranOn && ranOn != QThread::currentThread());
 }
 
 QTEST_GUILESS_MAIN(TestTextIo)
