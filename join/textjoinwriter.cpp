@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QTextCodec>
-#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -44,12 +43,13 @@ void encodeInto(const QByteArray &codecName, QStringView text, QByteArray *bytes
     encodeInto(encoder, text, bytes);
 }
 
-// Below this, handing half a piece to the other thread costs about what it saves.
-constexpr qsizetype DefaultParallelPieceBytes = 256 * 1024;
 }
 
+// Off by default: on an idle two-core machine the GB18030 join took 0.73 s in
+// halves against 0.65 s on one thread (137 MiB, five alternating runs), so
+// the hand-over still costs more than it saves.
 TextJoinWriter::TextJoinWriter()
-    : m_parallelPieceBytes(QThread::idealThreadCount() > 1 ? DefaultParallelPieceBytes : 0)
+    : m_parallelPieceBytes(0)
 {
 }
 
