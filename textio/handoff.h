@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRunnable>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <functional>
@@ -19,18 +20,25 @@ public:
         m_job = std::move(job);
         m_pool->start(this);
     }
-    // Returns when the job is done, here or on the pool.
+    // Returns when the job is done, here or on the pool. Not through the
+    // pool's waitForDone(), which also ends its threads: every piece would
+    // then start a thread afresh, and often take its job back before it ran.
     void finish()
     {
         if (m_pool->tryTake(this))
             m_job();
         else
-            m_pool->waitForDone();
+            m_done.acquire();
     }
 
-    void run() override { m_job(); }
+    void run() override
+    {
+        m_job();
+        m_done.release();
+    }
 
 private:
     QThreadPool *m_pool = nullptr;
     std::function<void()> m_job;
+    QSemaphore m_done;
 };

@@ -661,6 +661,19 @@ void TestTextIo::handoffTakenBack()
     started.acquire(); // the pool's thread has it
     handoff.finish();
     QVERIFY(ranOn && ranOn != QThread::currentThread());
+
+    // The pool keeps its thread from one job to the next: a fresh thread
+    // for every piece would cost more than the half it decodes.
+    static thread_local int runsHere = 0;
+    int before = -1;
+    handoff.start(&pool, [&] { started.release(); before = runsHere++; });
+    started.acquire();
+    handoff.finish();
+    QCOMPARE(before, 0);
+    handoff.start(&pool, [&] { started.release(); before = runsHere++; });
+    started.acquire();
+    handoff.finish();
+    QCOMPARE(before, 1);
 }
 
 QTEST_GUILESS_MAIN(TestTextIo)
