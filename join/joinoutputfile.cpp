@@ -62,15 +62,20 @@ bool JoinOutputFile::open()
     return false;
 }
 
+QFileDevice *JoinOutputFile::device() const
+{
+    return m_replace ? static_cast<QFileDevice *>(m_replace.get()) : m_fresh.get();
+}
+
 bool JoinOutputFile::write(QByteArrayView bytes)
 {
-    QFileDevice *file = m_replace ? static_cast<QFileDevice *>(m_replace.get()) : m_fresh.get();
+    QFileDevice *file = device();
     return file && file->write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 bool JoinOutputFile::flush()
 {
-    QFileDevice *file = m_replace ? static_cast<QFileDevice *>(m_replace.get()) : m_fresh.get();
+    QFileDevice *file = device();
     return file && file->flush();
 }
 

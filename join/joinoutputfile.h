@@ -6,6 +6,7 @@
 #include <memory>
 
 class QFile;
+class QFileDevice;
 class QSaveFile;
 
 // The output of a join: written under a temporary name beside the named file
@@ -33,6 +34,8 @@ public:
     bool replaces() const { return m_replace != nullptr; }
 
 private:
+    // The file being written: the temporary one, whichever way it goes.
+    QFileDevice *device() const;
     bool commitNew();
     bool replaceWithTemporary();
 

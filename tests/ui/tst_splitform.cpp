@@ -148,6 +148,17 @@ QByteArray numberedLines(int n)
     return bytes;
 }
 
+// Writes `lines` numbered lines into input and sets the record up to split it
+// into parts of partLine lines in outDir.
+bool setUpLineSplit(const QString &input, int lines, const QString &outDir, int partLine)
+{
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = SplitByPartLine;
+    record().PartLine = partLine;
+    return formtest::writeFile(input, numberedLines(lines));
+}
+
 } // namespace
 
 class TestSplitForm : public QObject
@@ -628,13 +639,9 @@ void TestSplitForm::splitEndToEnd()
 {
     const QString input = m_dir.filePath("novel.txt");
     const QString outDir = m_dir.filePath("parts");
-    QVERIFY(formtest::writeFile(input, numberedLines(6)));
+    QVERIFY(setUpLineSplit(input, 6, outDir, 2));
 
     StatusLog status({Started, Finished});
-    record().File = input;
-    record().Path = outDir;
-    record().SplitWay = SplitByPartLine;
-    record().PartLine = 2;
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
     auto *stop = child<QPushButton>(form.get(), "btStopSplit");
@@ -680,11 +687,7 @@ void TestSplitForm::previewThenStart()
 {
     const QString input = m_dir.filePath("table.csv");
     const QString outDir = m_dir.filePath("preview-parts");
-    QVERIFY(formtest::writeFile(input, numberedLines(5)));
-    record().File = input;
-    record().Path = outDir;
-    record().SplitWay = SplitByPartLine;
-    record().PartLine = 2;
+    QVERIFY(setUpLineSplit(input, 5, outDir, 2));
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
     auto *preview = child<QPushButton>(form.get(), "btPreviewSplit");
@@ -801,11 +804,7 @@ void TestSplitForm::jobFailureInStatus()
 void TestSplitForm::stopDropsLateRecords()
 {
     const QString input = m_dir.filePath("long.txt");
-    QVERIFY(formtest::writeFile(input, numberedLines(3000)));
-    record().File = input;
-    record().Path = m_dir.filePath("many");
-    record().SplitWay = SplitByPartLine;
-    record().PartLine = 1;
+    QVERIFY(setUpLineSplit(input, 3000, m_dir.filePath("many"), 1));
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
     auto *stop = child<QPushButton>(form.get(), "btStopSplit");
@@ -847,11 +846,7 @@ void TestSplitForm::stopDropsLateRecords()
 void TestSplitForm::closeDuringJobWaitsAndSaves()
 {
     const QString input = m_dir.filePath("long-close.txt");
-    QVERIFY(formtest::writeFile(input, numberedLines(3000)));
-    record().File = input;
-    record().Path = m_dir.filePath("closing");
-    record().SplitWay = SplitByPartLine;
-    record().PartLine = 1;
+    QVERIFY(setUpLineSplit(input, 3000, m_dir.filePath("closing"), 1));
 
     auto *form = new TextSplitForm();
     form->setAttribute(Qt::WA_DeleteOnClose);
@@ -917,11 +912,7 @@ void TestSplitForm::createFormOverride()
 void TestSplitForm::progressBar()
 {
     const QString input = m_dir.filePath("bar.txt");
-    QVERIFY(formtest::writeFile(input, numberedLines(50)));
-    record().File = input;
-    record().Path = m_dir.filePath("bar");
-    record().SplitWay = SplitByPartLine;
-    record().PartLine = 10;
+    QVERIFY(setUpLineSplit(input, 50, m_dir.filePath("bar"), 10));
     auto form = newForm();
     QProgressBar *bar = form->progressBar();
     QVERIFY(bar);
