@@ -3,6 +3,7 @@
 #include "split/partwriter.h"
 #include "split/piecereader.h"
 #include "textio/chunkdecoder.h"
+#include "textio/utf8check.h"
 
 #include <QIODevice>
 
@@ -203,6 +204,11 @@ qsizetype DecodedWindow::byteOffset(Piece &piece, qint64 unit) const
     const uchar *bytes = reinterpret_cast<const uchar *>(piece.bytes.data());
     qint64 u = piece.cursorUnit;
     qsizetype i = piece.cursorByte;
+    if (unit - u > SkipUnitsFrom) {
+        qint64 left = unit - u;
+        i += utf8SkipUnits(piece.bytes.sliced(i), &left);
+        u = unit - left;
+    }
     while (u < unit) {
         const uchar lead = bytes[i];
         const int units = lead >= 0xF0 ? 2 : 1;

@@ -64,6 +64,8 @@ public:
     void write(PartWriter &part, qint64 from, qint64 to);
 
 private:
+    // Far enough that a walk through UTF-8 goes a block of bytes at a time.
+    static constexpr qint64 SkipUnitsFrom = 64;
     struct Piece
     {
         qint64 start = 0;   // position of the first character

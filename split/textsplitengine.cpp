@@ -14,6 +14,7 @@
 #include "textio/textcharset.h"
 #include "textio/textencoding.h"
 #include "textio/unicodeform.h"
+#include "textio/utf8check.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -146,6 +147,9 @@ qint64 TextSplitEngine::countText()
     if (!input.seek(0))
         return -1;
     ChunkDecoder decoder(m_codec, &input, chunkBytes);
+    // Well-formed UTF-8 is counted from its bytes, several times faster than
+    // decoding it; anything else is decoded and its text counted.
+    decoder.setUtf8CheckedOnly(true);
     QString piece;
     qint64 total = 0;
     for (;;) {
@@ -156,7 +160,7 @@ qint64 TextSplitEngine::countText()
         reportRead(input.pos());
         if (units < 0)
             break;
-        total += units;
+        total += decoder.pieceIsUtf8() ? utf16UnitsOfUtf8(decoder.pieceBytes()) : units;
     }
     if (decoder.failed())
         return -1;

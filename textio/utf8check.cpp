@@ -239,3 +239,68 @@ bool isWellFormedUtf8(QByteArrayView bytes)
 #endif
     return isWellFormedUtf8Scalar(bytes);
 }
+
+qsizetype utf16UnitsOfUtf8(QByteArrayView wellFormed)
+{
+    const auto *bytes = reinterpret_cast<const signed char *>(wellFormed.data());
+    const qsizetype n = wellFormed.size();
+    qsizetype units = 0;
+    qsizetype i = 0;
+#ifdef TEXTIO_SSE2
+    // As signed bytes, ASCII and lead bytes are -64 and up, four-byte leads
+    // -16 to -1. Each byte's column counts at most 2 a block, so 127 blocks fit
+    // in its byte before the columns are summed.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i leadAbove = _mm_set1_epi8(-65);
+    const __m128i fourByteAbove = _mm_set1_epi8(-17);
+    while (i + 16 <= n) {
+        __m128i counts = zero;
+        const qsizetype blocks = qMin<qsizetype>((n - i) / 16, 127);
+        for (qsizetype b = 0; b < blocks; ++b, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            const __m128i lead = _mm_cmpgt_epi8(v, leadAbove);
+            const __m128i fourByte = _mm_and_si128(_mm_cmpgt_epi8(v, fourByteAbove), _mm_cmplt_epi8(v, zero));
+            counts = _mm_sub_epi8(counts, _mm_add_epi8(lead, fourByte));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        units += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; i < n; ++i) {
+        const int b = bytes[i];
+        units += (b >= -64) + (b >= -16 && b < 0);
+    }
+    return units;
+}
+
+qsizetype utf8SkipUnits(QByteArrayView wellFormed, qint64 *units)
+{
+    qsizetype i = 0;
+#ifdef TEXTIO_SSE2
+    const auto *bytes = reinterpret_cast<const signed char *>(wellFormed.data());
+    const qsizetype n = wellFormed.size();
+    qint64 left = *units;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i leadAbove = _mm_set1_epi8(-65);
+    const __m128i fourByteAbove = _mm_set1_epi8(-17);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i lead = _mm_cmpgt_epi8(v, leadAbove);
+        const __m128i fourByte = _mm_and_si128(_mm_cmpgt_epi8(v, fourByteAbove), _mm_cmplt_epi8(v, zero));
+        const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, _mm_add_epi8(lead, fourByte)), zero);
+        const int block = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        if (block > left)
+            break;
+        left -= block;
+    }
+    // The last block passed may end inside a character: its lead was counted.
+    while (i < n && bytes[i] < -64)
+        ++i;
+    *units = left;
+#else
+    Q_UNUSED(wellFormed);
+    Q_UNUSED(units);
+#endif
+    return i;
+}
+

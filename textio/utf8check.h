@@ -14,3 +14,13 @@ bool isWellFormedUtf8(QByteArrayView bytes);
 // The same, a sequence at a time on every processor: what the wide check is
 // tested against.
 bool isWellFormedUtf8Scalar(QByteArrayView bytes);
+
+// The UTF-16 code units that well-formed UTF-8 decodes to, without decoding:
+// one for every byte that starts a character, two for a four-byte one.
+qsizetype utf16UnitsOfUtf8(QByteArrayView wellFormed);
+
+// Passes whole blocks of well-formed UTF-8 as long as they hold no more than
+// *units code units: returns the bytes passed, always at a character's start,
+// and lowers *units by the units passed. What is left is for the caller to
+// walk a character at a time; it is less than a block's worth.
+qsizetype utf8SkipUnits(QByteArrayView wellFormed, qint64 *units);

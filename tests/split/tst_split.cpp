@@ -1209,7 +1209,8 @@ void TestSplit::streamMatchesWhole()
         // began, so expressions meet only well-formed text here.
         const qsizetype usable = settings.SplitWay == SplitBySeparateRegex && utf16 ? pieces.size() - 2 : pieces.size();
         QString text = lead ? leadLine : QString();
-        const int count = 1 + int(random.bounded(30));
+        // Every fourth text long enough for parts of hundreds of characters.
+        const int count = 1 + int(random.bounded(round % 4 == 3 ? 400 : 30));
         for (int i = 0; i < count; ++i)
             text += pieces.at(random.bounded(int(usable)));
         if (big) {
@@ -1259,8 +1260,10 @@ void TestSplit::streamMatchesWhole()
         QVERIFY(writeFile(m_input, input));
 
         const WholeTextSplit expected = wholeTextSplit(input, settings);
-        const qsizetype chunk = big ? (random.bounded(3) == 0 ? 65536 : kWindow)
-                                    : random.bounded(4) == 0 ? 64 : 1 + random.bounded(8);
+        // A long text in one real window, too: cuts far into a piece.
+        const qsizetype chunk = big || (round % 4 == 3 && random.bounded(2) == 0)
+            ? (random.bounded(3) == 0 ? 65536 : kWindow)
+            : random.bounded(4) == 0 ? 64 : 1 + random.bounded(8);
 
         TextSplitTask task;
         task.settings = settings;

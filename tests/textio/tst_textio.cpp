@@ -540,7 +540,8 @@ void TestTextIo::wideUtf8Check_data()
     QList<QByteArray> texts;
     for (int round = 0; round < 400; ++round) {
         QByteArray text;
-        const int length = int(random.bounded(1, 600));
+        // A few long enough for the unit count's sums of many blocks.
+        const int length = int(round % 40 == 0 ? random.bounded(2000, 9000) : random.bounded(1, 600));
         while (text.size() < length)
             text += pick(random, characters);
         // Half of them broken: a byte changed, dropped or put in.
@@ -554,6 +555,8 @@ void TestTextIo::wideUtf8Check_data()
         }
         texts << text;
     }
+    // Every byte of a column counting, for thousands of bytes.
+    texts << QByteArray(5000, 'a') << QByteArray("\xF0\x9F\x98\x80").repeated(1500);
     QTest::newRow("random texts") << texts;
 }
 
@@ -565,7 +568,28 @@ void TestTextIo::wideUtf8Check()
         const bool expected = QByteArrayView(bytes).isValidUtf8();
         if (isWellFormedUtf8(bytes) != expected || isWellFormedUtf8Scalar(bytes) != expected)
             QFAIL(qPrintable(QStringLiteral("%1: Qt says %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(expected)));
+        if (expected && utf16UnitsOfUtf8(bytes) != QString::fromUtf8(bytes).size())
+            QFAIL(qPrintable(QStringLiteral("%1: %2 units counted, %3 decoded")
+                                 .arg(QString::fromLatin1(bytes.toHex(' ')))
+                                 .arg(utf16UnitsOfUtf8(bytes))
+                                 .arg(QString::fromUtf8(bytes).size())));
         wellFormed += expected;
+        if (!expected)
+            continue;
+        // Skipping units a block at a time lands on a character's start, with
+        // the units passed those of the bytes passed.
+        const qsizetype total = utf16UnitsOfUtf8(bytes);
+        for (qint64 sought : {qint64(0), qint64(1), qint64(15), qint64(16), qint64(17), total / 2, total - 1, total}) {
+            qint64 left = sought;
+            const qsizetype passed = utf8SkipUnits(bytes, &left);
+            if (left < 0 || left > sought || passed > bytes.size()
+                || (passed < bytes.size() && (uchar(bytes.at(passed)) & 0xC0) == 0x80)
+                || utf16UnitsOfUtf8(bytes.first(passed)) != sought - left
+                || (left >= 32 && passed + 16 <= bytes.size()))
+                QFAIL(qPrintable(QStringLiteral("%1: %2 units sought, %3 bytes passed, %4 left")
+                                     .arg(QString::fromLatin1(bytes.toHex(' ')))
+                                     .arg(sought).arg(passed).arg(left)));
+        }
     }
     // Both answers occur in every table.
     QVERIFY(wellFormed > 0 && wellFormed < inputs.size());
