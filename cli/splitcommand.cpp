@@ -278,7 +278,10 @@ int runSplitCommand(const QStringList &arguments)
             if (info.figures.isSet())
                 cli::printLine(previewLine(count, info));
             else
-                cli::printLine(cli::resultLine(info.target, QFileInfo(info.target).size(), info.code == 0));
+                cli::printLine(cli::resultLine(info.target,
+                                               info.figures.bytes >= 0 ? info.figures.bytes
+                                                                       : QFileInfo(info.target).size(),
+                                               info.code == 0));
             break;
         case FileTaskSign::TaskProgress:
             progress.show(QStringLiteral("split %1: %2 parts, %3")

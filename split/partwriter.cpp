@@ -135,8 +135,8 @@ void PartWriter::put(const char *bytes, qsizetype n)
 {
     if (m_failed || n <= 0)
         return;
+    m_bytes += n;
     if (m_measure) {
-        m_bytes += n;
         if (m_keep)
             m_kept.append(bytes, n);
         return;

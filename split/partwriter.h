@@ -41,6 +41,8 @@ public:
     // -1 when anything went wrong since open().
     int close();
     bool failed() const { return m_failed; }
+    // Bytes written so far (measuring: that would be written).
+    qint64 byteCount() const { return m_bytes; }
 
     bool measures() const { return m_measure; }
     // Measuring: the text the part is given, for its figures. body: the part's

@@ -281,6 +281,8 @@ void TextSplitEngine::closePart()
             fail(splittexts::cannotWritePart());
         if (m_part->measures())
             figures = m_part->figures();
+        else if (code == 0)
+            figures.bytes = m_part->byteCount(); // its listing needs no stat of the file
         m_part.reset();
     }
     if (m_window.failed() && code == 0)

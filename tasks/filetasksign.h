@@ -11,7 +11,7 @@ class FileTreeItem; // a row of the window's file list; only an identity here
 struct PartFigures
 {
     qint64 chars = -1; // -1: not a preview
-    qint64 bytes = -1;
+    qint64 bytes = -1; // also of a part written, when it was written whole
     QString firstLine; // of the part's own text, head and header left out; at most FirstLineUnits
     bool longerLine = false; // the line goes on past firstLine
 
@@ -58,7 +58,7 @@ public:
     QString source;
     QString target;
     FileTreeItem *item = nullptr;
-    // ItemFinished of a preview only.
+    // ItemFinished of a preview; of a split's part written, its bytes only.
     PartFigures figures;
 
     // TaskProgress only: bytes of input read, of how many in all, and the
