@@ -8,6 +8,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <atomic>
@@ -173,6 +174,8 @@ void installMessageHandler()
 void setVerbose(bool verbose)
 {
     s_verbose = verbose;
+    // Unless shown, the log lines are not even made.
+    QLoggingCategory::defaultCategory()->setEnabled(QtInfoMsg, verbose);
 }
 
 Progress::Progress() : m_enabled(::isatty(STDERR_FILENO) == 1)

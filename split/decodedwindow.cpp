@@ -2,6 +2,7 @@
 
 #include "split/partwriter.h"
 #include "split/piecereader.h"
+#include "split/splitways.h"
 #include "textio/chunkdecoder.h"
 #include "textio/utf8check.h"
 
@@ -251,6 +252,26 @@ void DecodedWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
         if (a < b)
             part.writeBytes(piece.bytes.sliced(qsizetype(a - piece.byteStart), qsizetype(b - a)));
     }
+}
+
+qint64 DecodedWindow::findTerminator(qint64 from, qint64 to) const
+{
+    qint64 at = from;
+    for (const Piece &piece : m_pieces) {
+        if (piece.end <= at)
+            continue;
+        if (at >= to || !piece.ascii || piece.start > at)
+            break;
+        const qint64 segmentEnd = qMin(to, piece.end);
+        const qsizetype k = ::findTerminator(piece.bytes.sliced(qsizetype(at - piece.start), qsizetype(segmentEnd - at)));
+        if (k >= 0)
+            return at + k;
+        at = segmentEnd;
+    }
+    if (at >= to)
+        return -1;
+    const qsizetype k = ::findTerminator(view(at, to));
+    return k < 0 ? -1 : at + k;
 }
 
 void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)

@@ -60,6 +60,9 @@ public:
     {
         return QStringView(m_text).mid(m_dropped + (from - m_begin), to - from);
     }
+    // The position of the first CR or LF from `from` to `to`, or -1. Text
+    // read as ASCII is scanned in its bytes.
+    qint64 findTerminator(qint64 from, qint64 to) const;
     // Writes the text from `from` to `to`, both within the window.
     void write(PartWriter &part, qint64 from, qint64 to);
 

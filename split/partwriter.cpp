@@ -23,10 +23,10 @@ PartWriter::~PartWriter()
 
 bool PartWriter::open()
 {
-    // Unbuffered: m_output is the buffer, and a failed write shows at once.
+    // m_output is the buffer, and a failed write shows at once.
     if (m_measure)
         m_measuring = true;
-    else if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    else if (!m_file.open())
         return false;
     if (m_shiftState) {
         // The library's encoder never returns to the initial state at the end.
@@ -144,7 +144,7 @@ void PartWriter::put(const char *bytes, qsizetype n)
     if (m_output.size() + n > OutputBytes || n >= DirectBytes)
         flushOutput();
     if (n >= DirectBytes) {
-        if (!m_failed && m_file.write(bytes, n) != n)
+        if (!m_failed && !m_file.write(bytes, n))
             m_failed = true;
         return;
     }
@@ -153,7 +153,7 @@ void PartWriter::put(const char *bytes, qsizetype n)
 
 void PartWriter::flushOutput()
 {
-    if (!m_output.isEmpty() && !m_failed && m_file.write(m_output) != m_output.size())
+    if (!m_output.isEmpty() && !m_failed && !m_file.write(m_output.constData(), m_output.size()))
         m_failed = true;
     m_output.resize(0);
 }
@@ -170,10 +170,7 @@ int PartWriter::close()
         return 0;
     }
     flushOutput();
-    if (!m_file.flush())
-        m_failed = true;
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
+    if (!m_file.close())
         m_failed = true;
     m_encoder.reset();
     m_shiftEncoder.reset();

@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
 #include <QString>
 #include <QStringView>
 
 #include <memory>
 
+#include "split/partfile.h"
 #include "tasks/filetasksign.h"
 #include "textio/icuconverter.h"
 
@@ -68,7 +68,7 @@ private:
     void put(const char *bytes, qsizetype n);
     void flushOutput();
 
-    QFile m_file;
+    PartFile m_file;
     QTextCodec *m_codec;
     std::unique_ptr<QTextEncoder> m_encoder;
     IcuConverter m_shiftEncoder; // for a shift-state encoding

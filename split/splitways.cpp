@@ -129,3 +129,34 @@ qsizetype findTerminator(QStringView text)
     }
     return -1;
 }
+
+qsizetype findTerminator(QByteArrayView ascii)
+{
+    const char *bytes = ascii.data();
+    const qsizetype n = ascii.size();
+    qsizetype i = 0;
+#ifdef TEXTSPLIT_SSE2
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto either = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        return _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+    };
+    for (; i + 64 <= n; i += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(either(i), either(i + 16)),
+                                         _mm_or_si128(either(i + 32), either(i + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
+    for (; i + 16 <= n; i += 16) {
+        const int mask = _mm_movemask_epi8(either(i));
+        if (mask != 0)
+            return i + qCountTrailingZeroBits(uint(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i;
+    }
+    return -1;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -19,3 +20,6 @@ qsizetype findNextLineStart(QStringView text, qsizetype start);
 // Index of the first carriage return or line feed in text, or -1. The scan
 // that every line search spends its time in.
 qsizetype findTerminator(QStringView text);
+// The same in ASCII bytes, where a byte is a code unit: half the memory to
+// read, twice the characters to a compare.
+qsizetype findTerminator(QByteArrayView ascii);

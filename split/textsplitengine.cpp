@@ -240,12 +240,11 @@ int TextSplitEngine::openPart(qint64 n)
     m_part = std::make_unique<PartWriter>(partPath, m_writer, options.measureOnly);
     if (!m_part->open())
         return fail(splittexts::cannotCreatePart());
-    if (options.measureOnly) {
-        logitems::info({ splittexts::logPartPreviewed(), quoted(partPath) });
-    } else {
+    if (!options.measureOnly)
         m_partOpened = true;
-        logitems::info({ splittexts::logPartStarted(), quoted(partPath) });
-    }
+    if (logitems::enabled())
+        logitems::info({ options.measureOnly ? splittexts::logPartPreviewed() : splittexts::logPartStarted(),
+                         quoted(partPath) });
     if (m_report)
         m_report->partStarted(settings.File, partPath);
     return 0;
@@ -287,7 +286,7 @@ void TextSplitEngine::closePart()
     }
     if (m_window.failed() && code == 0)
         fail(splittexts::readFailed());
-    if (!options.measureOnly)
+    if (!options.measureOnly && logitems::enabled())
         logitems::info({ splittexts::logPartFinished(), quoted(partPath) });
     if (m_report)
         m_report->partFinished(settings.File, partPath, code, message, figures);
@@ -363,14 +362,14 @@ int TextSplitEngine::readHeader()
         qint64 i = end;
         while (lineEnd < 0 && !atTextEnd(i)) {
             const qint64 windowEnd = m_window.end();
-            const qsizetype k = findTerminator(m_window.view(i, windowEnd));
-            if (k < 0) {
+            const qint64 found = m_window.findTerminator(i, windowEnd);
+            if (found < 0) {
                 i = windowEnd;
                 if (i > MaxHeaderUnits)
                     return fail(splittexts::headerTooLong());
                 continue;
             }
-            lineEnd = i + k;
+            lineEnd = found;
             if (m_window.at(lineEnd) == QLatin1Char('\r') && !atTextEnd(lineEnd + 1)
                 && m_window.at(lineEnd + 1) == QLatin1Char('\n'))
                 ++lineEnd;
@@ -500,9 +499,8 @@ qint64 TextSplitEngine::scanLineEnd(qint64 from)
     for (;;) {
         const qint64 end = m_window.end();
         if (i < end) {
-            const qsizetype k = findTerminator(m_window.view(i, end));
-            if (k >= 0) {
-                const qint64 at = i + k;
+            const qint64 at = m_window.findTerminator(i, end);
+            if (at >= 0) {
                 if (m_window.at(at) == QLatin1Char('\n'))
                     return at;
                 // A carriage return: one terminator with a line feed right after it.
@@ -527,9 +525,9 @@ qint64 TextSplitEngine::scanNextLineStart(qint64 from)
     qint64 i = from;
     for (;;) {
         const qint64 end = m_window.end();
-        const qsizetype k = findTerminator(m_window.view(i, end));
-        if (k >= 0) {
-            i += k;
+        const qint64 at = m_window.findTerminator(i, end);
+        if (at >= 0) {
+            i = at;
             break;
         }
         take(end);

@@ -11,5 +11,8 @@ inline QString quoted(const QString &value)
 {
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
+// Whether information messages go anywhere: a caller that logs in a hot loop
+// (a line per part) asks first, and builds nothing when they do not.
+bool enabled();
 void info(const QStringList &items);
 }

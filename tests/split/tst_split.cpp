@@ -148,6 +148,8 @@ private slots:
     void ceilDivision();
     void lineSearch_data();
     void lineSearch();
+    void terminatorScan_data();
+    void terminatorScan();
 
     void ways_data();
     void ways();
@@ -335,6 +337,39 @@ void TestSplit::lineSearch()
     QFETCH(int, nextLineStart);
     QCOMPARE(findLineEnd(text, start), qsizetype(lineEnd));
     QCOMPARE(findNextLineStart(text, start), qsizetype(nextLineStart));
+}
+
+// The wide scans find a terminator at every place of every block they read,
+// in the text and in ASCII bytes alike, and nothing past the end.
+void TestSplit::terminatorScan_data()
+{
+    QTest::addColumn<char>("terminator");
+    QTest::newRow("LF") << '\n';
+    QTest::newRow("CR") << '\r';
+}
+
+void TestSplit::terminatorScan()
+{
+    QFETCH(char, terminator);
+    for (int length = 0; length <= 140; ++length) {
+        // The byte after the end is a terminator that must not be found.
+        QByteArray bytes(length + 1, 'a');
+        bytes[length] = terminator;
+        const QByteArrayView ascii = QByteArrayView(bytes).first(length);
+        QString text = QString::fromLatin1(bytes);
+        const QStringView units = QStringView(text).first(length);
+        QCOMPARE(findTerminator(ascii), qsizetype(-1));
+        QCOMPARE(findTerminator(units), qsizetype(-1));
+        for (int at = 0; at < length; ++at) {
+            bytes[at] = terminator;
+            text[at] = QLatin1Char(terminator);
+            if (findTerminator(ascii) != at || findTerminator(units) != at)
+                QFAIL(qPrintable(QStringLiteral("length %1, at %2: bytes %3, text %4")
+                                     .arg(length).arg(at).arg(findTerminator(ascii)).arg(findTerminator(units))));
+            bytes[at] = 'a';
+            text[at] = QLatin1Char('a');
+        }
+    }
 }
 
 void TestSplit::ways_data()

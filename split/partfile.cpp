@@ -1,0 +1,94 @@
+#include "split/partfile.h"
+
+#ifdef Q_OS_UNIX
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+PartFile::PartFile(const QString &path) : m_path(path)
+{
+}
+
+PartFile::~PartFile()
+{
+    close();
+}
+
+bool PartFile::open()
+{
+    close();
+    const QByteArray name = QFile::encodeName(m_path);
+    do
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (m_fd < 0 && errno == EINTR);
+    return m_fd >= 0;
+}
+
+bool PartFile::isOpen() const
+{
+    return m_fd >= 0;
+}
+
+bool PartFile::write(const char *bytes, qsizetype n)
+{
+    if (m_fd < 0)
+        return false;
+    while (n > 0) {
+        const ssize_t written = ::write(m_fd, bytes, size_t(n));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        n -= written;
+    }
+    return true;
+}
+
+bool PartFile::close()
+{
+    if (m_fd < 0)
+        return true;
+    // The descriptor is gone after close() whatever it returns, EINTR included.
+    const bool closed = ::close(m_fd) == 0 || errno == EINTR;
+    m_fd = -1;
+    return closed;
+}
+
+#else
+
+PartFile::PartFile(const QString &path) : m_file(path)
+{
+}
+
+PartFile::~PartFile()
+{
+    close();
+}
+
+bool PartFile::open()
+{
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+bool PartFile::isOpen() const
+{
+    return m_file.isOpen();
+}
+
+bool PartFile::write(const char *bytes, qsizetype n)
+{
+    return m_file.write(bytes, n) == n;
+}
+
+bool PartFile::close()
+{
+    if (!m_file.isOpen())
+        return true;
+    m_file.close();
+    return m_file.error() == QFileDevice::NoError;
+}
+
+#endif

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#ifndef Q_OS_UNIX
+#include <QFile>
+#endif
+
+// A part file written once, front to back. A split may create hundreds of
+// thousands of them, so where the system gives a plain descriptor the file is
+// just that: no device layer, no stat of the file at its open and first write.
+// Elsewhere it is a QFile.
+class PartFile
+{
+public:
+    explicit PartFile(const QString &path);
+    ~PartFile();
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    // Creates the file, or truncates an existing one. False when that fails.
+    bool open();
+    bool isOpen() const;
+    // Writes all n bytes, or returns false.
+    bool write(const char *bytes, qsizetype n);
+    // False when the system reports an error at the close.
+    bool close();
+
+private:
+#ifdef Q_OS_UNIX
+    QString m_path;
+    int m_fd = -1;
+#else
+    QFile m_file;
+#endif
+};
