@@ -1,5 +1,7 @@
 #include "join/joinoutputfile.h"
 
+#include "join/writebehind.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -27,6 +29,7 @@ JoinOutputFile::JoinOutputFile(const QString &path)
 
 JoinOutputFile::~JoinOutputFile()
 {
+    m_behind.reset();
     // Deleting an open QSaveFile removes its temporary file without syncing it.
     m_replace.reset();
     if (m_fresh) {
@@ -46,6 +49,7 @@ bool JoinOutputFile::open()
         if (!file->open(QIODevice::WriteOnly))
             return false;
         m_replace = std::move(file);
+        startWriteBehind();
         return true;
     }
     // Not QTemporaryFile: it creates files only the owner may read, where a new
@@ -54,6 +58,7 @@ bool JoinOutputFile::open()
         auto file = std::make_unique<QFile>(temporaryNameFor(m_path));
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_fresh = std::move(file);
+            startWriteBehind();
             return true;
         }
         if (file->error() != QFileDevice::OpenError || !file->exists())
@@ -67,20 +72,62 @@ QFileDevice *JoinOutputFile::device() const
     return m_replace ? static_cast<QFileDevice *>(m_replace.get()) : m_fresh.get();
 }
 
+void JoinOutputFile::startWriteBehind()
+{
+    if (!m_writeBehindWanted)
+        return;
+    m_behind = std::make_unique<WriteBehind>(device());
+    // Without a thread, writes go out here.
+    if (!m_behind->start())
+        m_behind.reset();
+}
+
 bool JoinOutputFile::write(QByteArrayView bytes)
 {
+    if (m_behind)
+        return write(bytes.toByteArray());
     QFileDevice *file = device();
     return file && file->write(bytes.data(), bytes.size()) == bytes.size();
 }
 
+bool JoinOutputFile::write(QByteArray holder, QByteArrayView bytes)
+{
+    if (m_behind)
+        return m_behind->write(std::move(holder), bytes);
+    return write(bytes);
+}
+
+bool JoinOutputFile::write(QByteArray bytes)
+{
+    const QByteArrayView view(bytes); // a move keeps the data where it is
+    return write(std::move(bytes), view);
+}
+
+QByteArray JoinOutputFile::takeSpare()
+{
+    return m_behind ? m_behind->takeSpare() : QByteArray();
+}
+
+bool JoinOutputFile::waitForWrites()
+{
+    return !m_behind || m_behind->wait();
+}
+
 bool JoinOutputFile::flush()
 {
+    if (!waitForWrites())
+        return false;
     QFileDevice *file = device();
     return file && file->flush();
 }
 
 bool JoinOutputFile::commit()
 {
+    // What is still queued goes out first; the thread then lets go of the file.
+    const bool written = waitForWrites();
+    m_behind.reset();
+    if (!written)
+        return false;
     if (m_replace) {
         const bool committed = m_replace->commit();
         m_replace.reset();

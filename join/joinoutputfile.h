@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -8,6 +9,7 @@
 class QFile;
 class QFileDevice;
 class QSaveFile;
+class WriteBehind;
 
 // The output of a join: written under a temporary name beside the named file
 // and moved into place only when committed, so that a failed or stopped join
@@ -25,8 +27,21 @@ public:
     JoinOutputFile(const JoinOutputFile &) = delete;
     JoinOutputFile &operator=(const JoinOutputFile &) = delete;
 
+    // With it on (before open()), writes go out on a thread of their own
+    // (WriteBehind): write() only queues them, and a failure shows at a later
+    // write, at waitForWrites() or at flush().
+    void setWriteBehind(bool on) { m_writeBehindWanted = on; }
+    bool writesBehind() const { return m_behind != nullptr; }
     bool open();
     bool write(QByteArrayView bytes);
+    // The same for bytes that lie in `holder`, which is kept instead of copied.
+    bool write(QByteArray holder, QByteArrayView bytes);
+    // All of `bytes`, kept (shared) instead of copied.
+    bool write(QByteArray bytes);
+    // A buffer written out, to be filled again, or a null one.
+    QByteArray takeSpare();
+    // Returns when every byte given is written: false when any write failed.
+    bool waitForWrites();
     bool flush();
     // Moves the written file into place; on failure the named file is left as it was.
     bool commit();
@@ -36,10 +51,13 @@ public:
 private:
     // The file being written: the temporary one, whichever way it goes.
     QFileDevice *device() const;
+    void startWriteBehind();
     bool commitNew();
     bool replaceWithTemporary();
 
     QString m_path;
     std::unique_ptr<QSaveFile> m_replace; // an existing file
     std::unique_ptr<QFile> m_fresh;       // a new name: the temporary file
+    bool m_writeBehindWanted = false;
+    std::unique_ptr<WriteBehind> m_behind; // ended before the file is closed
 };

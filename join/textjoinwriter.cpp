@@ -51,7 +51,8 @@ constexpr qsizetype DefaultParallelPieceBytes = 256 * 1024;
 }
 
 TextJoinWriter::TextJoinWriter()
-    : m_parallelPieceBytes(QThread::idealThreadCount() > 1 ? DefaultParallelPieceBytes : 0)
+    : m_parallelPieceBytes(QThread::idealThreadCount() > 1 ? DefaultParallelPieceBytes : 0),
+      m_writeBehind(QThread::idealThreadCount() > 1)
 {
 }
 
@@ -80,6 +81,7 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
     // The empty name is checked here: QFile would also warn about it in the log.
     if (!path.isEmpty() && m_encoder.isValid()) {
         auto file = std::make_unique<JoinOutputFile>(path);
+        file->setWriteBehind(m_writeBehind);
         if (file->open()) {
             m_output = std::move(file);
             return 0;
@@ -180,8 +182,13 @@ int TextJoinWriter::copyInput()
     if (m_decoder->needsMoreData()) {
         ++m_replaced;
         m_lastInput = QChar(QChar::ReplacementCharacter);
-        return writeText(QString(QChar::ReplacementCharacter));
+        if (writeText(QString(QChar::ReplacementCharacter)) != 0)
+            return -1;
     }
+    // A write that fails is the failure of the input it copies, also when
+    // the writes go out behind the reads.
+    if (m_output && !m_output->waitForWrites())
+        return fail(WriteOutputError);
     return 0;
 }
 
@@ -230,7 +237,12 @@ int TextJoinWriter::copyPiece(const QString &text)
         if (!m_output || m_writeFailed)
             return fail(WriteOutputError);
         m_lastWritten = QChar();
-        if (!m_output->write(bytes))
+        // Written behind, the decoder's buffer goes out as it is, and the
+        // decoder reads on into one written before.
+        const bool written = m_output->writesBehind()
+            ? m_output->write(m_decoder->takeBuffer(m_output->takeSpare()), bytes)
+            : m_output->write(bytes);
+        if (!written)
             return fail(WriteOutputError);
         return 0;
     }
@@ -258,9 +270,18 @@ int TextJoinWriter::writeHalvesApart(const QString &text)
     encodeInto(m_encoder, QStringView(text).first(cut), &m_firstBytes);
     m_handoff.finish();
     m_lastWritten = text.back();
-    if (!m_output->write(m_firstBytes) || !m_output->write(m_halfBytes))
+    if (!writeBuffer(&m_firstBytes) || !writeBuffer(&m_halfBytes))
         return fail(WriteOutputError);
     return 0;
+}
+
+// Written behind, the buffer goes out with its bytes, and one written before
+// takes its place; else it stays, to be filled again.
+bool TextJoinWriter::writeBuffer(QByteArray *buffer)
+{
+    if (!m_output->writesBehind())
+        return m_output->write(*buffer);
+    return m_output->write(std::exchange(*buffer, m_output->takeSpare()));
 }
 
 void TextJoinWriter::closeInput()

@@ -75,6 +75,11 @@ public:
     // Pieces of the open input decoded in two halves so far.
     qsizetype parallelPieces() const;
 
+    // The output is written on a thread of its own, behind the reads
+    // (JoinOutputFile::setWriteBehind); by default where there are two cores.
+    // Set before openOutput().
+    void setWriteBehind(bool on) { m_writeBehind = on; }
+
     // Tests lower it to put chunk boundaries inside multi-byte characters.
     void setChunkChars(qsizetype chars);
     qsizetype chunkChars() const { return m_chunkChars; }
@@ -83,6 +88,7 @@ private:
     int fail(Error error);
     int copyPiece(const QString &text);
     int writeHalvesApart(const QString &text);
+    bool writeBuffer(QByteArray *buffer);
     qsizetype skippedIn(QStringView text);
 
     std::unique_ptr<JoinOutputFile> m_output;
@@ -96,6 +102,7 @@ private:
     qsizetype m_replaced = 0;
     qsizetype m_chunkChars = DefaultChunkChars;
     qsizetype m_parallelPieceBytes;
+    bool m_writeBehind;
     std::unique_ptr<QThreadPool> m_pool; // the one helper thread, made when first needed
     Handoff m_handoff;
     QByteArray m_firstBytes;             // a piece's first half, encoded

@@ -198,7 +198,7 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
             m_pieceNext = n;
         }
         m_piece = QByteArrayView(bytes, n);
-        if (m_utf8CheckedOnly && isWellFormedUtf8(m_piece)) {
+        if (m_utf8CheckedOnly && isWellFormedPiece(m_piece)) {
             m_pieceIsUtf8 = true;
             return 0;
         }
@@ -326,6 +326,27 @@ qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
         m_pieceMapped = true;
     }
     return done;
+}
+
+// With a pool, a large piece is checked in two halves on two threads. The cut
+// goes before a byte that begins a character, so that no sequence spans it:
+// then the halves are well-formed exactly when the whole is.
+bool ChunkDecoder::isWellFormedPiece(QByteArrayView bytes)
+{
+    if (!m_pool || bytes.size() < m_parallelMin)
+        return isWellFormedUtf8(bytes);
+    qsizetype cut = bytes.size() / 2;
+    for (int back = 0; back < 3 && cut > 0 && (uchar(bytes.at(cut)) & 0xC0) == 0x80; ++back)
+        --cut;
+    if (cut == 0 || (uchar(bytes.at(cut)) & 0xC0) == 0x80)
+        return isWellFormedUtf8(bytes);
+    const QByteArrayView second = bytes.sliced(cut);
+    bool secondWellFormed = false;
+    m_handoff.start(m_pool, [second, &secondWellFormed] { secondWellFormed = isWellFormedUtf8(second); });
+    const bool firstWellFormed = isWellFormedUtf8(bytes.first(cut));
+    m_handoff.finish();
+    ++m_parallelPieces;
+    return firstWellFormed && secondWellFormed;
 }
 
 qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QString *text)

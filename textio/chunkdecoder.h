@@ -74,9 +74,10 @@ public:
     // decoded on `pool` while this thread decodes the first: the same text, as
     // the second half's converter starts afresh only where the first one ended
     // holding nothing (else that half is decoded here after all). Not with byte
-    // mapping. A null pool turns it off; the pool is not owned.
+    // mapping. UTF-8 that is only checked (setUtf8CheckedOnly) is checked in
+    // two halves alike. A null pool turns it off; the pool is not owned.
     void setParallel(QThreadPool *pool, qsizetype minBytes);
-    // Pieces so far whose halves were decoded on two threads.
+    // Pieces so far whose halves were decoded (or checked) on two threads.
     qsizetype parallelPieces() const { return m_parallelPieces; }
     // When the last piece's halves were decoded apart, how many code units of
     // its text came of the first half (cut after a line feed); 0 otherwise.
@@ -107,6 +108,7 @@ private:
     qsizetype decodePiece(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcu(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcuInHalves(const char *bytes, qsizetype n, QString *text);
+    bool isWellFormedPiece(QByteArrayView bytes);
     void mapUnicodeForm(const char *bytes, qsizetype n, QStringView text, bool first);
     void mapIllFormedUtf8(const char *bytes, qsizetype n, QStringView text);
 

@@ -662,8 +662,9 @@ void TestTextJoin::chunkBoundary()
     }
 }
 
-// Pieces decoded in halves on two threads write the bytes, and count the
-// replacement characters, that one thread does; cuts land everywhere.
+// Pieces decoded (UTF-8: checked) in halves on two threads, and written behind
+// on a third, write the bytes, and count the replacement characters, that one
+// thread does; cuts land everywhere.
 void TestTextJoin::parallelHalves_data()
 {
     QTest::addColumn<QByteArray>("codec");
@@ -678,6 +679,8 @@ void TestTextJoin::parallelHalves_data()
         QTest::newRow(codec) << QByteArray(codec) << encoded(codec, text) + hostile + encoded(codec, text) + hostile
                              << garbled;
     }
+    // Well-formed pieces are only checked, in halves, and copied as they are.
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << text.toUtf8() + "\xE4\xB8\n\xFF" + text.toUtf8() << true;
 }
 
 void TestTextJoin::parallelHalves()
@@ -697,6 +700,7 @@ void TestTextJoin::parallelHalves()
             TextJoinWriter writer;
             writer.setChunkChars(chunk);
             writer.setParallelPieceBytes(parallel ? 2 : 0);
+            writer.setWriteBehind(parallel == 1); // the same bytes, written on another thread
             const QString output = m_dir->filePath(QStringLiteral("out%1.txt").arg(parallel));
             QCOMPARE(writer.openOutput(output, QStringLiteral("UTF-8")), 0);
             QCOMPARE(writer.openInput(input, encoding), 0);

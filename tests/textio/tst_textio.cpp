@@ -600,22 +600,26 @@ void TestTextIo::wideUtf8Check()
 // piece, that one decoder gives: on prose and on random and hostile bytes
 // (lead bytes and cut sequences right before a line feed, invalid bytes, the
 // encoded U+FFFD), with chunk sizes that put the piece ends and the cut at every
-// offset. Encodings off the list keep one decoder.
+// offset. Encodings off the list keep one decoder. UTF-8 that is only checked
+// is checked in halves, with the verdict of one check.
 void TestTextIo::parallelDecoding_data()
 {
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<bool>("parallel");
+    QTest::addColumn<bool>("checkedOnly");
     for (const char *codec : { "GB18030", "GBK", "Big5", "Big5-HKSCS", "Shift_JIS", "EUC-JP", "EUC-KR", "windows-949",
                                "windows-1252", "KOI8-R" })
-        QTest::newRow(codec) << QByteArray(codec) << true;
+        QTest::newRow(codec) << QByteArray(codec) << true << false;
     for (const char *codec : { "ISO-2022-JP", "HZ-GB-2312", "UTF-8", "UTF-16LE", "UTF-32BE" })
-        QTest::newRow(codec) << QByteArray(codec) << false;
+        QTest::newRow(codec) << QByteArray(codec) << false << false;
+    QTest::newRow("UTF-8 checked only") << QByteArray("UTF-8") << false << true;
 }
 
 void TestTextIo::parallelDecoding()
 {
     QFETCH(QByteArray, codec);
     QFETCH(bool, parallel);
+    QFETCH(bool, checkedOnly);
     QTextCodec *found = QTextCodec::codecForName(codec);
     QVERIFY(found);
     QCOMPARE(lineFeedStandsAlone(found), parallel);
@@ -644,6 +648,8 @@ void TestTextIo::parallelDecoding()
             ChunkDecoder single(found, &one, chunk, true);
             ChunkDecoder halves(found, &two, chunk, true);
             halves.setParallel(&pool, 2);
+            single.setUtf8CheckedOnly(checkedOnly);
+            halves.setUtf8CheckedOnly(checkedOnly);
             for (;;) {
                 QString expected;
                 QString text;
@@ -651,6 +657,7 @@ void TestTextIo::parallelDecoding()
                 QCOMPARE(halves.next(&text), units);
                 QCOMPARE(text, expected);
                 QCOMPARE(halves.pieceBytes(), single.pieceBytes());
+                QCOMPARE(halves.pieceIsUtf8(), single.pieceIsUtf8());
                 QCOMPARE(halves.pieceNextByte(), single.pieceNextByte());
                 QCOMPARE(halves.needsMoreData(), single.needsMoreData());
                 if (units < 0)
@@ -660,7 +667,7 @@ void TestTextIo::parallelDecoding()
             halved += halves.parallelPieces();
         }
     }
-    QCOMPARE(halved > 0, parallel);
+    QCOMPARE(halved > 0, parallel || checkedOnly);
 }
 
 // A job the helper pool has not started when its result is needed is done by

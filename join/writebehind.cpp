@@ -1,0 +1,93 @@
+#include "join/writebehind.h"
+
+#include <QIODevice>
+
+#include <system_error>
+#include <utility>
+
+namespace {
+// Enough to hand every buffer in flight back for reuse.
+constexpr qsizetype MaxSpares = 4;
+}
+
+WriteBehind::WriteBehind(QIODevice *device) : m_device(device)
+{
+}
+
+WriteBehind::~WriteBehind()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+bool WriteBehind::start()
+{
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    return true;
+}
+
+bool WriteBehind::write(QByteArray holder, QByteArrayView bytes)
+{
+    if (bytes.isEmpty()) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_failed;
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_failed || m_queuedBytes < MaxQueuedBytes; });
+        if (m_failed)
+            return false;
+        m_queue.push_back(Pending{ std::move(holder), bytes });
+        m_queuedBytes += bytes.size();
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+bool WriteBehind::wait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+    return !m_failed;
+}
+
+QByteArray WriteBehind::takeSpare()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_spare.isEmpty() ? QByteArray() : m_spare.takeLast();
+}
+
+void WriteBehind::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+        if (m_quit)
+            return;
+        Pending item = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_writing = true;
+        const bool skip = m_failed; // after a failure nothing more goes out
+        lock.unlock();
+        const qsizetype n = item.bytes.size();
+        const bool written = skip || m_device->write(item.bytes.data(), n) == n;
+        lock.lock();
+        m_writing = false;
+        m_queuedBytes -= n;
+        if (!written)
+            m_failed = true;
+        if (item.holder.isDetached() && m_spare.size() < MaxSpares)
+            m_spare.append(std::move(item.holder));
+        m_changed.notify_all();
+    }
+}
