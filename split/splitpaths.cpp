@@ -69,15 +69,49 @@ QString joinPath(const QString &dir, const QString &name)
     return head + separator + tail;
 }
 
-QString partFileName(const QString &file, qint64 n)
+namespace {
+// What comes before and after the number in the names of a file's parts.
+struct NameAround
+{
+    QString before;
+    QString after;
+};
+
+NameAround nameAround(const QString &file)
 {
     const QString name = fileNameOf(file);
-    const QString number = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
     // A name without a dot is its own base: "README.01", not a hidden ".01."
     // that every other dotless input in the folder would write too.
     if (!name.contains(QLatin1Char('.')))
-        return name + QLatin1Char('.') + number;
-    return baseNameOf(name) + QLatin1Char('.') + number + QLatin1Char('.') + suffixOf(file);
+        return { name + QLatin1Char('.'), QString() };
+    return { baseNameOf(name) + QLatin1Char('.'), QLatin1Char('.') + suffixOf(file) };
+}
+
+QString numberText(qint64 n, int digits)
+{
+    QString text = QString::number(n);
+    if (text.size() < digits)
+        text.prepend(QString(digits - text.size(), QLatin1Char('0')));
+    return text;
+}
+}
+
+QString partFileName(const QString &file, qint64 n)
+{
+    const NameAround around = nameAround(file);
+    return around.before + numberText(n, 2) + around.after;
+}
+
+PartPaths::PartPaths(const QString &dir, const QString &file)
+{
+    const NameAround around = nameAround(file);
+    m_before = joinPath(dir, around.before);
+    m_after = around.after;
+}
+
+QString PartPaths::path(qint64 n) const
+{
+    return m_before + numberText(n, 2) + m_after;
 }
 
 QString partTitle(QStringView text)
@@ -104,11 +138,9 @@ QString partTitle(QStringView text)
 
 QString partFileName(const QString &file, qint64 n, const QString &title)
 {
-    const QString name = fileNameOf(file);
-    QString stem = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    const NameAround around = nameAround(file);
+    QString stem = numberText(n, 3);
     if (!title.isEmpty())
         stem += QLatin1Char('.') + title;
-    if (!name.contains(QLatin1Char('.')))
-        return name + QLatin1Char('.') + stem;
-    return baseNameOf(name) + QLatin1Char('.') + stem + QLatin1Char('.') + suffixOf(file);
+    return around.before + stem + around.after;
 }

@@ -18,6 +18,21 @@ QString joinPath(const QString &dir, const QString &name);
 // for a name without a dot, the name "." number.
 QString partFileName(const QString &file, qint64 n);
 
+// The paths of a file's parts in a folder, worked out once for them all (a
+// split may name hundreds of thousands): path(n) is
+// joinPath(dir, partFileName(file, n)).
+class PartPaths
+{
+public:
+    PartPaths() = default;
+    PartPaths(const QString &dir, const QString &file);
+    QString path(qint64 n) const;
+
+private:
+    QString m_before; // the folder, a separator and the name up to the number
+    QString m_after;
+};
+
 // Longest text a part's name takes from the part, in UTF-16 code units.
 constexpr qsizetype PartTitleUnits = 80;
 // A text made fit for a file name: the characters no file system accepts

@@ -234,8 +234,9 @@ int TextSplitEngine::openPart(qint64 n)
     m_part.reset();
     const bool titled = options.nameFromMatch
                         && (settings.SplitWay == SplitBySeparateString || settings.SplitWay == SplitBySeparateRegex);
-    partPath = joinPath(settings.Path, titled ? partFileName(settings.File, n, titleOfPart(n))
-                                              : partFileName(settings.File, n));
+    if (n == 1)
+        m_partPaths = PartPaths(settings.Path, settings.File);
+    partPath = titled ? joinPath(settings.Path, partFileName(settings.File, n, titleOfPart(n))) : m_partPaths.path(n);
     m_partNumber = n;
     m_part = std::make_unique<PartWriter>(partPath, m_writer, options.measureOnly);
     if (!m_part->open())

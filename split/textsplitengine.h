@@ -2,6 +2,7 @@
 
 #include "settings/xcfgtextsplit.h"
 #include "split/regexsearch.h"
+#include "split/splitpaths.h"
 #include "split/decodedwindow.h"
 #include "split/splitoptions.h"
 #include "textio/chunkdecoder.h"
@@ -133,6 +134,7 @@ private:
     qint64 m_readBefore = 0; // bytes read by passes over the input before this one
     qint64 m_readTotal = 0;  // bytes all passes read
     qint64 m_partNumber = 0;
+    PartPaths m_partPaths; // set up at part 1
     // The input's first lines that every later part repeats: their text, and
     // their bytes as the input holds them (or encoded, in a shift-state encoding).
     qint64 m_headerUnits = -1; // -1: not read

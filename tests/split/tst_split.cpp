@@ -129,6 +129,7 @@ const PathHelper kBaseNameOf { [](const QString &a, const QString &) { return ba
 const PathHelper kSuffixOf { [](const QString &a, const QString &) { return suffixOf(a); } };
 const PathHelper kJoinPath { [](const QString &a, const QString &b) { return joinPath(a, b); } };
 const PathHelper kPartFileName { [](const QString &a, const QString &b) { return partFileName(a, b.toLongLong()); } };
+const PathHelper kPartPath { [](const QString &a, const QString &b) { return PartPaths(QStringLiteral("/out//"), a).path(b.toLongLong()); } };
 
 } // namespace
 
@@ -239,6 +240,8 @@ void TestSplit::paths_data()
     QTest::newRow("part dotted folder") << kPartFileName << "/vol.2/notes" << "1" << "notes.01";
     QTest::newRow("part trailing dot") << kPartFileName << "/data/notes." << "1" << "notes.01.";
     QTest::newRow("part windows path") << kPartFileName << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
+    QTest::newRow("part path") << kPartPath << "/data/archive.tar.gz" << "7" << "/out/archive.tar.07.gz";
+    QTest::newRow("part path, no dot") << kPartPath << "C:\\data\\LICENSE" << "100" << "/out/LICENSE.100";
 }
 
 void TestSplit::paths()
