@@ -274,6 +274,20 @@ qint64 DecodedWindow::findTerminator(qint64 from, qint64 to) const
     return k < 0 ? -1 : at + k;
 }
 
+qint64 DecodedWindow::skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool ignoreEmpty) const
+{
+    for (const Piece &piece : m_pieces) {
+        if (piece.end <= from)
+            continue;
+        if (from >= to || !piece.ascii || piece.start > from)
+            break;
+        const qint64 segmentEnd = qMin(to, piece.end);
+        return from + ::skipLineEnds(piece.bytes.sliced(qsizetype(from - piece.start), qsizetype(segmentEnd - from)),
+                                     lines, ignoreEmpty);
+    }
+    return from;
+}
+
 void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)
 {
     if (from >= to)

@@ -63,6 +63,9 @@ public:
     // The position of the first CR or LF from `from` to `to`, or -1. Text
     // read as ASCII is scanned in its bytes.
     qint64 findTerminator(qint64 from, qint64 to) const;
+    // skipLineEnds() from `from` up to `to`, where that text was read as
+    // ASCII: the position it gets to (`from` where it was not).
+    qint64 skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool ignoreEmpty) const;
     // Writes the text from `from` to `to`, both within the window.
     void write(PartWriter &part, qint64 from, qint64 to);
 

@@ -160,3 +160,46 @@ qsizetype findTerminator(QByteArrayView ascii)
     }
     return -1;
 }
+
+qsizetype skipLineEnds(QByteArrayView ascii, qint64 *lines, bool ignoreEmpty)
+{
+    qsizetype i = 0;
+#ifdef TEXTSPLIT_SSE2
+    const char *bytes = ascii.data();
+    const qsizetype n = ascii.size();
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    // The byte before the block, moved to the block's first place: whether
+    // it was a CR (a terminator, with ignoreEmpty). Nothing before the start.
+    __m128i before = zero;
+    qint64 left = *lines;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+        const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+        // A line end is counted at the byte that settles it: every LF, the
+        // byte after a CR that is no LF; with ignoreEmpty, the first byte
+        // after a run of terminators.
+        const __m128i marked = ignoreEmpty ? _mm_or_si128(isLf, isCr) : isCr;
+        const __m128i afterMarked = _mm_or_si128(_mm_slli_si128(marked, 1), before);
+        const __m128i ends = ignoreEmpty ? _mm_andnot_si128(marked, afterMarked)
+                                         : _mm_or_si128(isLf, afterMarked);
+        const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, ends), zero);
+        const int count = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        if (count >= left)
+            break;
+        left -= count;
+        before = _mm_srli_si128(marked, 15);
+    }
+    *lines = left;
+    // The last byte passed waits for the byte after it.
+    if ((_mm_cvtsi128_si32(before) & 0xFF) != 0)
+        --i;
+#else
+    Q_UNUSED(ascii);
+    Q_UNUSED(lines);
+    Q_UNUSED(ignoreEmpty);
+#endif
+    return i;
+}

@@ -23,3 +23,12 @@ qsizetype findTerminator(QStringView text);
 // The same in ASCII bytes, where a byte is a code unit: half the memory to
 // read, twice the characters to a compare.
 qsizetype findTerminator(QByteArrayView ascii);
+// Passes whole blocks of ASCII text as long as they hold fewer line ends than
+// *lines, lowering *lines by those they hold, and returns the bytes passed:
+// counting sixteen bytes at a time instead of a search per line. A line end
+// is as findLineEnd() finds it; with ignoreEmpty, as findNextLineStart() does
+// (a run of terminators, ending where the next line starts). Where the last
+// byte passed is one the next byte decides about (a CR; with ignoreEmpty, any
+// terminator), the offset returned is that byte's: a search from there ends
+// the next line where a search from the start would.
+qsizetype skipLineEnds(QByteArrayView ascii, qint64 *lines, bool ignoreEmpty);

@@ -589,7 +589,11 @@ qint64 TextSplitEngine::writeLines(qint64 lines, qint64 n, bool ignoreEmpty)
     writeHead();
     const qint64 start = position;
     m_taken = position;
-    for (qint64 i = 0; i < lines; ++i) {
+    for (qint64 left = lines; left > 0; --left) {
+        // Many lines to go: whole blocks of them at a time, where the text
+        // allows (a block holds at most sixteen).
+        if (left > LinesInABlock)
+            take(m_window.skipLineEnds(m_taken, m_window.end(), &left, ignoreEmpty));
         // With ignoreEmpty a line is its text, its terminator and every empty
         // line after it.
         const qint64 next = ignoreEmpty ? scanNextLineStart(m_taken) : scanLineEnd(m_taken);

@@ -143,6 +143,8 @@ private:
 public:
     // The longest header repeated, in code units: it is held in memory whole.
     static constexpr qint64 MaxHeaderUnits = qint64(1) << 20;
+    // The most line ends a block of skipLineEnds() holds.
+    static constexpr qint64 LinesInABlock = 16;
     // White space looked through for a part's title before giving up.
     static constexpr qint64 MaxTitleScan = 4096;
 };

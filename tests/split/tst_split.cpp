@@ -151,6 +151,8 @@ private slots:
     void lineSearch();
     void terminatorScan_data();
     void terminatorScan();
+    void lineEndSkip_data();
+    void lineEndSkip();
 
     void ways_data();
     void ways();
@@ -371,6 +373,46 @@ void TestSplit::terminatorScan()
                                      .arg(length).arg(at).arg(findTerminator(ascii)).arg(findTerminator(units))));
             bytes[at] = 'a';
             text[at] = QLatin1Char('a');
+        }
+    }
+}
+
+// Counting line ends a block at a time and then searching on line by line
+// ends every line where searching line by line from the start does: CR LF
+// pairs and runs of terminators across the blocks' edges included.
+void TestSplit::lineEndSkip_data()
+{
+    QTest::addColumn<bool>("ignoreEmpty");
+    QTest::newRow("line ends") << false;
+    QTest::newRow("line starts, empty lines ignored") << true;
+}
+
+void TestSplit::lineEndSkip()
+{
+    QFETCH(bool, ignoreEmpty);
+    QRandomGenerator random(ignoreEmpty ? 17 : 71);
+    const QList<QByteArray> pieces { "a", "bc", "\n", "\r", "\r\n", "\n\r", "\n\n", "\r\r", "defghijklmnop" };
+    // From `from`, `lines` lines on, searched line by line.
+    const auto byLines = [&](const QString &text, qsizetype from, qint64 lines) {
+        for (; lines > 0; --lines) {
+            const qsizetype next = ignoreEmpty ? findNextLineStart(text, from) : findLineEnd(text, from);
+            if (next < 0)
+                return text.size();
+            from = ignoreEmpty ? next : next + 1;
+        }
+        return from;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        while (bytes.size() < random.bounded(1, 400))
+            bytes += pick(random, pieces);
+        const QString text = QString::fromLatin1(bytes);
+        for (qint64 lines : { 1, 2, 5, 16, 17, 20, 40, 100, 1000 }) {
+            qint64 left = lines;
+            const qsizetype passed = skipLineEnds(bytes, &left, ignoreEmpty);
+            if (left < 1 || left > lines || passed > bytes.size() || byLines(text, passed, left) != byLines(text, 0, lines))
+                QFAIL(qPrintable(QStringLiteral("%1 lines of %2: passed %3 with %4 left")
+                                     .arg(lines).arg(QString::fromLatin1(bytes.toHex(' '))).arg(passed).arg(left)));
         }
     }
 }
@@ -1283,7 +1325,8 @@ void TestSplit::streamMatchesWhole()
 
         settings.PartNum = 1 + int(random.bounded(8));
         settings.PartSize = QString::number(big ? 200000 + random.bounded(1500000) : 1 + random.bounded(20));
-        settings.PartLine = 1 + int(random.bounded(5));
+        // Long texts in many-line parts too, which are counted a block at a time.
+        settings.PartLine = 1 + int(random.bounded(round % 4 == 3 || big ? 60 : 5));
         settings.PartExpandLineEnd = random.bounded(2) == 0;
         settings.IgnoreEmptyLine = random.bounded(2) == 0;
         settings.SeparateString = pick(random, separators);
