@@ -173,23 +173,42 @@ qsizetype skipLineEnds(QByteArrayView ascii, qint64 *lines, bool ignoreEmpty)
     // The byte before the block, moved to the block's first place: whether
     // it was a CR (a terminator, with ignoreEmpty). Nothing before the start.
     __m128i before = zero;
-    qint64 left = *lines;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+    // The block at `at`: 0xFF at every byte where a line end is counted, and
+    // in *marked the bytes that the byte after them decides about.
+    const auto endsIn = [&](qsizetype at, __m128i previous, __m128i *marked) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
         const __m128i isLf = _mm_cmpeq_epi8(v, lf);
         const __m128i isCr = _mm_cmpeq_epi8(v, cr);
         // A line end is counted at the byte that settles it: every LF, the
         // byte after a CR that is no LF; with ignoreEmpty, the first byte
         // after a run of terminators.
-        const __m128i marked = ignoreEmpty ? _mm_or_si128(isLf, isCr) : isCr;
-        const __m128i afterMarked = _mm_or_si128(_mm_slli_si128(marked, 1), before);
-        const __m128i ends = ignoreEmpty ? _mm_andnot_si128(marked, afterMarked)
-                                         : _mm_or_si128(isLf, afterMarked);
-        const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, ends), zero);
-        const int count = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-        if (count >= left)
+        *marked = ignoreEmpty ? _mm_or_si128(isLf, isCr) : isCr;
+        const __m128i afterMarked = _mm_or_si128(_mm_slli_si128(*marked, 1), previous);
+        return ignoreEmpty ? _mm_andnot_si128(*marked, afterMarked) : _mm_or_si128(isLf, afterMarked);
+    };
+    const auto count = [&](__m128i negatedCounts) {
+        const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, negatedCounts), zero);
+        return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    };
+    qint64 left = *lines;
+    // Four blocks to a count while the lines to go lie further on.
+    for (; i + 64 <= n; i += 64) {
+        __m128i marked;
+        __m128i ends = endsIn(i, before, &marked);
+        for (qsizetype at = i + 16; at < i + 64; at += 16)
+            ends = _mm_add_epi8(ends, endsIn(at, _mm_srli_si128(marked, 15), &marked));
+        const int found = count(ends);
+        if (found >= left)
             break;
-        left -= count;
+        left -= found;
+        before = _mm_srli_si128(marked, 15);
+    }
+    for (; i + 16 <= n; i += 16) {
+        __m128i marked;
+        const int found = count(endsIn(i, before, &marked));
+        if (found >= left)
+            break;
+        left -= found;
         before = _mm_srli_si128(marked, 15);
     }
     *lines = left;
