@@ -254,19 +254,28 @@ void DecodedWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
     }
 }
 
+// The bytes of the text from `from` on, up to `to` or the end of their piece,
+// when that piece was read as ASCII: byte for code unit. Empty otherwise.
+QByteArrayView DecodedWindow::asciiBytes(qint64 from, qint64 to) const
+{
+    for (const Piece &piece : m_pieces) {
+        if (piece.end <= from)
+            continue;
+        if (from >= to || !piece.ascii || piece.start > from)
+            break;
+        return piece.bytes.sliced(qsizetype(from - piece.start), qsizetype(qMin(to, piece.end) - from));
+    }
+    return {};
+}
+
 qint64 DecodedWindow::findTerminator(qint64 from, qint64 to) const
 {
     qint64 at = from;
-    for (const Piece &piece : m_pieces) {
-        if (piece.end <= at)
-            continue;
-        if (at >= to || !piece.ascii || piece.start > at)
-            break;
-        const qint64 segmentEnd = qMin(to, piece.end);
-        const qsizetype k = ::findTerminator(piece.bytes.sliced(qsizetype(at - piece.start), qsizetype(segmentEnd - at)));
+    for (QByteArrayView bytes = asciiBytes(at, to); !bytes.isEmpty(); bytes = asciiBytes(at, to)) {
+        const qsizetype k = ::findTerminator(bytes);
         if (k >= 0)
             return at + k;
-        at = segmentEnd;
+        at += bytes.size();
     }
     if (at >= to)
         return -1;
@@ -276,16 +285,7 @@ qint64 DecodedWindow::findTerminator(qint64 from, qint64 to) const
 
 qint64 DecodedWindow::skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool ignoreEmpty) const
 {
-    for (const Piece &piece : m_pieces) {
-        if (piece.end <= from)
-            continue;
-        if (from >= to || !piece.ascii || piece.start > from)
-            break;
-        const qint64 segmentEnd = qMin(to, piece.end);
-        return from + ::skipLineEnds(piece.bytes.sliced(qsizetype(from - piece.start), qsizetype(segmentEnd - from)),
-                                     lines, ignoreEmpty);
-    }
-    return from;
+    return from + ::skipLineEnds(asciiBytes(from, to), lines, ignoreEmpty);
 }
 
 void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)

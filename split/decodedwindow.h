@@ -93,6 +93,7 @@ private:
     qsizetype byteOffset(Piece &piece, qint64 unit) const;
     qint64 byteIn(Piece &piece, qint64 pos) const;
     qint64 endByte() const;
+    QByteArrayView asciiBytes(qint64 from, qint64 to) const;
     void copyBytes(PartWriter &part, qint64 from, qint64 to) const;
 
     std::unique_ptr<ChunkDecoder> m_decoder;
