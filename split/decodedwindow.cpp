@@ -101,10 +101,7 @@ qsizetype DecodedWindow::decodeHere(Piece *piece)
     m_bytesRead = m_input->pos();
     if (units < 0)
         return units;
-    // Well-formed UTF-8 has nothing replaced (a U+FFFD there is the input's
-    // own), and the scan would cost the fast path a pass over its text.
-    if (units > 0 && !m_decoder->pieceIsUtf8())
-        m_replaced += QStringView(m_text).right(units).count(QChar::ReplacementCharacter);
+    m_replaced += m_decoder->replacedIn(QStringView(m_text).right(units));
     if (m_keepBytes && m_decoder->pieceIsMapped()) {
         // The decoder's buffer stays with the piece: no copy.
         piece->bytes = m_decoder->pieceBytes();
@@ -147,17 +144,12 @@ qsizetype DecodedWindow::takeDecoded(Piece *piece)
     }
     m_reader->recycle(std::move(got.text));
     m_replaced += got.replaced;
+    const qsizetype units = got.units;
     if (m_keepBytes && got.mapped) {
-        piece->bytes = got.bytes;
-        piece->byteStart = got.byteStart;
-        piece->nextByte = got.byteStart + got.nextByte;
-        piece->utf8 = got.utf8;
-        piece->ascii = got.utf8 && got.bytes.size() == got.units;
-        piece->offsets = std::move(got.offsets);
-        piece->mapped = true;
-        piece->buffer = std::move(got.buffer);
+        static_cast<PieceBytes &>(*piece) = std::move(got);
+        piece->ascii = piece->utf8 && piece->bytes.size() == units; // every longer sequence gives fewer units
     }
-    return got.units;
+    return units;
 }
 
 void DecodedWindow::release(qint64 before)

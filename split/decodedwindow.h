@@ -1,5 +1,6 @@
 #pragma once
 
+#include "split/piecebytes.h"
 #include "textio/unitoffsets.h"
 
 #include <QByteArray>
@@ -72,17 +73,10 @@ public:
 private:
     // Far enough that a walk through UTF-8 goes a block of bytes at a time.
     static constexpr qint64 SkipUnitsFrom = 64;
-    struct Piece
+    struct Piece : PieceBytes
     {
         qint64 start = 0;   // position of the first character
         qint64 end = 0;
-        QByteArray buffer;  // holds bytes
-        QByteArrayView bytes;
-        qint64 byteStart = 0; // input offset of bytes
-        qint64 nextByte = 0;  // input offset where the next piece's text starts
-        UnitOffsets offsets; // of every code unit from byteStart, unless utf8
-        bool mapped = false;   // the input bytes of its text are known
-        bool utf8 = false;  // well-formed UTF-8: bytes are the text's own form
         bool ascii = false; // one byte per code unit
         qint64 cursorUnit = 0; // a character start in text and bytes, from start
         qsizetype cursorByte = 0;

@@ -120,15 +120,13 @@ PieceReader::Piece PieceReader::decodeOne()
         return piece;
     }
     piece.utf8 = m_decoder->pieceIsUtf8();
-    // Well-formed UTF-8 has nothing replaced (a U+FFFD there is the input's own).
-    if (piece.units > 0 && !piece.utf8)
-        piece.replaced = QStringView(piece.text).right(piece.units).count(QChar::ReplacementCharacter);
+    piece.replaced = m_decoder->replacedIn(QStringView(piece.text).right(piece.units));
     if (m_keepBytes && m_decoder->pieceIsMapped()) {
         // The decoder's buffer goes with the piece: no copy.
         piece.mapped = true;
         piece.bytes = m_decoder->pieceBytes();
         piece.byteStart = m_decoder->pieceStart();
-        piece.nextByte = m_decoder->pieceNextByte();
+        piece.nextByte = piece.byteStart + m_decoder->pieceNextByte();
         if (!piece.utf8)
             piece.offsets = m_decoder->takeOffsets(std::move(spareOffsets));
         piece.buffer = m_decoder->takeBuffer(std::move(spareBytes));

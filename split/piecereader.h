@@ -1,5 +1,6 @@
 #pragma once
 
+#include "split/piecebytes.h"
 #include "textio/unitoffsets.h"
 
 #include <QByteArray>
@@ -30,20 +31,13 @@ public:
     // pieces before fits in front of it without moving the piece's own text.
     static constexpr qsizetype TextGap = 16384;
 
-    struct Piece
+    struct Piece : PieceBytes
     {
         qsizetype units = -1;  // as next() returned: -1 when nothing more comes
         bool failed = false;   // a read failed (with units -1)
         QString text;          // TextGap units of room, then the decoded text
         qint64 replaced = 0;   // U+FFFD in the text, unless utf8
         qint64 inputPos = 0;   // the input's position after the read
-        bool utf8 = false;
-        bool mapped = false;
-        QByteArray buffer;     // holds bytes, when mapped
-        QByteArrayView bytes;
-        qint64 byteStart = 0;
-        qsizetype nextByte = 0;
-        UnitOffsets offsets;   // when mapped and not utf8
     };
 
     // Neither is owned; both are the reader's alone from start() until it is

@@ -64,8 +64,8 @@ public:
     // tests run both. ReadAheadByEncoding: DefaultReadAhead where decoding
     // costs most of the time, none for the Unicode forms, whose decoding is
     // about as cheap as handing the text from one core to the other. Off by
-    // default: on a machine whose cores are busy anyway, the hand-over costs
-    // more than it saves, for every encoding measured.
+    // default: measured on an idle two-core machine, the second thread cost
+    // more CPU than it saved time, in UTF-8 and GB18030 alike.
     int readAhead = 0;
     static constexpr int ReadAheadByEncoding = -1;
     static constexpr int DefaultReadAhead = 2;

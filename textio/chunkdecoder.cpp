@@ -28,7 +28,7 @@ qsizetype appendDecoded(QStringDecoder &decoder, const char *bytes, qsizetype n,
     return text->size() - old;
 }
 
-// What decodeIcu() appends without byte mapping.
+// What a converter decodes of the bytes, appended, without byte offsets.
 void appendIcuText(UConverter *converter, const char *bytes, qsizetype n, QString *text)
 {
     const qsizetype old = text->size();
@@ -103,10 +103,8 @@ void ChunkDecoder::setParallel(QThreadPool *pool, qsizetype minBytes)
 
 bool ChunkDecoder::needsMoreData() const
 {
-    if (m_icu) {
-        UErrorCode error = U_ZERO_ERROR;
-        return ucnv_toUCountPending(m_icu.get(), &error) > 0;
-    }
+    if (m_icu)
+        return pendingBytes(m_icu.get()) > 0;
     return m_stateful && m_stateful->needsMoreData();
 }
 
@@ -270,49 +268,46 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
 qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
 {
     UConverter *converter = m_icu.get();
-    UErrorCode status = U_ZERO_ERROR;
-    // Bytes of a character begun in an earlier piece, which ICU still holds.
-    qsizetype heldFrom = -qsizetype(ucnv_toUCountPending(converter, &status));
-    const bool map = m_mapBytes && !m_shiftState;
     const qsizetype old = text->size();
+    if (!m_mapBytes || m_shiftState) {
+        appendIcuText(converter, bytes, n, text);
+        m_pieceNext = n - pendingBytes(converter);
+        return text->size() - old;
+    }
+    // Bytes of a character begun in an earlier piece, which ICU still holds.
+    qsizetype heldFrom = -pendingBytes(converter);
     qsizetype capacity = n + 16;
     qsizetype done = 0;
     const char *source = bytes;
     const char *const end = bytes + n;
     for (;;) {
         text->resize(old + capacity);
-        if (map)
-            m_offsets.resize(capacity);
+        m_offsets.resize(capacity);
         UChar *const base = reinterpret_cast<UChar *>(text->data() + old);
         UChar *target = base + done;
         const char *const callStart = source;
         UErrorCode error = U_ZERO_ERROR;
-        ucnv_toUnicode(converter, &target, base + capacity, &source, end, map ? m_offsets.data() + done : nullptr,
-                       false, &error);
+        ucnv_toUnicode(converter, &target, base + capacity, &source, end, m_offsets.data() + done, false, &error);
         const qsizetype now = target - base;
-        if (map) {
-            // ICU counts from the start of each call, and gives -1 for what
-            // began before it.
-            const qint32 callOffset = qint32(callStart - bytes);
-            for (qsizetype k = done; k < now; ++k)
-                m_offsets[k] = m_offsets[k] < 0 ? qint32(heldFrom) : m_offsets[k] + callOffset;
-            // Held bytes start the first character that comes out, also when
-            // ICU tells the offset of the byte that showed them invalid.
-            if (now > done && heldFrom < callOffset)
-                m_offsets[done] = qMin(m_offsets[done], qint32(heldFrom));
-        }
+        // ICU counts from the start of each call, and gives -1 for what
+        // began before it.
+        const qint32 callOffset = qint32(callStart - bytes);
+        for (qsizetype k = done; k < now; ++k)
+            m_offsets[k] = m_offsets[k] < 0 ? qint32(heldFrom) : m_offsets[k] + callOffset;
+        // Held bytes start the first character that comes out, also when
+        // ICU tells the offset of the byte that showed them invalid.
+        if (now > done && heldFrom < callOffset)
+            m_offsets[done] = qMin(m_offsets[done], qint32(heldFrom));
         done = now;
         if (error != U_BUFFER_OVERFLOW_ERROR)
             break;
-        status = U_ZERO_ERROR;
-        heldFrom = (source - bytes) - qsizetype(ucnv_toUCountPending(converter, &status));
+        heldFrom = (source - bytes) - pendingBytes(converter);
         capacity *= 2;
     }
     text->resize(old + done);
-    status = U_ZERO_ERROR;
-    const qsizetype pending = qsizetype(ucnv_toUCountPending(converter, &status));
+    const qsizetype pending = pendingBytes(converter);
     m_pieceNext = n - pending;
-    if (map && pending > 0 && !m_inputEnded) {
+    if (pending > 0 && !m_inputEnded) {
         // ICU gives -1 for every unit that comes of bytes it held from an
         // earlier call, so after an invalid sequence the units it replays could
         // not be told apart. Those bytes start the next piece instead, and every
@@ -321,10 +316,8 @@ qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)
         m_cut -= pending;
         m_piece = QByteArrayView(bytes, m_pieceNext);
     }
-    if (map) {
-        m_offsets.resize(done);
-        m_pieceMapped = true;
-    }
+    m_offsets.resize(done);
+    m_pieceMapped = true;
     return done;
 }
 

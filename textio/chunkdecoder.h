@@ -61,6 +61,13 @@ public:
     QByteArray takeBuffer(QByteArray spare);
     // The last piece was well-formed UTF-8: its bytes are the UTF-8 form of its text.
     bool pieceIsUtf8() const { return m_pieceIsUtf8; }
+    // The U+FFFD in the last piece's text (given) that replace bytes: none in
+    // well-formed UTF-8, where a U+FFFD is the input's own (and counting would
+    // cost the fast path a pass over its text).
+    qsizetype replacedIn(QStringView pieceText) const
+    {
+        return m_pieceIsUtf8 ? 0 : pieceText.count(QChar::ReplacementCharacter);
+    }
     // A stateful codec still holds the start of a character at the input's end.
     bool needsMoreData() const;
 

@@ -240,6 +240,27 @@ bool isWellFormedUtf8(QByteArrayView bytes)
     return isWellFormedUtf8Scalar(bytes);
 }
 
+#ifdef TEXTIO_SSE2
+namespace {
+// For each byte of a block of well-formed UTF-8, minus the code units the
+// character it starts decodes to: -1 for ASCII and lead bytes (as signed
+// bytes -64 and up), -2 for four-byte leads (-16 to -1), 0 for the rest.
+inline __m128i minusUnitsIn(__m128i v)
+{
+    const __m128i lead = _mm_cmpgt_epi8(v, _mm_set1_epi8(-65));
+    const __m128i fourByte = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), _mm_cmplt_epi8(v, _mm_setzero_si128()));
+    return _mm_add_epi8(lead, fourByte);
+}
+
+// The sum of a block's bytes, each 0 to 255.
+inline int sumOfBytes(__m128i counts)
+{
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+}
+}
+#endif
+
 qsizetype utf16UnitsOfUtf8(QByteArrayView wellFormed)
 {
     const auto *bytes = reinterpret_cast<const signed char *>(wellFormed.data());
@@ -247,23 +268,14 @@ qsizetype utf16UnitsOfUtf8(QByteArrayView wellFormed)
     qsizetype units = 0;
     qsizetype i = 0;
 #ifdef TEXTIO_SSE2
-    // As signed bytes, ASCII and lead bytes are -64 and up, four-byte leads
-    // -16 to -1. Each byte's column counts at most 2 a block, so 127 blocks fit
-    // in its byte before the columns are summed.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i leadAbove = _mm_set1_epi8(-65);
-    const __m128i fourByteAbove = _mm_set1_epi8(-17);
+    // Each byte's column counts at most 2 a block, so 127 blocks fit in its
+    // byte before the columns are summed.
     while (i + 16 <= n) {
-        __m128i counts = zero;
+        __m128i counts = _mm_setzero_si128();
         const qsizetype blocks = qMin<qsizetype>((n - i) / 16, 127);
-        for (qsizetype b = 0; b < blocks; ++b, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-            const __m128i lead = _mm_cmpgt_epi8(v, leadAbove);
-            const __m128i fourByte = _mm_and_si128(_mm_cmpgt_epi8(v, fourByteAbove), _mm_cmplt_epi8(v, zero));
-            counts = _mm_sub_epi8(counts, _mm_add_epi8(lead, fourByte));
-        }
-        const __m128i sums = _mm_sad_epu8(counts, zero);
-        units += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        for (qsizetype b = 0; b < blocks; ++b, i += 16)
+            counts = _mm_sub_epi8(counts, minusUnitsIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i))));
+        units += sumOfBytes(counts);
     }
 #endif
     for (; i < n; ++i) {
@@ -280,15 +292,9 @@ qsizetype utf8SkipUnits(QByteArrayView wellFormed, qint64 *units)
     const auto *bytes = reinterpret_cast<const signed char *>(wellFormed.data());
     const qsizetype n = wellFormed.size();
     qint64 left = *units;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i leadAbove = _mm_set1_epi8(-65);
-    const __m128i fourByteAbove = _mm_set1_epi8(-17);
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-        const __m128i lead = _mm_cmpgt_epi8(v, leadAbove);
-        const __m128i fourByte = _mm_and_si128(_mm_cmpgt_epi8(v, fourByteAbove), _mm_cmplt_epi8(v, zero));
-        const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, _mm_add_epi8(lead, fourByte)), zero);
-        const int block = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        const int block = sumOfBytes(_mm_sub_epi8(_mm_setzero_si128(), minusUnitsIn(v)));
         if (block > left)
             break;
         left -= block;
