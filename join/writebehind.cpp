@@ -1,8 +1,9 @@
 #include "join/writebehind.h"
 
+#include "tasks/helperthread.h"
+
 #include <QIODevice>
 
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -16,24 +17,12 @@ WriteBehind::WriteBehind(QIODevice *device) : m_device(device)
 
 WriteBehind::~WriteBehind()
 {
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
+    helperthread::quit(&m_thread, &m_mutex, &m_changed, &m_quit);
 }
 
 bool WriteBehind::start()
 {
-    try {
-        m_thread = std::thread([this] { run(); });
-    } catch (const std::system_error &) {
-        return false;
-    }
-    return true;
+    return helperthread::start(&m_thread, [this] { run(); });
 }
 
 bool WriteBehind::write(QByteArray holder, QByteArrayView bytes)

@@ -1,11 +1,11 @@
 #include "split/piecereader.h"
 
+#include "tasks/helperthread.h"
 #include "textio/chunkdecoder.h"
 
 #include <QIODevice>
 #include <QStringView>
 
-#include <system_error>
 #include <utility>
 
 std::atomic<int> PieceReader::s_running{0};
@@ -17,26 +17,16 @@ PieceReader::PieceReader(ChunkDecoder *decoder, QIODevice *input, int depth, boo
 
 bool PieceReader::start()
 {
-    try {
-        m_thread = std::thread([this] { run(); });
-    } catch (const std::system_error &) {
+    if (!helperthread::start(&m_thread, [this] { run(); }))
         return false;
-    }
     ++s_running;
     return true;
 }
 
 PieceReader::~PieceReader()
 {
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-    --s_running;
+    if (helperthread::quit(&m_thread, &m_mutex, &m_changed, &m_quit))
+        --s_running;
 }
 
 PieceReader::Piece PieceReader::take()
