@@ -1,0 +1,74 @@
+#pragma once
+
+#include "splitrun.h"
+
+#include "settings/xcfgtextsplit.h"
+#include "split/splitoptions.h"
+#include "split/textsplitengine.h"
+#include "textio/chunkdecoder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+
+class TextSplitTask;
+
+Q_DECLARE_METATYPE(XCfgTextSplit)
+
+// Settings and texts that the split tests share.
+
+QList<QByteArray> utf8Parts(const QStringList &parts);
+
+// Settings of one way with its parameter; other fields default.
+XCfgTextSplit way1(int parts, bool extend);
+XCfgTextSplit way2(const QString &size, bool extend);
+XCfgTextSplit way3(int lines, bool ignoreEmpty);
+XCfgTextSplit way4(const QString &separator, int place);
+XCfgTextSplit way5(const QString &pattern, int place);
+XCfgTextSplit withHeadTail(XCfgTextSplit s, const QString &head, const QString &tail);
+
+// The text with a UTF-16LE mark.
+QByteArray utf16le(const QString &text);
+
+// A UTF-8 lead-in that leaves the detector no doubt about the encoding.
+extern const QString kChineseLead;
+
+// The engine's real read size.
+constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
+
+// How the differential tests have the input read: decoded on the job's thread
+// (rows named as ever), one piece decoded ahead on a thread of its own, and
+// many. The parts must be the same bytes on every path.
+struct ReadPath
+{
+    const char *name;
+    int readAhead;
+};
+
+// The read paths among `among` (pieces read ahead) that this run covers: all of
+// them, or only the one that TEXTSPLIT_READ_AHEAD names, so that CTest can run
+// each path as an entry of its own.
+QList<ReadPath> readPaths(std::initializer_list<int> among = { 0, 1, 8 });
+
+// Sample prose in scripts whose legacy encodings the byte-exact tests cover.
+extern const QString kJapaneseSample;
+extern const QString kHantSample;
+extern const QString kCzechSample;
+extern const QString kVietnameseSample;
+
+// The part files of one split, run with the given window size.
+QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code, int readAhead);
+
+// Runs the job with the given read size (0: the engine's own) and options; the
+// parts (none for a preview) and the job's outcome.
+SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
+                    const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {},
+                    const SplitOptions &options = SplitOptions(),
+                    int readAhead = TextSplitEngine::ReadAheadByEncoding);
+
+QList<qsizetype> sizesOf(const QList<QByteArray> &parts);

@@ -1,0 +1,487 @@
+// The streaming split against the whole-text oracle, on every read path.
+#include "splitfixtures.h"
+#include "splitrun.h"
+#include "childprocess.h"
+#include "everydayprose.h"
+#include "oddfiles.h"
+#include "randombytes.h"
+#include "wholetextsplit.h"
+
+#include "settings/splitchoices.h"
+#include "split/splitoptions.h"
+#include "split/splitpaths.h"
+#include "split/splittexts.h"
+#include "split/decodedwindow.h"
+#include "split/piecereader.h"
+#include "split/splitways.h"
+#include "split/textsplitengine.h"
+#include "split/textsplittask.h"
+#include "tasks/filesizesignal.h"
+#include "textio/chunkdecoder.h"
+#include "textio/textcharset.h"
+#include "textio/codeclookup.h"
+#include "textio/textdecode.h"
+#include "textio/unicodeform.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+class TestSplitDiff : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void randomInvariants();
+    void streamMatchesWhole_data();
+    void streamMatchesWhole();
+    void windowEdges_data();
+    void windowEdges();
+    void longMatchReadOnce_data();
+    void longMatchReadOnce();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_input;
+    QString m_out;
+};
+
+void TestSplitDiff::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_input = m_dir->filePath(QStringLiteral("in.txt"));
+    m_out = m_dir->filePath(QStringLiteral("out"));
+}
+
+
+// Random texts and settings of ways 1 to 4: the bodies put together give the text
+// back, and every part obeys its way's measure.
+void TestSplitDiff::randomInvariants()
+{
+    QRandomGenerator random(20240611);
+    const QStringList pieces { "a", "bc", "中", "文字", "\n", "\r\n", "\r", "\n\n\n", "\r\n\r\n", "|", "ab", "😀" };
+    const QStringList separators { "|", "\n", "ab", "中" };
+    QTextCodec *utf16 = QTextCodec::codecForName("UTF-16LE");
+
+    for (int round = 0; round < 150; ++round) {
+        const int way = 1 + int(random.bounded(4));
+        const bool asUtf16 = random.bounded(2) == 0;
+        QString text = asUtf16 ? QString() : kChineseLead;
+        const int count = 1 + int(random.bounded(40));
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(int(random.bounded(pieces.size())));
+
+        XCfgTextSplit settings;
+        settings.SplitWay = way;
+        settings.PartNum = 1 + int(random.bounded(8));
+        settings.PartSize = QString::number(1 + random.bounded(20));
+        settings.PartLine = 1 + int(random.bounded(5));
+        settings.PartExpandLineEnd = random.bounded(2) == 0;
+        settings.IgnoreEmptyLine = random.bounded(2) == 0;
+        settings.SeparateString = separators.at(int(random.bounded(separators.size())));
+        settings.SeparateStringPlace = int(random.bounded(2));
+        settings.PartHeadAddText = random.bounded(2) == 0;
+        settings.PartHeadText = QStringLiteral("头\n");
+        settings.PartTailAddText = random.bounded(2) == 0;
+        settings.PartTailText = QStringLiteral("\n尾");
+        settings.File = m_input;
+        settings.Path = m_out + QString::number(round);
+
+        const QByteArray input = asUtf16 ? utf16le(text) : text.toUtf8();
+        QVERIFY(writeFile(m_input, input));
+        const SplitRun run = runSplit(settings);
+        const QString what = QStringLiteral("round %1 way %2 utf16 %3").arg(round).arg(way).arg(asUtf16);
+        QVERIFY2(run.code == 0, qPrintable(what + run.message));
+
+        const QByteArray head = settings.PartHeadAddText ? (asUtf16 ? utf16->fromUnicode(settings.PartHeadText) : settings.PartHeadText.toUtf8()) : QByteArray();
+        const QByteArray tail = settings.PartTailAddText ? (asUtf16 ? utf16->fromUnicode(settings.PartTailText) : settings.PartTailText.toUtf8()) : QByteArray();
+        QByteArray joined;
+        QString joinedText;
+        for (int i = 0; i < run.parts.size(); ++i) {
+            const QByteArray &part = run.parts.at(i);
+            QVERIFY2(part.startsWith(head) && part.endsWith(tail) && part.size() >= head.size() + tail.size(), qPrintable(what));
+            const QByteArray bodyBytes = part.mid(head.size(), part.size() - head.size() - tail.size());
+            joined += bodyBytes;
+            const QString body = asUtf16 ? utf16->toUnicode(bodyBytes) : QString::fromUtf8(bodyBytes);
+            joinedText += body;
+            const bool last = i == run.parts.size() - 1;
+            if (way <= SplitByPartLine)
+                QVERIFY2(!body.isEmpty(), qPrintable(what));
+            // No part holds half a character.
+            QVERIFY2(!body.startsWith(QChar(0xDE00)) && !body.endsWith(QChar(0xD83D)), qPrintable(what));
+            // One more when the cut fell inside a pair.
+            if (way == SplitByPartSize && !settings.PartExpandLineEnd && !last)
+                QVERIFY2(body.size() == settings.PartSize.toInt()
+                             || (body.size() == settings.PartSize.toInt() + 1 && body.endsWith(QStringLiteral("😀"))),
+                         qPrintable(what));
+            if (way == SplitByPartLine && !settings.IgnoreEmptyLine && !last) {
+                int lines = 0;
+                for (qsizetype at = findLineEnd(body, 0); at >= 0; at = findLineEnd(body, at + 1))
+                    ++lines;
+                QVERIFY2(lines == settings.PartLine && findLineEnd(body, 0) >= 0, qPrintable(what));
+                QVERIFY2(body.endsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\r')), qPrintable(what));
+            }
+        }
+        if (way == SplitByPartNum)
+            QVERIFY2(run.parts.size() <= settings.PartNum, qPrintable(what));
+        QVERIFY2(joined == (asUtf16 ? input.mid(2) : input), qPrintable(what));
+        QVERIFY2(joinedText == text, qPrintable(what));
+    }
+}
+
+// The streaming engine against the whole-text oracle: random texts in several
+// encodings, all five ways with random settings, a window of a few bytes so
+// that every cut, terminator, separator and match meets its edge. Part files
+// byte for byte, records and outcome alike.
+void TestSplitDiff::streamMatchesWhole_data()
+{
+    QTest::addColumn<int>("readAhead");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<bool>("lead");    // a Chinese first line, so that detection is sure
+    QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
+    QTest::addColumn<int>("way");      // 0: any
+    QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
+    for (const ReadPath &path : readPaths()) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s%s", name, path.name) << path.readAhead;
+        };
+        row("ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
+        row("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
+        row("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false;
+        row("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false;
+        row("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
+        row("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false;
+        row("GB18030") << QByteArray("GB18030") << true << false << 0 << false;
+        row("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false;
+        row("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false;
+        row("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false;
+        row("Big5") << QByteArray("Big5") << true << true << 0 << false;
+        row("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false;
+        row("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false;
+        row("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false;
+        row("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false;
+        row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
+        row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
+        row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
+        row("long texts") << QByteArray("UTF-8") << true << false << 0 << true;
+        row("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true;
+    }
+}
+
+void TestSplitDiff::streamMatchesWhole()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, lead);
+    QFETCH(bool, invalid);
+    QFETCH(int, way);
+    QFETCH(bool, big);
+    QFETCH(int, readAhead);
+    const bool utf16 = encoding.startsWith("UTF-16");
+    const bool ascii = !lead && encoding == "UTF-8";
+    QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
+
+    QStringList pieces { "a", "b", "ab", "x", "|", "\n", "\r\n", "\r", "\n\n\n", "\r\n\r\n", "\n\r", "1", "23" };
+    if (!ascii)
+        pieces << "中" << "文字" << "第" << "章" << "第1章" << "第23章" << "😀" << "𠀀" << "é" << "\uFEFF";
+    if (utf16)
+        pieces << QString(QChar(0xD83D)) << QString(QChar(0xDE00));
+    QStringList separators { "|", "\n", "ab", "\r\n\r\n", "aba", "x" };
+    QStringList patterns { "\\r?\\n", "ab|a", "a.*?b", "x*", "$", "^a", "b$", "(?<=a)b", "(?<![a|])\\n",
+                           "\\b", "a\\z", "[ab]+", "a.*b", "\\|", "(?<=b\\n\\n|x\\r\\n).", "(?<=...)[x|]", "(?<=a(?<=\\n.)..).",
+                           "(?=ab)", "(?=x)|\\n", "\\Ga", "\\Gb|x", "(?<=\\G.)b", "(a|b|\\n|\\r|1|23)+x", "(?:.|\\n)*?\\|" };
+    if (!ascii) {
+        separators << "中" << "文字文" << "😀";
+        patterns << "第[0-9]+章" << "(?<=章)." << "[😀中]" << "\\d+" << "(?<=😀(?<!文)..)\\n" << "字\\B";
+    }
+    const QStringList heads { "头\n", "H", "😀", QString(QChar(0xD83D)), QString(QChar(0xDE00)) + "t" };
+    const QString leadLine = encoding == "Shift_JIS" || encoding == "EUC-JP" ? kJapaneseSample
+        : encoding == "Big5"                                                ? kHantSample
+                                                                            : kChineseLead;
+    // Bytes that decoding and encoding again would change, and characters
+    // beyond the Basic Multilingual Plane.
+    QList<QByteArray> hostile { "\x80", "\xFF" };
+    if (encoding == "EUC-JP")
+        hostile << "\x8F\xB0\xA9" << "\x8F\xA2\xC3";
+    else if (encoding == "Shift_JIS")
+        hostile << "\xED\x95" << "\x81";
+    else if (encoding == "Big5")
+        hostile << "\xA2\xCC" << "\xA2\xCE";
+    else if (encoding == "GB18030")
+        hostile << "\x95\x32\x82\x36" << "\x81\x30";
+
+    QTextCodec *codec = QTextCodec::codecForName(encoding == "UTF-8 mark" ? "UTF-8" : encoding.constData());
+    QVERIFY(codec);
+    if (big) {
+        // Few markers in a long filler, many of them a character or a few from
+        // where a window ends; matches from one marker to the next span windows.
+        pieces = QStringList { "a", "b", "ab", "1", "23", " " };
+        separators = QStringList { "x", "|", "x|" };
+        patterns = QStringList { "x", "(?=x)", "(?=x\\|)", "\\Gx|\\|", "\\G[ab1]", "(?<=x)", "x[^|]*\\|",
+                                 "x(?:a|b|1|23| )*?\\|", "\\n", "$", "(?<=\\|).", "\\b(?=x)" };
+    }
+    LogCapture quiet;
+    int partsSeen = 0;
+    for (int round = 0; round < (big ? 5 : 60); ++round) {
+        XCfgTextSplit settings;
+        settings.SplitWay = way > 0 ? way : 1 + int(random.bounded(5));
+        // Where PCRE2 goes on after a lone surrogate depends on where its search
+        // began, so expressions meet only well-formed text here.
+        const qsizetype usable = settings.SplitWay == SplitBySeparateRegex && utf16 ? pieces.size() - 2 : pieces.size();
+        QString text = lead ? leadLine : QString();
+        // Every fourth text long enough for parts of hundreds of characters.
+        const int count = 1 + int(random.bounded(round % 4 == 3 ? 400 : 30));
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(random.bounded(int(usable)));
+        if (big) {
+            // ASCII past the lead line, so that characters count bytes there.
+            const qsizetype leadBytes = leadLine.toUtf8().size();
+            while (text.size() < 2 * kWindow + 300000)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            const QStringList markers { "x", "|", "x|", "\n", "\r\n", "xx" };
+            for (int i = 0; i < 12; ++i) {
+                const qsizetype edge = (1 + random.bounded(2)) * kWindow - leadBytes + leadLine.size();
+                const qsizetype at = i < 8 ? edge - random.bounded(6) : leadLine.size() + random.bounded(int(2 * kWindow));
+                text.replace(at, 2, pick(random, markers));
+            }
+        }
+        QByteArray input = codec->fromUnicode(text);
+        if (utf16 && (input.startsWith("\xFF\xFE") || input.startsWith("\xFE\xFF")))
+            input.remove(0, 2); // the codec's own mark, if it wrote one
+        if (encoding == "UTF-16LE")
+            input.prepend("\xFF\xFE");
+        else if (encoding == "UTF-16BE")
+            input.prepend("\xFE\xFF");
+        else if (encoding == "UTF-8 mark")
+            input.prepend("\xEF\xBB\xBF");
+        if (invalid) {
+            const qsizetype leadBytes = qMin(codec->fromUnicode(leadLine).size(), input.size());
+            for (int i = 0; i < 3; ++i) {
+                const qsizetype at = leadBytes + random.bounded(int(input.size() - leadBytes + 1));
+                input.insert(at, unicodeFormOf(codec) == UnicodeForm::Utf8 || random.bounded(2) == 0 ? randomBytes(random, 1 + int(random.bounded(2)))
+                                                                                   : pick(random, hostile));
+            }
+        }
+
+        settings.PartNum = 1 + int(random.bounded(8));
+        settings.PartSize = QString::number(big ? 200000 + random.bounded(1500000) : 1 + random.bounded(20));
+        // Long texts in many-line parts too, which are counted a block at a time.
+        settings.PartLine = 1 + int(random.bounded(round % 4 == 3 || big ? 60 : 5));
+        settings.PartExpandLineEnd = random.bounded(2) == 0;
+        settings.IgnoreEmptyLine = random.bounded(2) == 0;
+        settings.SeparateString = pick(random, separators);
+        settings.SeparateRegex = pick(random, patterns);
+        settings.SeparateStringPlace = int(random.bounded(3));
+        settings.PartHeadAddText = random.bounded(3) == 0;
+        settings.PartHeadText = pick(random, heads);
+        settings.PartTailAddText = random.bounded(3) == 0;
+        settings.PartTailText = pick(random, heads);
+        settings.File = m_input;
+        settings.Path = m_out + QString::number(round);
+        QVERIFY(writeFile(m_input, input));
+
+        const WholeTextSplit expected = wholeTextSplit(input, settings);
+        // A long text in one real window, too: cuts far into a piece.
+        const qsizetype chunk = big || (round % 4 == 3 && random.bounded(2) == 0)
+            ? (random.bounded(3) == 0 ? 65536 : kWindow)
+            : random.bounded(4) == 0 ? 64 : 1 + random.bounded(8);
+
+        TextSplitTask task;
+        task.settings = settings;
+        task.setChunkBytes(chunk);
+        task.setReadAhead(readAhead);
+        QList<FileTaskSign> signs;
+        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
+            if (info.kind != FileTaskSign::TaskProgress)
+                signs << info;
+        });
+        task.run();
+
+        const QString what = QStringLiteral("round %1 way %2 chunk %3 input %4 settings %5 %6 %7 %8")
+                                 .arg(round).arg(settings.SplitWay).arg(chunk)
+                                 .arg(QString::fromLatin1(input.toHex(' ')), settings.SeparateString,
+                                      settings.SeparateRegex)
+                                 .arg(settings.SeparateStringPlace).arg(settings.PartSize);
+        QList<QByteArray> parts;
+        QList<int> kinds;
+        for (const FileTaskSign &info : std::as_const(signs)) {
+            kinds << info.kind;
+            if (info.kind == FileTaskSign::ItemFinished) {
+                QCOMPARE(info.target, joinPath(settings.Path, partFileName(settings.File, parts.size() + 1)));
+                const bool last = parts.size() == expected.parts.size() - 1;
+                QVERIFY2(info.code == (last ? expected.code : 0), qPrintable(what));
+                parts << readFile(info.target);
+            }
+        }
+        QList<int> expectedKinds { FileTaskSign::TaskStarted };
+        for (qsizetype i = 0; i < expected.parts.size(); ++i)
+            expectedKinds << FileTaskSign::ItemStarted << FileTaskSign::ItemFinished;
+        expectedKinds << FileTaskSign::TaskFinished;
+        auto hex = [](const QList<QByteArray> &list) {
+            QStringList all;
+            for (const QByteArray &part : list)
+                all << QString::fromLatin1(part.toHex(' '));
+            return all.join(QStringLiteral(" / "));
+        };
+        QVERIFY2(kinds == expectedKinds, qPrintable(what + QStringLiteral(" parts %1 expected %2").arg(hex(parts), hex(expected.parts))));
+        QVERIFY2(signs.last().code == expected.code && signs.last().message == expected.message, qPrintable(what));
+        for (qsizetype i = 0; i < qMin(parts.size(), expected.parts.size()); ++i)
+            QVERIFY2(parts.at(i) == expected.parts.at(i),
+                     qPrintable(what + QStringLiteral(" part %1: %2 expected %3").arg(i + 1)
+                                           .arg(QString::fromLatin1(parts.at(i).toHex(' ')),
+                                                QString::fromLatin1(expected.parts.at(i).toHex(' ')))));
+        partsSeen += int(parts.size());
+
+        // Every fourth round, the same split with a repeated header, against the oracle's.
+        if (round % 4 == 1) {
+            SplitOptions options;
+            options.repeatHeaderLines = 1 + (round / 4) % 3;
+            settings.Path = m_out + QStringLiteral("h") + QString::number(round);
+            const WholeTextSplit expectedWithHeader = wholeTextSplit(input, settings, options);
+            TextSplitTask headerTask;
+            headerTask.settings = settings;
+            headerTask.options = options;
+            headerTask.setChunkBytes(chunk);
+            headerTask.setReadAhead(readAhead);
+            QList<QByteArray> headerParts;
+            int headerCode = 0;
+            QObject::connect(&headerTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
+                if (info.kind == FileTaskSign::ItemFinished)
+                    headerParts << readFile(info.target);
+                if (info.kind == FileTaskSign::TaskFinished)
+                    headerCode = info.code;
+            });
+            headerTask.run();
+            const QString withHeader = what + QStringLiteral(" header lines %1").arg(options.repeatHeaderLines);
+            QVERIFY2(headerCode == expectedWithHeader.code, qPrintable(withHeader));
+            QVERIFY2(headerParts == expectedWithHeader.parts,
+                     qPrintable(withHeader + QStringLiteral(" parts %1 expected %2")
+                                                 .arg(hex(headerParts), hex(expectedWithHeader.parts))));
+            settings.Path = m_out + QString::number(round);
+        }
+
+        // Every third round, the preview of the same split measures the same parts.
+        if (round % 3 == 0) {
+            TextSplitTask previewTask;
+            previewTask.settings = settings;
+            previewTask.options.measureOnly = true;
+            previewTask.setChunkBytes(chunk);
+            previewTask.setReadAhead(readAhead);
+            QList<FileTaskSign> rows;
+            QObject::connect(&previewTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
+                if (info.kind == FileTaskSign::ItemFinished || info.kind == FileTaskSign::TaskFinished)
+                    rows << info;
+            });
+            previewTask.run();
+            QVERIFY2(rows.size() == expected.parts.size() + 1, qPrintable(what));
+            QVERIFY2(rows.last().code == expected.code && rows.last().message == expected.message, qPrintable(what));
+            for (qsizetype i = 0; i < expected.parts.size(); ++i) {
+                QVERIFY2(rows.at(i).target == signs.at(2 * i + 2).target, qPrintable(what));
+                QVERIFY2(rows.at(i).figures.bytes == expected.parts.at(i).size(),
+                         qPrintable(what + QStringLiteral(" preview of part %1").arg(i + 1)));
+            }
+        }
+    }
+    // Not a run of refusals: most rounds wrote several parts.
+    QVERIFY(partsSeen > (big ? 8 : 120));
+}
+
+// Cases that put a match or a cut exactly where a read window ends, at the real
+// window and at a tiny one: the part sizes as stated and as the oracle cuts.
+void TestSplitDiff::windowEdges_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<QList<qsizetype>>("sizes");
+    QTest::addColumn<int>("readAhead");
+
+    for (const ReadPath &path : readPaths())
+    for (const qsizetype w : { kWindow, qsizetype(16) }) {
+        const QByteArray at = (w == kWindow ? " real" : " tiny") + QByteArray(path.name);
+        // An empty match right where the window ends is a cut, not the part's start.
+        QTest::newRow("lookahead at the edge" + at)
+            << way5("(?=QR)", 0) << QByteArray(w - 1, 'x') + "QR" + QByteArray(100, 'x') + "QRxx" << w
+            << QList<qsizetype> { w - 1, 102, 4 } << path.readAhead;
+        // A Chinese first line for the detector, then the chapter's start near
+        // the edge of the first window past it.
+        const QByteArray lead = kChineseLead.toUtf8();
+        const qsizetype edge = (lead.size() / w + 1) * w;
+        const QByteArray chapter = QStringLiteral("第1章").toUtf8();
+        for (const int back : { 6, 4, 1 })
+            QTest::newRow("chapter " + QByteArray::number(back) + " before the edge" + at)
+                << way5("(?=第[0-9]+章)", 1) << lead + QByteArray(edge - back - lead.size(), 'x') + chapter + "text"
+                << w << QList<qsizetype> { edge - back, chapter.size() + 4 } << path.readAhead;
+        // "\G" holds where the search began, not where a window begins.
+        QTest::newRow("\\G at a window start" + at) << way5("\\Gb", 1) << QByteArray(w, 'a') + "baaa" << w
+                                                    << QList<qsizetype> { w + 4 } << path.readAhead;
+        QTest::newRow("\\G at the part start" + at) << way5("\\Gb|c", 1) << QByteArray(w, 'a') + "cbaaa" << w
+                                                    << QList<qsizetype> { w, 1, 4 } << path.readAhead;
+        // Matches far longer than the compiled code's stack of old, over many windows.
+        QByteArray letters = "x";
+        for (int i = 0; i < 30000; ++i)
+            letters += "abcdefghij";
+        QTest::newRow("long alternation match" + at) << way5("(a|b|c|d|e|f|g|h|i|j)+END", 1) << letters + "END tail"
+                                                     << w << QList<qsizetype> { 1, 300008 } << path.readAhead;
+        QTest::newRow("long lazy match" + at) << way5("(.|\\n)*?END", 0) << QByteArray("ab\n").repeated(100000) + "END!"
+                                              << w << QList<qsizetype> { 300003, 1 } << path.readAhead;
+    }
+}
+
+void TestSplitDiff::windowEdges()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, input);
+    QFETCH(qsizetype, chunk);
+    QFETCH(QList<qsizetype>, sizes);
+    QFETCH(int, readAhead);
+
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runChunked(settings, chunk, {}, SplitOptions(), readAhead);
+    QCOMPARE(run.message, QString());
+    QCOMPARE(run.code, 0);
+    QCOMPARE(sizesOf(run.parts), sizes);
+    const WholeTextSplit expected = wholeTextSplit(input, settings);
+    QCOMPARE(expected.code, 0);
+    QVERIFY(run.parts == expected.parts);
+}
+
+// A match that spans many windows is searched a few times over in all, not once
+// more for every piece read.
+void TestSplitDiff::longMatchReadOnce_data()
+{
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<int>("length");
+    QTest::newRow("real window") << kWindow << int(6 * kWindow);
+    QTest::newRow("tiny window") << qsizetype(64) << 200000;
+}
+
+void TestSplitDiff::longMatchReadOnce()
+{
+    QFETCH(qsizetype, chunk);
+    QFETCH(int, length);
+    const QByteArray input = "head X" + QByteArray(length, 'q') + "Y tail";
+    QVERIFY(writeFile(m_input, input));
+    TextSplitEngine engine;
+    engine.settings = way5("X.*Y", 0);
+    engine.settings.File = m_input;
+    engine.settings.Path = m_out;
+    engine.chunkBytes = chunk;
+    LogCapture quiet;
+    QCOMPARE(engine.prepare(), 0);
+    QCOMPARE(engine.splitBySeparateRegex(), 0);
+    engine.finish();
+    QCOMPARE(readFile(m_out + QStringLiteral("/in.02.txt")), QByteArray(" tail"));
+    QVERIFY2(engine.searchedCodeUnits() < 3 * qint64(input.size()), qPrintable(QString::number(engine.searchedCodeUnits())));
+}
+
+
+QTEST_GUILESS_MAIN(TestSplitDiff)
+#include "tst_splitdiff.moc"

@@ -1,0 +1,948 @@
+// The split job: its ways, records, log, names, failures and stops.
+#include "splitfixtures.h"
+#include "splitrun.h"
+#include "childprocess.h"
+#include "everydayprose.h"
+#include "oddfiles.h"
+#include "randombytes.h"
+#include "wholetextsplit.h"
+
+#include "settings/splitchoices.h"
+#include "split/splitoptions.h"
+#include "split/splitpaths.h"
+#include "split/splittexts.h"
+#include "split/decodedwindow.h"
+#include "split/piecereader.h"
+#include "split/splitways.h"
+#include "split/textsplitengine.h"
+#include "split/textsplittask.h"
+#include "tasks/filesizesignal.h"
+#include "textio/chunkdecoder.h"
+#include "textio/textcharset.h"
+#include "textio/codeclookup.h"
+#include "textio/textdecode.h"
+#include "textio/unicodeform.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+class TestSplitJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void ways_data();
+    void ways();
+    void recordsAndLog();
+    void partNames();
+    void overwritesAndCreatesDir();
+    void failures_data();
+    void failures();
+    void partCreationFailsLater();
+    void writeFailure();
+    void stopBetweenParts();
+    void stopWithinAPass_data();
+    void stopWithinAPass();
+    void readerThreadEnds_data();
+    void readerThreadEnds();
+    void readerDroppedMidway();
+    void windowReadFails_data();
+    void windowReadFails();
+    void inputChanged_data();
+    void inputChanged();
+    void stopDuringSearch();
+    void previewMatchesSplit_data();
+    void previewMatchesSplit();
+    void repeatHeader_data();
+    void repeatHeader();
+    void titles_data();
+    void titles();
+    void namesFromMatch_data();
+    void namesFromMatch();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_input;
+    QString m_out;
+};
+
+void TestSplitJob::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_input = m_dir->filePath(QStringLiteral("in.txt"));
+    m_out = m_dir->filePath(QStringLiteral("out"));
+}
+
+
+void TestSplitJob::ways_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("parts");
+
+    auto row = [](const char *name, const XCfgTextSplit &s, const QString &text, const QStringList &parts) {
+        QTest::newRow(name) << s << text.toUtf8() << utf8Parts(parts);
+    };
+
+    // Ways 1 and 2.
+    row("10 in 4", way1(4, false), "abcdefghij", { "abc", "def", "ghi", "j" });
+    row("9 in 4", way1(4, false), "abcdefghi", { "abc", "def", "ghi" });
+    row("3 in 5", way1(5, false), "abc", { "a", "b", "c" });
+    row("count extends to line end", way1(2, true), "aaaa\nbbbb\ncccc\n", { "aaaa\nbbbb\n", "cccc\n" });
+    row("size extends to line end", way2("7", true), "aaaa\nbbbb\ncccc\n", { "aaaa\nbbbb\n", "cccc\n" });
+    row("cut after LF adds nothing", way2("5", true), "aaaa\nbbbb\n", { "aaaa\n", "bbbb\n" });
+    row("cut inside CRLF adds LF", way2("4", true), "aaa\r\nbbb", { "aaa\r\n", "bbb" });
+    row("cut after CR adds nothing", way2("3", true), "ab\rcd\ref", { "ab\r", "cd\r", "ef" });
+    row("cut one into a line takes the line", way2("4", true), "ab\ncdef\ngh", { "ab\ncdef\n", "gh" });
+    row("one into the last line takes the rest", way2("4", true), "ab\ncdefgh", { "ab\ncdefgh" });
+    row("count cut one into a line", way1(2, true), "ab\ncdef", { "ab\ncdef" });
+    row("size 2 GB", way2("2 GB", false), "abc\ndef", { "abc\ndef" });
+    row("size 5 KB", way2("5 KB", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
+    row("size 5 kb", way2("5 kb", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
+    row("size 5K", way2("5K", false), QString(6000, 'x'), { QString(5120, 'x'), QString(880, 'x') });
+    row("size 100 B", way2("100 B", false), QString(150, 'x'), { QString(100, 'x'), QString(50, 'x') });
+    row("size counts characters", way2("2", false), kChineseLead.left(4), { kChineseLead.left(2), kChineseLead.mid(2, 2) });
+    // A cut between the halves of a pair moves on by one: the part takes the character.
+    row("cut between surrogates", way2(QString::number(kChineseLead.size() + 1), false),
+        kChineseLead + QStringLiteral("😀b"), { kChineseLead + QStringLiteral("😀"), QStringLiteral("b") });
+
+    // Way 3.
+    row("2 lines", way3(2, false), "a\r\nb\nc\rd", { "a\r\nb\n", "c\rd" });
+    row("empty lines counted", way3(1, false), "a\n\n\nb\nc", { "a\n", "\n", "\n", "b\n", "c" });
+    row("empty lines ignored", way3(1, true), "a\n\n\nb\nc", { "a\n\n\n", "b\n", "c" });
+    row("leading empty lines", way3(1, true), "\n\nx\n", { "\n\n", "x\n" });
+
+    // Way 4.
+    row("a|b|c place 0", way4("|", 0), "a|b|c", { "a|", "b|", "c" });
+    row("a|b|c place 1", way4("|", 1), "a|b|c", { "a", "|b", "|c" });
+    row("a|b|c place 2", way4("|", 2), "a|b|c", { "a", "b", "c" });
+    row("|a place 0", way4("|", 0), "|a", { "|", "a" });
+    row("|a place 1", way4("|", 1), "|a", { "", "|a" });
+    row("|a place 2", way4("|", 2), "|a", { "", "a" });
+    row("a|b| place 0", way4("|", 0), "a|b|", { "a|", "b|" });
+    row("a|b| place 1", way4("|", 1), "a|b|", { "a", "|b", "|" });
+    row("a|b| place 2", way4("|", 2), "a|b|", { "a", "b", "" });
+    row("a||b place 0", way4("|", 0), "a||b", { "a|", "|", "b" });
+    row("a||b place 1", way4("|", 1), "a||b", { "a", "|", "|b" });
+    row("a||b place 2", way4("|", 2), "a||b", { "a", "", "b" });
+    row("case matters", way4("ABC", 0), "xabcx", { "xabcx" });
+    row("long separator", way4("<hr>", 1), "a<hr>b<hr>c", { "a", "<hr>b", "<hr>c" });
+    row("head and tail", withHeadTail(way4("|", 1), "BEGIN", "END"), "a|b",
+        { "BEGINaEND", "BEGIN|bEND" });
+    row("head and tail with line breaks", withHeadTail(way1(2, false), "头\n", "\n尾"), "abcd",
+        { "头\nab\n尾", "头\ncd\n尾" });
+
+    // Way 5.
+    const QString novel = QStringLiteral("前言第1章甲第2章乙");
+    row("chapters place 1", way5("第[0-9]+章", 1), novel, { "前言", "第1章甲", "第2章乙" });
+    row("chapters place 0", way5("第[0-9]+章", 0), novel, { "前言第1章", "甲第2章", "乙" });
+    row("chapters place 2", way5("第[0-9]+章", 2), novel, { "前言", "甲", "乙" });
+    row("lookahead place 0", way5("(?=第[0-9]+章)", 0), novel, { "前言", "第1章甲", "第2章乙" });
+    row("lookahead place 1", way5("(?=第[0-9]+章)", 1), novel, { "前言", "第1章甲", "第2章乙" });
+    row("empty matches everywhere", way5("x*", 0), "abc", { "a", "b", "c" });
+    row("full-width digits", way5("第\\d+章", 1), "甲第１２章乙", { "甲", "第１２章乙" });
+    row("caret only at start", way5("^x", 1), "x1\nx2", { "", "x1\nx2" });
+    row("dollar not before final LF", way5("x$", 1), "ax\nbx\n", { "ax\nbx\n" });
+    row("dollar only at end", way5("x$", 1), "ax\nbx", { "ax\nb", "x" });
+    row("dot takes line breaks", way5("a.b", 2), "1a\nb2", { "1", "2" });
+    row("greedy", way5("a.*b", 2), "xa1b2b3", { "x", "3" });
+    row("case sensitive", way5("ABC", 0), "xabcx", { "xabcx" });
+    row("lookbehind sees before the cut", way5("(?<=X)Y|X", 1), "0XY1", { "0", "X", "Y1" });
+    row("head with place 1", withHeadTail(way5("\\|", 1), "H", "T"), "a|b", { "HaT", "H|bT" });
+
+    // A lone surrogate in a UTF-16 input: never matched, written back as it was.
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b.c");
+    QTest::newRow("lone surrogate") << way5("[^a]", 1) << utf16le(lone)
+                                    << QList<QByteArray> { QTextCodec::codecForName("UTF-16LE")->fromUnicode(lone.left(2)),
+                                                           QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("b")),
+                                                           QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral(".")),
+                                                           QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("c")) };
+}
+
+void TestSplitJob::ways()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, parts);
+
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.message, QString());
+    QCOMPARE(run.parts, parts);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts.size());
+}
+
+// Records and log lines of a normal run, in order.
+void TestSplitJob::recordsAndLog()
+{
+    QVERIFY(writeFile(m_input, "a|b|c"));
+    XCfgTextSplit settings = way4("|", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings);
+
+    // The encoding is logged with the round that decided it.
+    QStringList expectedLog { QStringLiteral("源文件编码： ASCII（检测器，按 UTF-8 解码） \"%1\" ").arg(m_input),
+                              QStringLiteral("开始【按分割字符串】分割文件： \"%1\" ").arg(m_input) };
+    QList<int> expectedKinds { FileTaskSign::TaskStarted };
+    for (int n = 1; n <= 3; ++n) {
+        const QString part = m_out + QStringLiteral("/in.0%1.txt").arg(n);
+        expectedLog << QStringLiteral("开始块文件分割： \"%1\" ").arg(part)
+                    << QStringLiteral("完成块文件分割： \"%1\" ").arg(part);
+        expectedKinds << FileTaskSign::ItemStarted << FileTaskSign::ItemFinished;
+        QCOMPARE(run.signs.at(2 * n - 1).target, part);
+        QCOMPARE(run.signs.at(2 * n).target, part);
+        QCOMPARE(run.signs.at(2 * n).source, m_input);
+    }
+    expectedKinds << FileTaskSign::TaskFinished;
+    QList<int> kinds;
+    for (const FileTaskSign &info : run.signs) {
+        kinds << info.kind;
+        QCOMPARE(info.code, 0);
+    }
+    QCOMPARE(kinds, expectedKinds);
+    QCOMPARE(run.log, expectedLog);
+}
+
+void TestSplitJob::partNames()
+{
+    const QString dir = m_dir->filePath(QStringLiteral("vol.2"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString input = dir + QStringLiteral("/notes");
+    QVERIFY(writeFile(input, QByteArray(101, 'x')));
+    XCfgTextSplit settings = way1(101, false);
+    settings.File = input;
+    settings.Path = m_out + QStringLiteral("//");
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts.size(), 101);
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.01")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.99")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.100")));
+    QVERIFY(QFile::exists(m_out + QStringLiteral("/notes.101")));
+    // A second dotless input into the same folder keeps the first one's parts.
+    const QString other = dir + QStringLiteral("/LICENSE");
+    QVERIFY(writeFile(other, "y"));
+    settings.File = other;
+    QCOMPARE(runSplit(settings).parts, QList<QByteArray>{ "y" });
+    QCOMPARE(readFile(m_out + QStringLiteral("/notes.01")), QByteArray("x"));
+    QCOMPARE(readFile(m_out + QStringLiteral("/LICENSE.01")), QByteArray("y"));
+}
+
+// A missing output folder is made with its parents; a second run overwrites.
+void TestSplitJob::overwritesAndCreatesDir()
+{
+    const QString out = m_out + QStringLiteral("/a/b");
+    XCfgTextSplit settings = way4("|", 2);
+    settings.File = m_input;
+    settings.Path = out;
+    QVERIFY(writeFile(m_input, "long first|part"));
+    QCOMPARE(runSplit(settings).parts, utf8Parts({ "long first", "part" }));
+    QVERIFY(writeFile(m_input, "x|y"));
+    QCOMPARE(runSplit(settings).parts, utf8Parts({ "x", "y" }));
+    QCOMPARE(readFile(out + QStringLiteral("/in.01.txt")), QByteArray("x"));
+}
+
+void TestSplitJob::failures_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray text("a|b\nc");
+    QTest::newRow("output folder") << way4("|", 0) << text << "path under a file" << splittexts::cannotCreateDir();
+    QTest::newRow("no output folder") << way4("|", 0) << text << "empty path" << splittexts::cannotCreateDir();
+    QTest::newRow("source missing") << way4("|", 0) << text << "no input" << splittexts::cannotOpenSource();
+    QTest::newRow("source empty") << way4("|", 0) << QByteArray() << "" << splittexts::sourceEmpty();
+    QTest::newRow("undetected") << way4("|", 0) << QByteArray("\x81") << "" << splittexts::cannotDecode();
+    QTest::newRow("nothing decoded") << way4("|", 0) << QByteArray("\xEF\xBB\xBF") << "" << splittexts::decodeFailed();
+    QTest::newRow("part not created") << way4("|", 0) << text << "part 1 is a folder" << splittexts::cannotCreatePart();
+    QTest::newRow("size abc") << way2("abc", false) << text << "" << splittexts::badPartSize();
+    QTest::newRow("size 0") << way2("0 KB", false) << text << "" << splittexts::badPartSize();
+    QTest::newRow("size overflows") << way2("9999999999 GB", false) << text << "" << splittexts::badPartSize();
+    QTest::newRow("lines 0") << way3(0, true) << text << "" << splittexts::badPartLine();
+    QTest::newRow("empty separator") << way4("", 0) << text << "" << splittexts::emptySeparator();
+    QTest::newRow("separator place 3") << way4("|", 3) << text << "" << splittexts::badSeparatorPlace();
+    QTest::newRow("expression place -1") << way5("b", -1) << text << "" << splittexts::badSeparatorPlace();
+    QTest::newRow("empty expression") << way5("", 0) << text << "" << splittexts::emptyRegex();
+    QTest::newRow("invalid expression") << way5("(", 0) << text << "" << splittexts::badRegex();
+    for (const QString &kind : oddFileKinds())
+        QTest::addRow("source is a %s", qPrintable(kind)) << way4("|", 0) << text << kind << splittexts::notRegularSource();
+    QTest::newRow("runaway expression") << way5("(a+)+$", 0) << QByteArray(4000, 'a') + '!' << ""
+                                        << splittexts::runawayRegex();
+    // Every start position alone stays under any one search's limit; the job's
+    // budget ends it all the same.
+    QByteArray runs;
+    for (int i = 0; i < 1000; ++i)
+        runs += QByteArray(30, 'a') + 'b';
+    QTest::newRow("runaway over many positions") << way5("(a|aa)+$", 0) << runs << "" << splittexts::runawayRegex();
+}
+
+void TestSplitJob::failures()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, setup);
+    QFETCH(QString, failure);
+
+    settings.File = m_input;
+    // Two levels that do not exist yet: a failure before the first part takes both away.
+    const QString outDir = m_out + QStringLiteral("/a/b");
+    settings.Path = outDir;
+    if (setup != QLatin1String("no input"))
+        QVERIFY(writeFile(m_input, input));
+    if (setup == QLatin1String("path under a file")) {
+        settings.Path = m_input + QStringLiteral("/out");
+    } else if (setup == QLatin1String("empty path")) {
+        settings.Path.clear();
+    } else if (setup == QLatin1String("part 1 is a folder")) {
+        QVERIFY(QDir().mkpath(outDir + QStringLiteral("/in.01.txt")));
+    } else if (oddFileKinds().contains(setup)) {
+        // A FIFO nobody writes to: opening it would block the job for ever.
+        settings.File = makeOddFile(setup, m_dir->path(), QStringLiteral("odd"));
+        QVERIFY(!settings.File.isEmpty());
+    }
+
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, -1);
+    QCOMPARE(run.message, failure);
+    QVERIFY2(run.log.contains(QLatin1Char('"') + failure + QStringLiteral("\" ")), qPrintable(run.log.join('\n')));
+    // A runaway search leaves the part it was cutting, without body.
+    const bool partOpened = failure == splittexts::runawayRegex();
+    QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), partOpened ? 1 : 0);
+    if (partOpened)
+        QCOMPARE(run.parts, QList<QByteArray> { QByteArray() });
+    // No part was made: the output folders this job made are gone again.
+    if (!partOpened && setup != QLatin1String("part 1 is a folder"))
+        QVERIFY(!QFileInfo::exists(m_out));
+
+    if (failure == splittexts::cannotCreatePart()) {
+        // Only the ItemFinished of the part, carrying the failure.
+        QCOMPARE(run.signs.size(), 3);
+        QCOMPARE(run.signs.at(1).kind, int(FileTaskSign::ItemFinished));
+        QCOMPARE(run.signs.at(1).code, -1);
+        QCOMPARE(run.signs.at(1).message, failure);
+    } else if (failure == splittexts::runawayRegex()) {
+        // The part that was open is closed with the failure.
+        QCOMPARE(run.signs.size(), 4);
+        QCOMPARE(run.signs.at(2).code, -1);
+        QCOMPARE(run.signs.at(2).message, failure);
+    } else {
+        QCOMPARE(run.signs.size(), 2);
+    }
+    if (failure == splittexts::badRegex()) {
+        const QString detail = run.log.last();
+        QVERIFY2(detail.startsWith(QStringLiteral("正则表达式： \"(\" 错误： \"")), qPrintable(detail));
+        QVERIFY2(detail.endsWith(QStringLiteral("位置： 1 ")), qPrintable(detail));
+    }
+}
+
+// Parts before the one that cannot be created stay complete.
+void TestSplitJob::partCreationFailsLater()
+{
+    QVERIFY(writeFile(m_input, "a|b|c"));
+    QVERIFY(QDir().mkpath(m_out + QStringLiteral("/in.02.txt")));
+    XCfgTextSplit settings = way4("|", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, -1);
+    QCOMPARE(run.message, splittexts::cannotCreatePart());
+    QCOMPARE(readFile(m_out + QStringLiteral("/in.01.txt")), QByteArray("a|"));
+    QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
+}
+
+// A part that cannot be written completely fails the job, in a child whose files
+// may not grow beyond 100 bytes.
+void TestSplitJob::writeFailure()
+{
+    const QByteArray text = QByteArray(50, 'a') + '|' + QByteArray(150, 'b') + '|' + QByteArray(50, 'c');
+    QVERIFY(writeFile(m_input, text));
+    XCfgTextSplit settings = way4("|", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    QVERIFY(QDir().mkpath(m_out));
+
+    const int status = runWithFileSizeLimit(100, [&] {
+        // As the program and the command-line tool do at start-up.
+        ignoreFileSizeSignal();
+        // No pool in the child: the job runs on its only thread.
+        TextSplitTask task;
+        task.settings = settings;
+        QList<FileTaskSign> signs;
+        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
+            if (info.kind != FileTaskSign::TaskProgress)
+                signs << info;
+        });
+        task.run();
+        if (signs.size() != 6)
+            return 10 + int(signs.size());
+        if (signs.at(2).code != 0 || signs.at(4).code != -1)
+            return 2;
+        if (signs.at(4).message != splittexts::cannotWritePart())
+            return 3;
+        if (signs.at(5).code != -1 || signs.at(5).message != splittexts::cannotWritePart())
+            return 4;
+        return 0;
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(readFile(m_out + QStringLiteral("/in.01.txt")), text.left(51));
+    QVERIFY(QFileInfo(m_out + QStringLiteral("/in.02.txt")).size() <= 100);
+    QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
+}
+
+// A stop asked for while part 3 is written: part 3 is completed, part 4 never made.
+void TestSplitJob::stopBetweenParts()
+{
+    QVERIFY(writeFile(m_input, "a|b|c|d|e"));
+    XCfgTextSplit settings = withHeadTail(way4("|", 1), "<", ">");
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings, [](TextSplitTask *task, const FileTaskSign &info) {
+        if (info.kind == FileTaskSign::ItemStarted && info.target.endsWith(QLatin1String("in.03.txt")))
+            task->requestStop();
+    });
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts, utf8Parts({ "<a>", "<|b>", "<|c>" }));
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 3);
+}
+
+void TestSplitJob::stopWithinAPass_data()
+{
+    QTest::addColumn<int>("readAhead");
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<bool>("inPart");   // count progress records from part 1's start
+    QTest::addColumn<int>("stopAt");    // the progress record that asks to stop
+    QTest::addColumn<int>("parts");
+
+    for (const ReadPath &path : readPaths()) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s%s", name, path.name) << path.readAhead;
+        };
+        // Prepare reads the first chunk: from the third record on, way 1 counts.
+        row("counting pass") << way1(2, false) << false << 3 << 0;
+        row("first part by size") << way2(QStringLiteral("1 MB"), false) << true << 1 << 1;
+        row("first part by size, line end") << way2(QStringLiteral("100"), true) << true << 1 << 1;
+        row("first part by lines") << way3(1000000, false) << true << 1 << 1;
+        row("separator search") << way4(QStringLiteral("|"), 0) << true << 1 << 1;
+        row("expression window growth") << way5(QStringLiteral("x[^y]*y"), 0) << true << 1 << 1;
+    }
+}
+
+// A stop asked for in the middle of a pass over the input ends the pass at the
+// next read: no record of a further read, no further part, and a part being
+// written stays short of the text.
+void TestSplitJob::stopWithinAPass()
+{
+    QFETCH(int, readAhead);
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(bool, inPart);
+    QFETCH(int, stopAt);
+    QFETCH(int, parts);
+
+    // 64 KiB on one long line and short lines after it, without "y" or "|", read
+    // 256 bytes at a time.
+    QByteArray text = "x" + QByteArray(32768, 'a') + "\n";
+    while (text.size() < 65536)
+        text += "abcdefghi\n";
+    QVERIFY(writeFile(m_input, text));
+    settings.File = m_input;
+    settings.Path = m_out;
+
+    bool counting = !inPart;
+    int seen = 0;
+    qint64 stoppedAt = -1;
+    const SplitRun run = runSplit(
+        settings,
+        [&](TextSplitTask *task, const FileTaskSign &info) {
+            if (info.kind == FileTaskSign::ItemStarted)
+                counting = true;
+            if (info.kind == FileTaskSign::TaskProgress && counting && ++seen == stopAt) {
+                stoppedAt = info.bytesDone;
+                task->requestStop();
+            }
+        },
+        256, 0, readAhead);
+
+    QVERIFY(stoppedAt > 0);
+    QCOMPARE(run.progress.constLast().bytesDone, stoppedAt);
+    QVERIFY(stoppedAt < run.progress.constLast().bytesTotal);
+    QCOMPARE(run.parts.size(), parts);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts);
+    if (parts > 0)
+        QVERIFY(run.parts.constFirst().size() < text.size());
+    QCOMPARE(run.signs.constLast().kind, int(FileTaskSign::TaskFinished));
+    QCOMPARE(run.code, 0);
+}
+
+void TestSplitJob::readerThreadEnds_data()
+{
+    QTest::addColumn<int>("readAhead");
+    QTest::addColumn<int>("ending"); // 0 the input's end, 1 a stop, 2 a part that cannot be created
+    for (const int ahead : { 1, 8 }) {
+        QTest::addRow("to the end, %d ahead", ahead) << ahead << 0;
+        QTest::addRow("stopped, %d ahead", ahead) << ahead << 1;
+        QTest::addRow("failed, %d ahead", ahead) << ahead << 2;
+    }
+}
+
+// The thread that reads ahead ends with the job, however the job ends, also
+// while it waits for room to put a piece.
+void TestSplitJob::readerThreadEnds()
+{
+    QFETCH(int, readAhead);
+    QFETCH(int, ending);
+    QByteArray text;
+    while (text.size() < 1024 * 1024)
+        text += "a line of text\n";
+    QVERIFY(writeFile(m_input, text));
+    if (ending == 2)
+        QVERIFY(QDir().mkpath(m_out + QStringLiteral("/in.02.txt")));
+    XCfgTextSplit settings = way3(1000, false);
+    settings.File = m_input;
+    settings.Path = m_out;
+    int readersDuring = -1;
+    int readersAtEnd = -1; // the job has returned, its engine is still there
+    const SplitRun run = runSplit(
+        settings,
+        [&](TextSplitTask *task, const FileTaskSign &info) {
+            if (info.kind == FileTaskSign::ItemStarted && readersDuring < 0) {
+                readersDuring = PieceReader::running();
+                if (ending == 1)
+                    task->requestStop();
+            }
+            if (info.kind == FileTaskSign::TaskFinished)
+                readersAtEnd = PieceReader::running();
+        },
+        4096, 100, readAhead);
+    QCOMPARE(readersDuring, 1);
+    QCOMPARE(readersAtEnd, 0);
+    QCOMPARE(PieceReader::running(), 0);
+    QCOMPARE(run.code, ending == 2 ? -1 : 0);
+    if (ending == 0)
+        QCOMPARE(run.parts.size(), (text.size() / 15 + 999) / 1000);
+    else
+        QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
+}
+
+// An engine dropped in the middle of a split, without finish(), ends its reader.
+void TestSplitJob::readerDroppedMidway()
+{
+    QVERIFY(writeFile(m_input, QByteArray(1024 * 1024, 'x')));
+    LogCapture quiet;
+    {
+        TextSplitEngine engine;
+        engine.settings = way2(QStringLiteral("1000"), false);
+        engine.settings.File = m_input;
+        engine.settings.Path = m_out;
+        engine.chunkBytes = 4096;
+        engine.readAhead = 1;
+        QCOMPARE(engine.prepare(), 0);
+        QCOMPARE(PieceReader::running(), 1);
+        QCOMPARE(engine.openPart(1), 0);
+        QCOMPARE(engine.writeChars(10000, 1, false), 10000);
+    }
+    QCOMPARE(PieceReader::running(), 0);
+}
+
+namespace {
+// Gives its bytes up to failAt, then fails every read.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(const QByteArray &bytes, qint64 failAt) : m_bytes(bytes), m_failAt(failAt) {}
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        if (m_at >= m_failAt)
+            return -1;
+        const qint64 n = qMin(most, qMin<qint64>(m_failAt, m_bytes.size()) - m_at);
+        memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAt;
+    qint64 m_at = 0;
+};
+}
+
+void TestSplitJob::windowReadFails_data()
+{
+    QTest::addColumn<int>("readAhead");
+    for (const ReadPath &path : readPaths())
+        QTest::addRow("read fails%s", path.name) << path.readAhead;
+}
+
+// A read that fails ends the text where it failed, as failed, on every path.
+void TestSplitJob::windowReadFails()
+{
+    QFETCH(int, readAhead);
+    const QByteArray text = QByteArray("abc\n").repeated(1000);
+    FailingDevice input(text, 2500);
+    QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    DecodedWindow window;
+    window.start(&input, QTextCodec::codecForName("GB18030"), 1000, true, readAhead);
+    int pieces = 0;
+    while (window.more())
+        ++pieces;
+    QCOMPARE(pieces, 3);
+    QVERIFY(window.atInputEnd());
+    QVERIFY(window.failed());
+    QCOMPARE(window.view(0, window.end()).toLatin1(), text.left(2500));
+    window.stop();
+    QCOMPARE(PieceReader::running(), 0);
+}
+
+// An input written to between the counting pass and the split, or during the
+// split, fails the job; the parts written stay.
+void TestSplitJob::inputChanged_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("partsAtMost");
+    QTest::addColumn<int>("readAhead");
+    const QList<qsizetype> chunks { kWindow, qsizetype(8) };
+    for (const ReadPath &path : readPaths({ 0, 8 }))
+    for (const qsizetype chunk : chunks) {
+        const QByteArray at = (chunk == kWindow ? " real" : " tiny") + QByteArray(path.name);
+        // Text read ahead before the input was cut short still makes its part.
+        const int truncated = path.readAhead > 0 ? 2 : 1;
+        QTest::newRow("count then append" + at) << way1(2, false) << chunk << "append" << 2 << path.readAhead;
+        QTest::newRow("count then truncate" + at) << way1(2, false) << chunk << "truncate" << truncated << path.readAhead;
+        QTest::newRow("size then append" + at) << way2("1000000", false) << chunk << "append" << 7 << path.readAhead;
+        QTest::newRow("expression then rewrite" + at) << way5("QQQ", 0) << chunk << "rewrite" << 1 << path.readAhead;
+    }
+}
+
+void TestSplitJob::inputChanged()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(qsizetype, chunk);
+    QFETCH(QString, change);
+    QFETCH(int, partsAtMost);
+    QFETCH(int, readAhead);
+    // Three windows' worth at the real size, a few at the tiny one.
+    const QByteArray text = chunk == kWindow ? QByteArray("line of text\n").repeated(3 * int(kWindow) / 13)
+                                             : QByteArray("line\n").repeated(8);
+    QVERIFY(writeFile(m_input, text));
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runChunked(settings, chunk, [&](TextSplitTask *, const FileTaskSign &info) {
+        if (info.kind != FileTaskSign::ItemStarted || !info.target.endsWith(QLatin1String("in.01.txt")))
+            return;
+        QFile file(m_input);
+        if (change == QLatin1String("append")) {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(text);
+        } else if (change == QLatin1String("truncate")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.resize(0);
+        } else {
+            // The same size, a later time.
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(text.size(), 'z'));
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        }
+    }, SplitOptions(), readAhead);
+    QCOMPARE(run.code, -1);
+    QCOMPARE(run.message, splittexts::sourceChanged());
+    QVERIFY(!run.parts.isEmpty());
+    QVERIFY2(run.parts.size() <= partsAtMost, qPrintable(QString::number(run.parts.size())));
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), run.parts.size());
+}
+
+// A stop asked for while an expression backtracks ends the search and the job
+// as a stop, not as a failure after the whole budget.
+void TestSplitJob::stopDuringSearch()
+{
+    QVERIFY(writeFile(m_input, QByteArray(4000, 'a') + '!'));
+    XCfgTextSplit settings = way5("(a+)+$", 0);
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings, [](TextSplitTask *task, const FileTaskSign &info) {
+        if (info.kind == FileTaskSign::ItemStarted)
+            task->requestStop();
+    });
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.message, QString());
+    QCOMPARE(run.parts.size(), 1);
+}
+
+namespace {
+QList<FileTaskSign> finishedItems(const SplitRun &run)
+{
+    QList<FileTaskSign> items;
+    for (const FileTaskSign &info : run.signs) {
+        if (info.kind == FileTaskSign::ItemFinished)
+            items << info;
+    }
+    return items;
+}
+
+// A text with chapters, a line longer than a preview shows, CR LF and empty lines.
+QString chapters(const QString &lead)
+{
+    return lead + QStringLiteral("第1章 起\n") + QString(70, QLatin1Char('x')) + QStringLiteral("\n\n第2章 承\r\n短\n\n")
+        + QStringLiteral("第3章 転\n") + QString(20, QLatin1Char('y')) + QStringLiteral("\n");
+}
+}
+
+// The preview measures what the split writes, part for part, in every way:
+// names, sizes in bytes and characters, first lines; and it writes nothing.
+void TestSplitJob::previewMatchesSplit_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("codec"); // of the parts
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qsizetype>("chunk");
+
+    const QList<std::pair<const char *, XCfgTextSplit>> ways {
+        { "parts", way1(5, false) },
+        { "size", way2("25", false) },
+        { "lines", way3(2, true) },
+        { "separator lower", way4("\n\n", 1) },
+        { "separator dropped", way4("\n\n", 2) },
+        { "regex upper", way5("第[0-9]+章", 0) },
+        { "regex lower, head and tail", withHeadTail(way5("第[0-9]+章", 1), "頭\n", "\n尾") },
+    };
+    for (const auto &[name, settings] : ways) {
+        const QByteArray tag(name);
+        QTest::newRow(tag + " UTF-8") << settings << QByteArray("UTF-8") << chapters(kChineseLead).toUtf8()
+                                      << qsizetype(0);
+        QTest::newRow(tag + " UTF-8 tiny reads") << settings << QByteArray("UTF-8")
+                                                 << chapters(kChineseLead).toUtf8() << qsizetype(5);
+        QTest::newRow(tag + " GB18030") << settings << QByteArray("GB18030")
+                                        << QTextCodec::codecForName("GB18030")->fromUnicode(chapters(kChineseLead))
+                                        << qsizetype(7);
+        QTest::newRow(tag + " UTF-16LE") << settings << QByteArray("UTF-16LE") << utf16le(chapters(kChineseLead))
+                                         << qsizetype(6);
+        QTest::newRow(tag + " ISO-2022-JP") << settings << QByteArray("ISO-2022-JP")
+                                            << QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(chapters(kJapaneseSample))
+                                            << qsizetype(0);
+    }
+}
+
+void TestSplitJob::previewMatchesSplit()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, input);
+    QFETCH(qsizetype, chunk);
+    QTextCodec *partCodec = QTextCodec::codecForName(codec);
+    QVERIFY(partCodec);
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+
+    SplitOptions preview;
+    preview.measureOnly = true;
+    const SplitRun measured = runChunked(settings, chunk, {}, preview);
+    QCOMPARE(measured.code, 0);
+    QVERIFY2(!QFileInfo::exists(m_out), "a preview creates nothing");
+    const SplitRun written = runChunked(settings, chunk, {}, SplitOptions());
+    QCOMPARE(written.code, 0);
+
+    const QList<FileTaskSign> rows = finishedItems(measured);
+    const QList<FileTaskSign> files = finishedItems(written);
+    QVERIFY(files.size() >= 3);
+    QCOMPARE(rows.size(), files.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PartFigures &row = rows.at(i).figures;
+        const QString what = QStringLiteral("part %1").arg(i + 1);
+        QVERIFY2(!files.at(i).figures.isSet(), qPrintable(what));
+        QCOMPARE(rows.at(i).target, files.at(i).target);
+        const QByteArray bytes = written.parts.at(i);
+        QCOMPARE(row.bytes, qint64(bytes.size()));
+        QString text = partCodec->toUnicode(bytes);
+        QCOMPARE(row.chars, qint64(text.size()));
+        // The first line of the part's own text, after the head text.
+        if (settings.PartHeadAddText) {
+            QVERIFY2(text.startsWith(settings.PartHeadText), qPrintable(what));
+            text.remove(0, settings.PartHeadText.size());
+        }
+        if (settings.PartTailAddText)
+            text.chop(settings.PartTailText.size());
+        static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+        const QString line = text.left(text.indexOf(lineEnd) < 0 ? text.size() : text.indexOf(lineEnd));
+        const QString shown = line.size() > PartFigures::FirstLineUnits
+            ? line.left(PartFigures::FirstLineUnits) + QChar(0x2026)
+            : line;
+        QCOMPARE(row.shownLine(), shown);
+    }
+}
+
+// The input's first lines again after the head text of every later part, as
+// bytes of the input; the ways count from after them.
+void TestSplitJob::repeatHeader_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QStringList>("firstLines"); // of the preview; empty: not checked
+
+    // A CSV header with quoted fields, doubled quotes and CR LF.
+    const QByteArray header = "\"id\",\"name \"\"quoted\"\"\",\"note\"\r\n";
+    const QByteArray csv = header + "1,a,x\r\n2,b,y\r\n3,c,z\r\n4,d,w\r\n5,e,v\r\n";
+    QTest::newRow("lines") << way3(2, false) << 1 << csv
+                           << QList<QByteArray> { header + "1,a,x\r\n2,b,y\r\n", header + "3,c,z\r\n4,d,w\r\n",
+                                                  header + "5,e,v\r\n" }
+                           << QStringList { "1,a,x", "3,c,z", "5,e,v" };
+    QTest::newRow("parts share the rest") << way1(2, true) << 1 << csv
+                                          << QList<QByteArray> { header + "1,a,x\r\n2,b,y\r\n3,c,z\r\n",
+                                                                 header + "4,d,w\r\n5,e,v\r\n" } << QStringList();
+    QTest::newRow("size counts after the header") << way2("14", false) << 1 << csv
+                                                  << QList<QByteArray> { header + "1,a,x\r\n2,b,y\r\n",
+                                                                         header + "3,c,z\r\n4,d,w\r\n",
+                                                                         header + "5,e,v\r\n" } << QStringList();
+    QTest::newRow("head text first") << withHeadTail(way3(3, false), "H\n", "T") << 1 << csv
+                                     << QList<QByteArray> { "H\n" + header + "1,a,x\r\n2,b,y\r\n3,c,z\r\nT",
+                                                            "H\n" + header + "4,d,w\r\n5,e,v\r\nT" } << QStringList();
+    QTest::newRow("separator in the header is no cut") << way4(",", 2) << 1 << QByteArray("a,b\nc,d,e")
+                                                       << QList<QByteArray> { "a,b\nc", "a,b\nd", "a,b\ne" } << QStringList();
+    QTest::newRow("regex, header of two lines") << way5("\\n(?=#)", 1) << 2 << QByteArray("h1\nh2\nx\n#a\n#b")
+                                                << QList<QByteArray> { "h1\nh2\nx", "h1\nh2\n\n#a", "h1\nh2\n\n#b" } << QStringList();
+    QTest::newRow("text shorter than the header") << way3(1, false) << 3 << QByteArray("a\nb")
+                                                  << QList<QByteArray> { "a\nb" } << QStringList();
+    const QString chinese = QStringLiteral("编号,名称\r\n") + kChineseLead + QStringLiteral("第二行\r\n第三行\r\n");
+    QTest::newRow("UTF-16LE") << way3(1, false) << 1 << utf16le(chinese) << QList<QByteArray>() << QStringList();
+    QTest::newRow("GB18030") << way3(2, false) << 1 << QTextCodec::codecForName("GB18030")->fromUnicode(chinese)
+                             << QList<QByteArray>() << QStringList();
+    QTest::newRow("ISO-2022-JP") << way3(1, false) << 1
+                                 << QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(
+                                        QStringLiteral("番号,名前\n") + kJapaneseSample)
+                                 << QList<QByteArray>() << QStringList();
+}
+
+void TestSplitJob::repeatHeader()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(int, lines);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QStringList, firstLines);
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    SplitOptions options;
+    options.repeatHeaderLines = lines;
+    const WholeTextSplit expected = wholeTextSplit(input, settings, options);
+    QCOMPARE(expected.code, 0);
+    if (!parts.isEmpty())
+        QCOMPARE(expected.parts, parts);
+    else
+        QVERIFY(expected.parts.size() >= 2);
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(3) }) {
+        const SplitRun run = runChunked(settings, chunk, {}, options);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.parts, expected.parts);
+        // The preview measures the parts with their header.
+        SplitOptions preview = options;
+        preview.measureOnly = true;
+        const QList<FileTaskSign> rows = finishedItems(runChunked(settings, chunk, {}, preview));
+        QCOMPARE(rows.size(), expected.parts.size());
+        QStringList shown;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i).figures.bytes, qint64(expected.parts.at(i).size()));
+            shown << rows.at(i).figures.shownLine();
+        }
+        // The first line is the part's own, never the header.
+        if (!firstLines.isEmpty())
+            QCOMPARE(shown, firstLines);
+    }
+}
+
+void TestSplitJob::titles_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("chapter") << QStringLiteral("第3章 重逢") << QStringLiteral("第3章 重逢");
+    QTest::newRow("forbidden characters") << QStringLiteral("a\\b/c:d*e?f\"g<h>i|j") << QStringLiteral("a_b_c_d_e_f_g_h_i_j");
+    QTest::newRow("control characters") << QStringLiteral("a\tb\x01" "c\x7F") << QStringLiteral("a_b_c_");
+    QTest::newRow("dots and spaces at the ends") << QStringLiteral(" .第1章. 　") << QStringLiteral("第1章");
+    QTest::newRow("cut at 80") << QString(100, QChar(0x7AE0)) << QString(80, QChar(0x7AE0));
+    QTest::newRow("never half a pair") << QString(79, QLatin1Char('a')) + QStringLiteral("😀b")
+                                       << QString(79, QLatin1Char('a'));
+    QTest::newRow("nothing left") << QStringLiteral(" ... ") << QString();
+}
+
+void TestSplitJob::titles()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QCOMPARE(partTitle(text), title);
+    QCOMPARE(partFileName(QStringLiteral("/d/novel.txt"), 3, title),
+             title.isEmpty() ? QStringLiteral("novel.003.txt") : QStringLiteral("novel.003.%1.txt").arg(title));
+    QCOMPARE(partFileName(QStringLiteral("notes"), 1234, title),
+             title.isEmpty() ? QStringLiteral("notes.1234") : QStringLiteral("notes.1234.%1").arg(title));
+}
+
+// Parts of ways 4 and 5 named after the text that opens them; the preview names
+// them alike; the other ways keep their plain names.
+void TestSplitJob::namesFromMatch_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    const QString novel = QStringLiteral("前言\n第1章 起\n甲\n第2章 承\n乙\n");
+    QTest::newRow("match, lower") << way5("第[0-9]+章", 1) << novel
+                                  << QStringList { "in.001.前言.txt", "in.002.第1章 起.txt", "in.003.第2章 承.txt" };
+    QTest::newRow("match across lines, lower") << way5("\\n\\n(?=第)", 1) << QStringLiteral("序\n\n第1章 甲\n\n第2章 乙")
+                                               << QStringList { "in.001.序.txt", "in.002.第1章 甲.txt", "in.003.第2章 乙.txt" };
+    QTest::newRow("regex, upper: first line") << way5("\\n(?=第)", 0) << novel
+                                              << QStringList { "in.001.前言.txt", "in.002.第1章 起.txt",
+                                                               "in.003.第2章 承.txt" };
+    QTest::newRow("separator dropped, same titles") << way4("--\n", 2) << QStringLiteral("\n\n  a?b\n--\na?b\n--\n")
+                                                    << QStringList { "in.001.a_b.txt", "in.002.a_b.txt", "in.003.txt" };
+    QTest::newRow("other ways keep their names") << way3(3, false) << novel
+                                                 << QStringList { "in.01.txt", "in.02.txt" };
+}
+
+void TestSplitJob::namesFromMatch()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    QVERIFY(writeFile(m_input, text.toUtf8()));
+    settings.File = m_input;
+    settings.Path = m_out;
+    SplitOptions options;
+    options.nameFromMatch = true;
+    SplitOptions preview = options;
+    preview.measureOnly = true;
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(2) }) {
+        QDir(m_out).removeRecursively();
+        QStringList previewed;
+        for (const FileTaskSign &row : finishedItems(runChunked(settings, chunk, {}, preview)))
+            previewed << QFileInfo(row.target).fileName();
+        QCOMPARE(previewed, names);
+        const SplitRun run = runChunked(settings, chunk, {}, options);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(QDir(m_out).entryList(QDir::Files, QDir::Name), names);
+        // The names change, the parts do not.
+        QCOMPARE(run.parts, wholeTextSplit(text.toUtf8(), settings).parts);
+    }
+}
+
+
+QTEST_GUILESS_MAIN(TestSplitJob)
+#include "tst_splitjob.moc"
