@@ -143,11 +143,12 @@ void TestNames::namesFit_data()
 {
     QTest::addColumn<QString>("inputName");
     QTest::addColumn<QString>("title");
-    const QString novel = QStringLiteral("novel.txt");
+    // With an 80-character title, a name of more than 255 bytes once cut at 80 characters.
+    const QString novel = QStringLiteral("长篇小说全集.txt");
     QTest::newRow("80 Chinese characters") << novel << heading(80, false);
     QTest::newRow("120 Chinese characters") << novel << heading(120, false);
     QTest::newRow("300 Chinese characters") << novel << heading(300, false);
-    QTest::newRow("mixed emoji") << novel << heading(120, true);
+    QTest::newRow("mixed emoji") << QString(30, QChar(0x5C0F)) + QStringLiteral(".txt") << heading(120, true);
     QTest::newRow("long input name") << QString(60, QChar(0x5C0F)) + QStringLiteral(".txt") << heading(80, false);
     QTest::newRow("input name near the limit") << QString(250, QLatin1Char('n')) + QStringLiteral(".txt")
                                                << heading(10, false);

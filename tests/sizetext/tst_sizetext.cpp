@@ -89,6 +89,7 @@ void TestSizeText::table()
     QTest::newRow("KiB past 64 bits") << "9007199254740992 KiB" << qint64(0);
     QTest::newRow("number past 64 bits") << "9223372036854775808" << qint64(0);
     QTest::newRow("full-width digit") << QStringLiteral("５ KB") << qint64(0);
+    QTest::newRow("two numbers") << "5 KB 3" << qint64(0);
 
     // Refused now, read as a smaller size before.
     QTest::newRow("unknown unit TB") << "5 TB" << qint64(0);
@@ -100,7 +101,6 @@ void TestSizeText::table()
     QTest::newRow("unit in two") << "5 K B" << qint64(0);
     QTest::newRow("bytes spelt out") << "5 bytes" << qint64(0);
     QTest::newRow("unit before number") << "KB 5" << qint64(0);
-    QTest::newRow("two numbers") << "5 KB 3" << qint64(0);
 }
 
 void TestSizeText::init()
