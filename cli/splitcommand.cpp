@@ -43,7 +43,7 @@ QString checkSettings(const XCfgTextSplit &s)
     case SplitByPartSize:
         if (parseSizeText(s.PartSize) < 1)
             return QStringLiteral("the part size '%1' is not a whole number above 0 with an "
-                                  "optional unit (K, KB, KiB, M, MB, MiB, G, GB, GiB)").arg(s.PartSize);
+                                  "optional unit (%2, any case)").arg(s.PartSize, sizeUnitList());
         break;
     case SplitByPartLine:
         if (s.PartLine < 1)
@@ -104,10 +104,14 @@ int runSplitCommand(const QStringList &arguments)
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   QStringLiteral("Show this help."));
-    const QCommandLineOption parts(QStringLiteral("parts"), QStringLiteral("Split into N parts of equal length."),
+    const QCommandLineOption parts(QStringLiteral("parts"),
+                                   QStringLiteral("Split into at most N parts: each part takes the text's length "
+                                                  "divided by N, rounded up, so a short text can give fewer."),
                                    QStringLiteral("N"));
     const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("Parts of SIZE characters, e.g. \"700 KB\", \"2 GB\", \"5000\"."),
+                                  QStringLiteral("Parts of SIZE characters: a whole number with an optional "
+                                                 "unit (%1, any case; K is 1024), e.g. \"700 KB\", "
+                                                 "\"2 GB\", \"5000\".").arg(sizeUnitList()),
                                   QStringLiteral("SIZE"));
     const QCommandLineOption lines(QStringLiteral("lines"), QStringLiteral("Parts of N lines."),
                                    QStringLiteral("N"));

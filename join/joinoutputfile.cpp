@@ -1,24 +1,75 @@
 #include "join/joinoutputfile.h"
 
 #include "join/writebehind.h"
+#include "tasks/filenamefit.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 constexpr int CreateAttempts = 16;
 constexpr qint64 CopyBytes = 1 << 20;
 
-// A name beside `path` that nothing has, made the way QSaveFile makes its own.
+// What a temporary name adds to the name it stands beside: a dot and six letters.
+constexpr qsizetype TemporaryTailBytes = 7;
+
+// A name beside `path` that nothing has, made the way QSaveFile makes its own;
+// a long name is shortened so that the temporary one still fits.
 QString temporaryNameFor(const QString &path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name = path + QLatin1Char('.');
+    QString tail = QStringLiteral(".");
     for (int i = 0; i < 6; ++i)
-        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-    return name;
+        tail += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    const QString name = QFileInfo(path).fileName();
+    const QString fitting = leadingFit(name, [](QStringView start) {
+        return fileNameBytes(start) + TemporaryTailBytes <= MaxFileNameBytes;
+    });
+    return path.chopped(name.size()) + fitting + tail;
+}
+
+// QSaveFile's temporary name is the whole name and seven more bytes: a name
+// too long for that is replaced here the same careful way.
+bool tooLongForSaveFile(const QString &path)
+{
+    return fileNameBytes(QFileInfo(path).fileName()) + TemporaryTailBytes > MaxFileNameBytes;
+}
+
+// The file a link points at, or the path itself.
+QString finalPathOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+// Puts the written temporary file in place of `target`, once its data is on
+// the disk and it has the old file's permissions; the rename replaces at once.
+bool renameOver(QFile *temporary, const QString &target)
+{
+#ifdef Q_OS_UNIX
+    if (!temporary->flush() || ::fsync(temporary->handle()) != 0)
+        return false;
+#else
+    if (!temporary->flush())
+        return false;
+#endif
+    temporary->close();
+    const QFileInfo old(target);
+    if (old.exists() && !QFile::setPermissions(temporary->fileName(), old.permissions()))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary->fileName()).toStdString(),
+                            QFile::encodeName(target).toStdString(), error);
+    return !error;
 }
 }
 
@@ -42,6 +93,10 @@ bool JoinOutputFile::open()
 {
     const QFileInfo info(m_path);
     // A link, even a dangling one, is written through as QSaveFile does.
+    if ((info.exists() || info.isSymLink()) && tooLongForSaveFile(finalPathOf(m_path))) {
+        m_target = finalPathOf(m_path);
+        return openTemporary(m_target);
+    }
     if (info.exists() || info.isSymLink()) {
         auto file = std::make_unique<QSaveFile>(m_path);
         // Never truncate the named file in place: a failed join must leave it as it was.
@@ -52,10 +107,15 @@ bool JoinOutputFile::open()
         startWriteBehind();
         return true;
     }
+    return openTemporary(m_path);
+}
+
+bool JoinOutputFile::openTemporary(const QString &beside)
+{
     // Not QTemporaryFile: it creates files only the owner may read, where a new
     // output should get the permissions any new file gets.
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-        auto file = std::make_unique<QFile>(temporaryNameFor(m_path));
+        auto file = std::make_unique<QFile>(temporaryNameFor(beside));
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_fresh = std::move(file);
             startWriteBehind();
@@ -133,6 +193,12 @@ bool JoinOutputFile::commit()
         m_replace.reset();
         return committed;
     }
+    if (m_fresh && !m_target.isEmpty()) {
+        if (!renameOver(m_fresh.get(), m_target))
+            return false;
+        m_fresh.reset();
+        return true;
+    }
     return m_fresh && commitNew();
 }
 
@@ -156,6 +222,13 @@ bool JoinOutputFile::commitNew()
 // while the join ran, through QSaveFile, and drops the temporary file.
 bool JoinOutputFile::replaceWithTemporary()
 {
+    const QString finalPath = finalPathOf(m_path);
+    if (tooLongForSaveFile(finalPath)) {
+        if (!m_fresh->open(QIODevice::ReadWrite) || !renameOver(m_fresh.get(), finalPath))
+            return false;
+        m_fresh.reset();
+        return true;
+    }
     if (!m_fresh->open(QIODevice::ReadOnly))
         return false;
     QSaveFile target(m_path);

@@ -16,7 +16,8 @@ class WriteBehind;
 // leaves nothing under the name and never a half-written file.
 //
 // Replacing an existing file waits until the data is on the disk before the
-// rename (QSaveFile), so that a crash cannot leave the name pointing at data
+// rename (QSaveFile, or by hand for a name too long for its temporary one),
+// so that a crash cannot leave the name pointing at data
 // never written: the old file would be lost. A new name has nothing to lose
 // and is moved into place at once, as cat returns with its data in the cache.
 class JoinOutputFile
@@ -46,11 +47,12 @@ public:
     // Moves the written file into place; on failure the named file is left as it was.
     bool commit();
     // Whether open() chose to replace an existing file (and so to sync).
-    bool replaces() const { return m_replace != nullptr; }
+    bool replaces() const { return m_replace != nullptr || !m_target.isEmpty(); }
 
 private:
     // The file being written: the temporary one, whichever way it goes.
     QFileDevice *device() const;
+    bool openTemporary(const QString &beside);
     void startWriteBehind();
     bool commitNew();
     bool replaceWithTemporary();
@@ -58,6 +60,7 @@ private:
     QString m_path;
     std::unique_ptr<QSaveFile> m_replace; // an existing file
     std::unique_ptr<QFile> m_fresh;       // a new name: the temporary file
+    QString m_target; // an existing file whose name is too long for QSaveFile: replaced by hand
     bool m_writeBehindWanted = false;
     std::unique_ptr<WriteBehind> m_behind; // ended before the file is closed
 };

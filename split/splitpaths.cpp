@@ -1,5 +1,7 @@
 #include "split/splitpaths.h"
 
+#include "tasks/filenamefit.h"
+
 namespace {
 const QString kBackslash = QStringLiteral("\\");
 const QString kSlash = QStringLiteral("/");
@@ -73,18 +75,21 @@ namespace {
 // What comes before and after the number in the names of a file's parts.
 struct NameAround
 {
-    QString before;
-    QString after;
+    QString before; // the name up to its last dot, that dot included
+    QString after;  // that dot and the extension; empty without one
 };
 
+// A name whose only dot is its first character (".bashrc") has no extension,
+// like one without a dot: it is its own base, "README.01" and ".bashrc.01",
+// whichever way its path is written. The extension is the name's own, never a
+// folder's ("vol.2/notes").
 NameAround nameAround(const QString &file)
 {
     const QString name = fileNameOf(file);
-    // A name without a dot is its own base: "README.01", not a hidden ".01."
-    // that every other dotless input in the folder would write too.
-    if (!name.contains(QLatin1Char('.')))
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 1)
         return { name + QLatin1Char('.'), QString() };
-    return { baseNameOf(name) + QLatin1Char('.'), QLatin1Char('.') + suffixOf(file) };
+    return { name.left(dot + 1), name.mid(dot) };
 }
 
 QString numberText(qint64 n, int digits)
@@ -94,24 +99,69 @@ QString numberText(qint64 n, int digits)
         text.prepend(QString(digits - text.size(), QLatin1Char('0')));
     return text;
 }
+
+QString joined(QStringView before, const QString &number, QStringView title, QStringView after)
+{
+    QString name;
+    name.reserve(before.size() + number.size() + title.size() + after.size() + 1);
+    name.append(before).append(number);
+    if (!title.isEmpty())
+        name.append(QLatin1Char('.')).append(title);
+    return name.append(after);
+}
+
+bool fitsAsName(const QString &name)
+{
+    return fileNameBytes(name) <= MaxFileNameBytes;
+}
+
+// Windows drops dots and spaces at a name's end, and a leading one hides it.
+QString trimmedTitle(const QString &title)
+{
+    return trimChars(title.trimmed(), QStringLiteral(". ")).trimmed();
+}
+
+// The part's name, at most MaxFileNameBytes: the title gives way first, then
+// the input's own name; the number and the extension stay.
+QString fittedName(const NameAround &around, const QString &number, const QString &title)
+{
+    const QString whole = joined(around.before, number, title, around.after);
+    if (fitsAsName(whole))
+        return whole;
+    const QString shortTitle = trimmedTitle(leadingFit(title, [&](QStringView t) {
+        return fitsAsName(joined(around.before, number, t, around.after));
+    }));
+    if (!shortTitle.isEmpty())
+        return joined(around.before, number, shortTitle, around.after);
+    const QStringView stem = QStringView(around.before).chopped(1);
+    const QString shortStem = leadingFit(stem, [&](QStringView start) {
+        return fitsAsName(joined(start.toString() + QLatin1Char('.'), number, QStringView(), around.after));
+    });
+    return joined(shortStem + QLatin1Char('.'), number, QStringView(), around.after);
+}
 }
 
 QString partFileName(const QString &file, qint64 n)
 {
-    const NameAround around = nameAround(file);
-    return around.before + numberText(n, 2) + around.after;
+    return fittedName(nameAround(file), numberText(n, 2), QString());
 }
 
-PartPaths::PartPaths(const QString &dir, const QString &file)
+PartPaths::PartPaths(const QString &dir, const QString &file) : m_dir(dir)
 {
     const NameAround around = nameAround(file);
-    m_before = joinPath(dir, around.before);
+    m_nameBefore = around.before;
     m_after = around.after;
+    m_before = joinPath(dir, around.before);
+    m_fixedBytes = fileNameBytes(QString(around.before + around.after));
 }
 
 QString PartPaths::path(qint64 n) const
 {
-    return m_before + numberText(n, 2) + m_after;
+    const QString number = numberText(n, 2);
+    // Digits take a byte each in every encoding a file system uses for names.
+    if (m_fixedBytes + number.size() <= MaxFileNameBytes)
+        return m_before + number + m_after;
+    return joinPath(m_dir, fittedName({ m_nameBefore, m_after }, number, QString()));
 }
 
 QString partTitle(QStringView text)
@@ -124,23 +174,13 @@ QString partTitle(QStringView text)
         else
             title += c;
     }
-    // Windows drops dots and spaces at a name's end, and a leading one hides it.
-    title = trimChars(title.trimmed(), QStringLiteral(". ")).trimmed();
-    if (title.size() > PartTitleUnits) {
-        qsizetype keep = PartTitleUnits;
-        if (title.at(keep - 1).isHighSurrogate())
-            --keep;
-        title.truncate(keep);
-        title = trimChars(title.trimmed(), QStringLiteral(". "));
-    }
+    title = trimmedTitle(title);
+    if (title.size() > PartTitleUnits)
+        title = trimmedTitle(leadingFit(title, [](QStringView t) { return t.size() <= PartTitleUnits; }));
     return title;
 }
 
 QString partFileName(const QString &file, qint64 n, const QString &title)
 {
-    const NameAround around = nameAround(file);
-    QString stem = numberText(n, 3);
-    if (!title.isEmpty())
-        stem += QLatin1Char('.') + title;
-    return around.before + stem + around.after;
+    return fittedName(nameAround(file), numberText(n, 3), title);
 }

@@ -14,8 +14,10 @@ QString baseNameOf(const QString &name);
 QString suffixOf(const QString &path);
 // dir + the platform's separator + name, without doubled separators at the seam.
 QString joinPath(const QString &dir, const QString &name);
-// Name of part n of the input file: base name "." number (two digits at least) "." suffix;
-// for a name without a dot, the name "." number.
+// Name of part n of the input file: base name "." number (two digits at least)
+// "." extension; for a name without an extension (no dot, or only a leading
+// one: ".bashrc"), the name "." number. At most MaxFileNameBytes in the file
+// system's encoding: a name too long is shortened, the number stays.
 QString partFileName(const QString &file, qint64 n);
 
 // The paths of a file's parts in a folder, worked out once for them all (a
@@ -29,17 +31,21 @@ public:
     QString path(qint64 n) const;
 
 private:
-    QString m_before; // the folder, a separator and the name up to the number
+    QString m_dir;
+    QString m_nameBefore; // the name up to the number
+    QString m_before;     // the folder, a separator and the name up to the number
     QString m_after;
+    qsizetype m_fixedBytes = 0; // the name's bytes besides the number
 };
 
 // Longest text a part's name takes from the part, in UTF-16 code units.
 constexpr qsizetype PartTitleUnits = 80;
 // A text made fit for a file name: the characters no file system accepts
 // (\ / : * ? " < > | and control characters) become "_", white space and dots
-// at either end go, and it is cut at PartTitleUnits, never inside a pair.
+// at either end go, and it is cut at PartTitleUnits where a character ends.
 QString partTitle(QStringView text);
 // Part n's name with a title: base name "." number (three digits at least) "."
 // title "." suffix; without a title, base name "." number "." suffix. The number
-// stays, so that names sort and never collide.
+// stays, so that names sort and never collide; where the name would pass
+// MaxFileNameBytes, the title is shortened where a character ends.
 QString partFileName(const QString &file, qint64 n, const QString &title);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "split/splitways.h"
+
 #include <QString>
 
 // Fixed texts of the split job. Failures as the user reads them in the status
@@ -15,7 +17,10 @@ inline QString decodeFailed() { return QStringLiteral("源文件转码失败。"
 inline QString cannotCreatePart() { return QStringLiteral("无法创建块文件"); }
 inline QString readFailed() { return QStringLiteral("读取源文件数据失败。"); }
 inline QString cannotWritePart() { return QStringLiteral("无法写入块文件"); }
-inline QString badPartSize() { return QStringLiteral("块文件大小无效，请填写大于0的整数及单位。"); }
+inline QString badPartSize()
+{
+    return QStringLiteral("块文件大小无效，请填写大于0的整数，可带单位：%1（不区分大小写）。").arg(sizeUnitList());
+}
 inline QString badPartLine() { return QStringLiteral("块文件行数无效，必须大于0。"); }
 inline QString emptySeparator() { return QStringLiteral("分割字符串不能为空。"); }
 inline QString badSeparatorPlace() { return QStringLiteral("分割字符串的放置方式无效。"); }

@@ -1,5 +1,6 @@
 #include "split/splitways.h"
 
+#include <QStringList>
 #include <QtCore/qalgorithms.h>
 
 #include <limits>
@@ -24,47 +25,69 @@ qint64 ceilDiv(qint64 total, int parts)
     return qMax<qint64>(quotient, 1);
 }
 
+namespace {
+// The units a size may name, case-insensitive; KiB, MiB and GiB are the binary
+// units that K, KB, M, MB, G and GB already are, and B counts characters.
+const struct {
+    const char *name;
+    int shift;
+} kSizeUnits[] = {{"B", 0},   {"K", 10},   {"KB", 10}, {"KiB", 10}, {"M", 20},
+                  {"MB", 20}, {"MiB", 20}, {"G", 30},  {"GB", 30},  {"GiB", 30}};
+
+// Any white space, the ideographic space that a Chinese input method types included.
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+}
+
 qint64 parseSizeText(const QString &text)
 {
+    const QStringView whole = QStringView(text);
     qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && !text.at(begin).isNumber())
+    qsizetype end = whole.size();
+    while (begin < end && isBlank(whole.at(begin)))
         ++begin;
-    while (end > begin && !text.at(end - 1).isNumber())
+    while (end > begin && isBlank(whole.at(end - 1)))
         --end;
+    // ASCII digits only: a sign, a point or a digit of another script is refused.
+    qsizetype digitsEnd = begin;
+    while (digitsEnd < end && whole.at(digitsEnd) >= QLatin1Char('0') && whole.at(digitsEnd) <= QLatin1Char('9'))
+        ++digitsEnd;
+    if (digitsEnd == begin)
+        return 0;
     bool ok = false;
-    qint64 number = QStringView(text).mid(begin, end - begin).toLongLong(&ok, 10);
-    if (!ok)
-        number = 0;
-
-    qsizetype unitEnd = text.size();
-    while (unitEnd > 0) {
-        const QChar c = text.at(unitEnd - 1);
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && !isTerminator(c))
-            break;
-        --unitEnd;
-    }
-    if (unitEnd < 2)
-        return number;
-    const QStringView unit = QStringView(text).left(unitEnd);
-    // Longest names first; KiB, MiB and GiB are the binary units that KB, MB
-    // and GB already are.
-    static const struct {
-        const char *name;
-        int shift;
-    } units[] = {{"GiB", 30}, {"MiB", 20}, {"KiB", 10}, {"GB", 30}, {"MB", 20},
-                 {"KB", 10}, {"G", 30}, {"M", 20}, {"K", 10}};
+    const qint64 number = whole.sliced(begin, digitsEnd - begin).toLongLong(&ok, 10);
+    if (!ok || number < 1)
+        return 0;
+    qsizetype unitBegin = digitsEnd;
+    while (unitBegin < end && isBlank(whole.at(unitBegin)))
+        ++unitBegin;
+    const QStringView unit = whole.sliced(unitBegin, end - unitBegin);
     int shift = 0;
-    for (const auto &u : units) {
-        if (unit.endsWith(QLatin1String(u.name), Qt::CaseInsensitive)) {
-            shift = u.shift;
-            break;
+    if (!unit.isEmpty()) {
+        shift = -1;
+        for (const auto &u : kSizeUnits) {
+            if (unit.compare(QLatin1String(u.name), Qt::CaseInsensitive) == 0) {
+                shift = u.shift;
+                break;
+            }
         }
+        if (shift < 0)
+            return 0;
     }
-    // A size that does not fit reads as invalid, never as a smaller one.
+    // A size that does not fit is refused, never read as a smaller one.
     if (number > (std::numeric_limits<qint64>::max() >> shift))
         return 0;
     return number << shift;
+}
+
+QString sizeUnitList()
+{
+    QStringList names;
+    for (const auto &u : kSizeUnits)
+        names << QLatin1String(u.name);
+    return names.join(QLatin1String(", "));
 }
 
 qsizetype findLineEnd(QStringView text, qsizetype start)

@@ -8,9 +8,14 @@
 
 // total / parts rounded up, at least 1; 1 when either is not positive.
 qint64 ceilDiv(qint64 total, int parts);
-// A size text such as "700 KB", "5 MiB", "5K" or "100": the number times its
-// unit. Reads as 0 when there is no integer in it or the size does not fit.
+// A size text such as "700 KB", "5 MiB", "5K" or "100": a whole number above
+// 0 in ASCII digits and an optional unit of sizeUnitList() (any case, blanks
+// allowed around and between), read as the number times its unit. Anything
+// else (a sign, a fraction, an unknown unit, trailing text, a size past 64
+// bits) reads as 0, the refusal: a typo never becomes a smaller size.
 qint64 parseSizeText(const QString &text);
+// The units a size text may name, as a list for messages: "B, K, KB, KiB, ...".
+QString sizeUnitList();
 // Index of the last character of the first line terminator at or after start
 // (the LF of a CR LF pair), or -1.
 qsizetype findLineEnd(QStringView text, qsizetype start);

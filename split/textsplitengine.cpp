@@ -106,6 +106,9 @@ int TextSplitEngine::prepareText()
     m_codec = encoding.codec;
     if (!m_codec)
         return fail(splittexts::cannotDecode());
+    // A byte-order mark and nothing after it: no text, as in an empty file.
+    if (encoding.markBytes > 0 && head.size() == encoding.markBytes)
+        return fail(splittexts::sourceEmpty());
     logitems::info({ splittexts::logInputEncoding(), encoding.label(), quoted(settings.File) });
     m_writer = codecForWriting(m_codec, head);
 
@@ -270,7 +273,79 @@ QString TextSplitEngine::titleOfPart(qint64 n)
     while (end < i + PartTitleUnits + 1 && !atTextEnd(end) && m_window.at(end) != QLatin1Char('\n')
            && m_window.at(end) != QLatin1Char('\r'))
         ++end;
+    if (end <= i)
+        return QString();
+    // Only the part's own text names it: the next part's separator or match,
+    // where the part ends before it, is not its title.
+    const qint64 searchFrom = position + (n == 1 ? qMax<qint64>(m_headerUnits, 0)
+                                                 : settings.SeparateStringPlace == SeparatorInUpperPart ? 0
+                                                                                                        : separator);
+    end = qMin(end, ownTextEnd(searchFrom, end));
     return end > i ? partTitle(m_window.view(i, end)) : QString();
+}
+
+// Where the part whose search for its end starts at `from` ends, when that is
+// before `limit`; else limit. Looks ahead in the window without taking text.
+qint64 TextSplitEngine::ownTextEnd(qint64 from, qint64 limit)
+{
+    const bool upper = settings.SeparateStringPlace == SeparatorInUpperPart;
+    if (settings.SplitWay == SplitBySeparateString) {
+        const QString &separator = settings.SeparateString;
+        const qint64 searchEnd = limit + separator.size() - 1;
+        atTextEnd(searchEnd - 1);
+        const qint64 to = qMin(searchEnd, m_window.end());
+        if (to <= from)
+            return limit;
+        const qint64 k = m_window.view(from, to).indexOf(separator);
+        if (k < 0)
+            return limit;
+        return qMin(limit, from + k + (upper ? separator.size() : 0));
+    }
+    if (!m_expression)
+        return limit;
+    qint64 at = -1;
+    qint64 matched = 0;
+    if (!peekMatch(from, limit, &at, &matched))
+        return limit;
+    // An empty match where the search starts cuts nothing: the part's search looks on.
+    if (matched == 0 && at == from) {
+        qint64 next = from + 1;
+        if (!atTextEnd(next) && m_window.at(from).isHighSurrogate() && m_window.at(next).isLowSurrogate())
+            ++next;
+        if (!peekMatch(next, limit, &at, &matched))
+            return limit;
+    }
+    return qMin(limit, at + (upper ? matched : 0));
+}
+
+// The leftmost match at or after `from` when it starts before `limit`: a few
+// characters past limit are searched, more while a match there is undecided,
+// up to MaxTitleScan; one still undecided counts as found, so that a title
+// never takes text that may be the next part's.
+bool TextSplitEngine::peekMatch(qint64 from, qint64 limit, qint64 *at, qint64 *matched)
+{
+    if (atTextEnd(from))
+        return false;
+    for (qint64 ahead = 64;; ahead *= 4) {
+        const qint64 want = limit + ahead;
+        atTextEnd(want - 1);
+        const qint64 begin = m_window.begin();
+        const qint64 end = qMin(m_window.end(), want);
+        const bool textEnd = m_window.atInputEnd() && end == m_window.end();
+        qsizetype start = 0;
+        qsizetype length = 0;
+        const RegexSearch::Result result = m_expression->findIn(
+            m_window.view(begin, end), qsizetype(from - begin), qsizetype(from - begin), begin == 0, textEnd,
+            &start, &length);
+        if (result != RegexSearch::Found && result != RegexSearch::Partial)
+            return false;
+        *at = begin + start;
+        *matched = length;
+        if (*at >= limit)
+            return false;
+        if (result == RegexSearch::Found || textEnd || ahead >= MaxTitleScan)
+            return true;
+    }
 }
 
 void TextSplitEngine::closePart()
@@ -489,7 +564,10 @@ int TextSplitEngine::splitBySeparateRegex()
     }
     m_keepBack = qMax<qint64>(m_keepBack, expression.contextUnits());
     expression.setStopFlag(&stopRequested);
-    return runParts([&](qint64 n) { return writeToMatch(expression, n, place); });
+    m_expression = &expression;
+    const int result = runParts([&](qint64 n) { return writeToMatch(expression, n, place); });
+    m_expression = nullptr;
+    return result;
 }
 
 // The first line terminator at or after `from` as findLineEnd() finds it in the

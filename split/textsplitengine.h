@@ -107,6 +107,8 @@ private:
     void writeHead();
     int readHeader();
     QString titleOfPart(qint64 n);
+    qint64 ownTextEnd(qint64 from, qint64 limit);
+    bool peekMatch(qint64 from, qint64 limit, qint64 *at, qint64 *matched);
 
     int startText();
     qint64 countText();
@@ -135,6 +137,7 @@ private:
     qint64 m_readTotal = 0;  // bytes all passes read
     qint64 m_partNumber = 0;
     PartPaths m_partPaths; // set up at part 1
+    RegexSearch *m_expression = nullptr; // the regular-expression way's, while it runs
     // The input's first lines that every later part repeats: their text, and
     // their bytes as the input holds them (or encoded, in a shift-state encoding).
     qint64 m_headerUnits = -1; // -1: not read

@@ -2,6 +2,7 @@
 
 #include "textio/linefeedcut.h"
 #include "textio/unicodeform.h"
+#include "textio/utf32text.h"
 
 #include <QIODevice>
 #include <QSysInfo>
@@ -207,14 +208,26 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
             mapIllFormedUtf8(bytes, n, QStringView(*text).mid(old));
         return units;
     }
-    case Utf16:
     case Utf32: {
+        m_piece = QByteArrayView(bytes, n);
+        qsizetype skip = 0;
+        if (first) {
+            const Utf32Start start = utf32Start(m_piece, m_encoding, m_keepInitialMark);
+            m_utf32BigEndian = start.bigEndian;
+            skip = start.markBytes;
+        }
+        const qsizetype units = appendUtf32(m_piece.sliced(skip), m_utf32BigEndian, text);
+        if (m_mapBytes)
+            mapUnicodeForm(n, QStringView(*text).mid(old), skip);
+        return units;
+    }
+    case Utf16: {
         m_piece = QByteArrayView(bytes, n);
         if (!first) {
             m_unicode.resetState();
             const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
             if (m_mapBytes)
-                mapUnicodeForm(bytes, n, QStringView(*text).mid(old), false);
+                mapUnicodeForm(n, QStringView(*text).mid(old), 0);
             return units;
         }
         // The first piece as the one-piece decoding reads it, mark and all; the
@@ -225,7 +238,7 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
         QStringDecoder decoder(m_encoding, flags);
         const qsizetype units = appendDecoded(decoder, bytes, n, text);
         if (m_mapBytes)
-            mapUnicodeForm(bytes, n, QStringView(*text).mid(old), true);
+            mapUnicodeForm(n, QStringView(*text).mid(old), utf16MarkTaken(bytes, n));
         QStringConverter::Encoding later = m_encoding;
         if (m_encoding == QStringConverter::Utf16) {
             later = hostOrder(QStringConverter::Utf16LE, QStringConverter::Utf16BE);
@@ -233,12 +246,6 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
                 later = QStringConverter::Utf16LE;
             else if (!m_keepInitialMark && startsWith(bytes, n, "\xFE\xFF", 2))
                 later = QStringConverter::Utf16BE;
-        } else if (m_encoding == QStringConverter::Utf32) {
-            later = hostOrder(QStringConverter::Utf32LE, QStringConverter::Utf32BE);
-            if (!m_keepInitialMark && startsWith(bytes, n, "\xFF\xFE\0\0", 4))
-                later = QStringConverter::Utf32LE;
-            else if (!m_keepInitialMark && startsWith(bytes, n, "\0\0\xFE\xFF", 4))
-                later = QStringConverter::Utf32BE;
         }
         m_unicode = QStringDecoder(later, QStringConverter::Flag::Stateless
                                               | QStringConverter::Flag::ConvertInitialBom);
@@ -378,20 +385,22 @@ qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QStrin
     return text->size() - old;
 }
 
+// The bytes of a mark that Qt's UTF-16 decoder took at the input's start: a
+// mark it took decodes to nothing on its own.
+qsizetype ChunkDecoder::utf16MarkTaken(const char *bytes, qsizetype n) const
+{
+    if (m_keepInitialMark || n < 2 || !(startsWith(bytes, n, "\xFF\xFE", 2) || startsWith(bytes, n, "\xFE\xFF", 2)))
+        return 0;
+    const QString alone = QStringDecoder(m_encoding, QStringConverter::Flag::Stateless).decode(QByteArrayView(bytes, 2));
+    return alone.isEmpty() ? 2 : 0;
+}
+
 // UTF-16 and UTF-32 map by arithmetic: a unit of 2 bytes is one code unit, one
 // of 4 bytes one or two (a pair); bytes short of a unit at the input's end give
-// at most one U+FFFD. A mark the decoder took is skipped.
-void ChunkDecoder::mapUnicodeForm(const char *bytes, qsizetype n, QStringView text, bool first)
+// at most one U+FFFD. The `skip` bytes of a mark the decoder took give nothing.
+void ChunkDecoder::mapUnicodeForm(qsizetype n, QStringView text, qsizetype skip)
 {
     const qsizetype unit = m_form == Utf16 ? 2 : 4;
-    // The decoder took a mark when the mark alone decodes to nothing.
-    qsizetype skip = 0;
-    if (first && !m_keepInitialMark && n >= unit) {
-        const bool mark = unit == 2 ? startsWith(bytes, n, "\xFF\xFE", 2) || startsWith(bytes, n, "\xFE\xFF", 2)
-                                    : startsWith(bytes, n, "\xFF\xFE\0\0", 4) || startsWith(bytes, n, "\0\0\xFE\xFF", 4);
-        if (mark && QString(QStringDecoder(m_encoding, QStringConverter::Flag::Stateless).decode(QByteArrayView(bytes, unit))).isEmpty())
-            skip = unit;
-    }
     m_offsets.resize(text.size());
     qsizetype at = skip;
     qsizetype k = 0;

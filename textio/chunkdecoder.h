@@ -27,8 +27,9 @@ class QTextDecoder;
 // in pieces cut where a decoder starts afresh anyway: UTF-8 before a character
 // that the chunk would cut (at most 3 bytes back), UTF-16 and UTF-32 at a code
 // unit, keeping back one unit so that a cut-off last unit is decoded as in one
-// piece. Codecs of the ICU library are decoded through its converter, which
-// keeps the state from piece to piece; the few others through Qt's decoder.
+// piece; UTF-32 by its own rule (utf32text.h). Codecs of the ICU library are
+// decoded through its converter, which keeps the state from piece to piece;
+// the few others through Qt's decoder.
 //
 // With byte mapping on, every piece also tells which input byte each of its
 // code units came from, so that a range of the text can be written as the range
@@ -116,7 +117,8 @@ private:
     qsizetype decodeIcu(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcuInHalves(const char *bytes, qsizetype n, QString *text);
     bool isWellFormedPiece(QByteArrayView bytes);
-    void mapUnicodeForm(const char *bytes, qsizetype n, QStringView text, bool first);
+    qsizetype utf16MarkTaken(const char *bytes, qsizetype n) const;
+    void mapUnicodeForm(qsizetype n, QStringView text, qsizetype skip);
     void mapIllFormedUtf8(const char *bytes, qsizetype n, QStringView text);
 
     QIODevice *m_input;
@@ -131,6 +133,7 @@ private:
     qint64 m_offset = 0;   // input offset of m_buffer's first byte
     QByteArrayView m_piece;
     bool m_pieceIsUtf8 = false;
+    bool m_utf32BigEndian = false; // the order of UTF-32 after its first piece
     bool m_mapBytes = false;
     bool m_utf8CheckedOnly = false;
     bool m_pieceMapped = false;

@@ -1,6 +1,7 @@
 #include "textio/textdecode.h"
 
 #include "textio/unicodeform.h"
+#include "textio/utf32text.h"
 
 #include <QStringDecoder>
 #include <QTextCodec>
@@ -12,6 +13,12 @@ QString decodeText(const QTextCodec *codec, const QByteArray &bytes, qsizetype p
 {
     // Qt's own decoders take 64-bit sizes and decode exactly as the codecs of the
     // same name do (mark consumed, same replacement characters).
+    if (unicodeFormOf(codec) == UnicodeForm::Utf32) {
+        const Utf32Start start = utf32Start(bytes, *unicodeEncodingOf(codec), false);
+        QString text;
+        appendUtf32(QByteArrayView(bytes).sliced(start.markBytes), start.bigEndian, &text);
+        return text;
+    }
     if (const auto form = unicodeEncodingOf(codec)) {
         QStringDecoder decoder(*form, QStringConverter::Flag::Stateless);
         return decoder.decode(bytes);

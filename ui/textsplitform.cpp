@@ -4,6 +4,8 @@
 #include "ui/createform.h"
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
+#include "split/splittexts.h"
+#include "split/splitways.h"
 #include "split/textsplittask.h"
 #include "tasks/inputfiles.h"
 #include "ui/droppedfiles.h"
@@ -52,6 +54,12 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
     ui->setupUi(this);
     buildFrame();
     m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
+
+    // The count is the most parts written: each takes the length divided by it, rounded up.
+    const QString countTip = tr("最多分成 N 块：每块的长度为全文长度除以 N 后向上取整，"
+                                "所以较短的文本可能分出少于 N 块。");
+    ui->rbWithFileNum->setToolTip(countTip);
+    ui->sbFileNum->setToolTip(countTip);
 
     ui->twFiles->setColumnWidth(0, 400);
     ui->twFiles->header()->setSectionsMovable(false);
@@ -202,6 +210,11 @@ bool TextSplitForm::checkInput()
     }
     if (isNonRegularFile(ui->leFile->text())) {
         noticebox::inform(this, tr("提示"), tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"), tr("确定"));
+        return false;
+    }
+    // A typo in a size could write a part per character: refused before any part.
+    if (ui->rbWithFileSize->isChecked() && parseSizeText(ui->cbFileSize->currentText()) < 1) {
+        noticebox::inform(this, tr("提示"), splittexts::badPartSize(), tr("确定"));
         return false;
     }
     return true;

@@ -29,6 +29,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QtEndian>
 #include <QtTest>
 
 class TestSplitBytes : public QObject
@@ -107,6 +108,22 @@ void TestSplitBytes::bytesExact_data()
     QByteArray utf16 = QByteArray("\xFF\xFE") + QTextCodec::codecForName("UTF-16LE")->fromUnicode(kChineseLead + QStringLiteral("😀𝄞"));
     utf16.insert(20, "\x00\xD8", 2); // a lone high surrogate
     QTest::newRow("UTF-16 with mark") << utf16 << QStringLiteral("UTF-16") << 2;
+    // Every 4-byte unit, valid or not, comes back as it was.
+    for (const bool big : { false, true }) {
+        QByteArray utf32 = QTextCodec::codecForName(big ? "UTF-32BE" : "UTF-32LE")->fromUnicode(
+            QChar(QChar::ByteOrderMark) + kChineseLead + QStringLiteral("😀𝄞\n") + kChineseLead);
+        for (const quint32 unit : { 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x110000u, 0xD800u, 0xDFFFu }) {
+            char bytes[4];
+            if (big)
+                qToBigEndian(unit, bytes);
+            else
+                qToLittleEndian(unit, bytes);
+            utf32.insert(40, bytes, 4);
+            utf32.insert(utf32.size() - 8, bytes, 4);
+        }
+        QTest::newRow(big ? "UTF-32BE, units past U+10FFFF" : "UTF-32LE, units past U+10FFFF")
+            << utf32 << QStringLiteral("UTF-32") << 4;
+    }
     // The detector reads the first mebibyte only: ASCII, so UTF-8.
     QByteArray ascii(2 * 1024 * 1024, 'a');
     for (qsizetype i = 99; i < ascii.size(); i += 100)

@@ -266,7 +266,14 @@ void TestSplitJob::failures_data()
     QTest::newRow("source missing") << way4("|", 0) << text << "no input" << splittexts::cannotOpenSource();
     QTest::newRow("source empty") << way4("|", 0) << QByteArray() << "" << splittexts::sourceEmpty();
     QTest::newRow("undetected") << way4("|", 0) << QByteArray("\x81") << "" << splittexts::cannotDecode();
-    QTest::newRow("nothing decoded") << way4("|", 0) << QByteArray("\xEF\xBB\xBF") << "" << splittexts::decodeFailed();
+    // A byte-order mark alone holds no text, as an empty file holds none.
+    QTest::newRow("only a UTF-8 mark") << way4("|", 0) << QByteArray("\xEF\xBB\xBF") << "" << splittexts::sourceEmpty();
+    QTest::newRow("only a UTF-16LE mark") << way4("|", 0) << QByteArray("\xFF\xFE") << "" << splittexts::sourceEmpty();
+    QTest::newRow("only a UTF-16BE mark") << way4("|", 0) << QByteArray("\xFE\xFF") << "" << splittexts::sourceEmpty();
+    QTest::newRow("only a UTF-32LE mark") << way4("|", 0) << QByteArray("\xFF\xFE\0\0", 4) << ""
+                                          << splittexts::sourceEmpty();
+    QTest::newRow("only a UTF-32BE mark") << way4("|", 0) << QByteArray("\0\0\xFE\xFF", 4) << ""
+                                          << splittexts::sourceEmpty();
     QTest::newRow("part not created") << way4("|", 0) << text << "part 1 is a folder" << splittexts::cannotCreatePart();
     QTest::newRow("size abc") << way2("abc", false) << text << "" << splittexts::badPartSize();
     QTest::newRow("size 0") << way2("0 KB", false) << text << "" << splittexts::badPartSize();

@@ -60,8 +60,6 @@ private slots:
     void init();
     void paths_data();
     void paths();
-    void sizeText_data();
-    void sizeText();
     void ceilDivision_data();
     void ceilDivision();
     void lineSearch_data();
@@ -114,7 +112,7 @@ void TestSplitUnits::paths_data()
     QTest::newRow("part README") << kPartFileName << "/data/README" << "1" << "README.01";
     QTest::newRow("part README 100") << kPartFileName << "/data/README" << "100" << "README.100";
     QTest::newRow("part LICENSE, windows path") << kPartFileName << "C:\\data\\LICENSE" << "2" << "LICENSE.02";
-    QTest::newRow("part .profile") << kPartFileName << "/home/u/.profile" << "1" << ".01.profile";
+    QTest::newRow("part .profile") << kPartFileName << "/home/u/.profile" << "1" << ".profile.01";
     QTest::newRow("part dotted folder") << kPartFileName << "/vol.2/notes" << "1" << "notes.01";
     QTest::newRow("part trailing dot") << kPartFileName << "/data/notes." << "1" << "notes.01.";
     QTest::newRow("part windows path") << kPartFileName << "C:\\data\\novel.txt" << "3" << "novel.03.txt";
@@ -129,48 +127,6 @@ void TestSplitUnits::paths()
     QFETCH(QString, b);
     QFETCH(QString, expected);
     QCOMPARE(helper.call(a, b), expected);
-}
-
-void TestSplitUnits::sizeText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("size");
-    QTest::newRow("5 KB") << "5 KB" << qint64(5120);
-    QTest::newRow("5 kb") << "5 kb" << qint64(5120);
-    QTest::newRow("5K") << "5K" << qint64(5120);
-    QTest::newRow("700 KB") << "700 KB" << qint64(716800);
-    QTest::newRow("100 MB") << "100 MB" << qint64(104857600);
-    QTest::newRow("2 GB") << "2 GB" << qint64(2147483648);
-    QTest::newRow("3g") << "3g" << qint64(3221225472);
-    QTest::newRow("100") << "100" << qint64(100);
-    QTest::newRow("100 B") << "100 B" << qint64(100);
-    QTest::newRow("trailing blanks") << "2 MB \t\r\n" << qint64(2097152);
-    QTest::newRow("minus dropped") << "-5 KB" << qint64(5120);
-    QTest::newRow("abc") << "abc" << qint64(0);
-    QTest::newRow("0") << "0" << qint64(0);
-    QTest::newRow("1.5 KB") << "1.5 KB" << qint64(0);
-    QTest::newRow("1 000") << "1 000" << qint64(0);
-    QTest::newRow("empty") << "" << qint64(0);
-    QTest::newRow("single unit letter") << "K" << qint64(0);
-    QTest::newRow("5 KiB") << "5 KiB" << qint64(5120);
-    QTest::newRow("5kib") << "5kib" << qint64(5120);
-    QTest::newRow("700 MiB") << "700 MiB" << qint64(734003200);
-    QTest::newRow("2 GiB") << "2 GiB" << qint64(2147483648);
-    QTest::newRow("2 GiB, trailing blanks") << "2 GiB \n" << qint64(2147483648);
-    QTest::newRow("5 iB") << "5 iB" << qint64(5);
-    QTest::newRow("largest GB") << "8589934591 GB" << qint64(9223372035781033984);
-    QTest::newRow("GB past 64 bits") << "17179869185 GB" << qint64(0);
-    QTest::newRow("GB just past 64 bits") << "8589934592 GB" << qint64(0);
-    QTest::newRow("KiB past 64 bits") << "9007199254740992 KiB" << qint64(0);
-    QTest::newRow("largest number") << "9223372036854775807" << qint64(9223372036854775807);
-    QTest::newRow("number past 64 bits") << "9223372036854775808" << qint64(0);
-}
-
-void TestSplitUnits::sizeText()
-{
-    QFETCH(QString, text);
-    QFETCH(qint64, size);
-    QCOMPARE(parseSizeText(text), size);
 }
 
 void TestSplitUnits::ceilDivision_data()

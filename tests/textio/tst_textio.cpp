@@ -239,27 +239,35 @@ void TestTextIo::detectFileMissing()
     QCOMPARE(log.lines(), QStringList { QStringLiteral("\"无法打开文件。file=\" \"%1\" ").arg(path) });
 }
 
-// Whatever the size, decoding gives what one call of the codec gives.
+// Whatever the size, decoding gives what one call of the codec gives; UTF-32
+// gives one U+FFFD for every unit that is no character, where Qt's codec makes
+// up two code units for one past U+10FFFF.
 void TestTextIo::decodeInPieces_data()
 {
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected"); // null: the codec's own text
     const QString text = repeated(kHans, 1) + QString::fromUtf8("😀x");
-    QTest::newRow("UTF-8 with BOM") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    QTest::newRow("UTF-8 invalid") << QByteArray("UTF-8") << text.toUtf8() + "\xE4\xB8x\xFFy";
-    QTest::newRow("UTF-16 with BOM") << QByteArray("UTF-16") << QByteArray("\xFE\xFF") + encoded("UTF-16BE", text);
-    QTest::newRow("UTF-16 odd and lone") << QByteArray("UTF-16") << QByteArray("\xFF\xFE" "a\0\x3d\xd8" "b\0\xff", 9);
-    QTest::newRow("UTF-32 invalid") << QByteArray("UTF-32") << QByteArray("\xFF\xFE\0\0a\0\0\0\0\0\x11\0z", 13);
-    QTest::newRow("GB18030") << QByteArray("GB18030") << encoded("GB18030", text);
+    QTest::newRow("UTF-8 with BOM") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QString();
+    QTest::newRow("UTF-8 invalid") << QByteArray("UTF-8") << text.toUtf8() + "\xE4\xB8x\xFFy" << QString();
+    QTest::newRow("UTF-16 with BOM") << QByteArray("UTF-16") << QByteArray("\xFE\xFF") + encoded("UTF-16BE", text) << QString();
+    QTest::newRow("UTF-16 odd and lone") << QByteArray("UTF-16") << QByteArray("\xFF\xFE" "a\0\x3d\xd8" "b\0\xff", 9) << QString();
+    QTest::newRow("UTF-32 invalid") << QByteArray("UTF-32") << QByteArray("\xFF\xFE\0\0a\0\0\0\0\0\x11\0z", 13)
+                                    << QStringLiteral("a\uFFFD\uFFFD");
+    QTest::newRow("UTF-32 past 31 bits") << QByteArray("UTF-32BE")
+                                         << QByteArray("\x80\0\0\0\xFF\xFF\xFF\xFF\0\0\xD8\0\0\x01\xF6\0", 16)
+                                         << QStringLiteral("\uFFFD\uFFFD\uFFFD😀");
+    QTest::newRow("GB18030") << QByteArray("GB18030") << encoded("GB18030", text) << QString();
 }
 
 void TestTextIo::decodeInPieces()
 {
     QFETCH(QByteArray, codec);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
     QTextCodec *found = QTextCodec::codecForName(codec);
     QVERIFY(found);
-    const QString whole = found->toUnicode(bytes);
+    const QString whole = expected.isNull() ? found->toUnicode(bytes) : expected;
     QVERIFY(!whole.startsWith(QChar(0xFEFF)));
     QCOMPARE(decodeText(found, bytes), whole);
     for (qsizetype piece : { 1, 2, 3, 7 })
