@@ -181,17 +181,18 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
     if (!ascii && isUtf8Text(head))
         return decided(encoding, EncodingRound::Utf8, QStringLiteral("UTF-8"), head);
     // 3. The detector knows UTF-16 and UTF-32 only by their mark, so their
-    //    pattern comes before it (unicodepattern.h says what evidence it
-    //    needs). Both need a zero byte or a non-ASCII one: pairs of ASCII
+    //    pattern is looked for first (unicodepattern.h says what evidence it
+    //    needs). It needs a zero byte or a non-ASCII one: pairs of ASCII
     //    letters read as UTF-16 look like ideographs, so plain ASCII goes on.
     const UnicodePattern pattern = head.contains(char(0)) || !ascii ? unicodePattern(head) : UnicodePattern();
-    // 4. The statistical detector for the legacy encodings.
+    // 4. The statistical detector for the legacy encodings: not asked where
+    //    the zero bytes of ASCII characters show a Unicode form.
     QString detected;
     if (pattern.evidence != UnicodeEvidence::ZeroBytes && detectorAnswer(head, &detected) != 0)
         return -1;
-    // 3 (decided). Without zero bytes the pattern is only a script, which
-    //    8-bit text read two bytes at a time can show too: an 8-bit answer
-    //    that reads the head as plain text is at least as strong and wins.
+    //    A pattern without zero bytes is only a script, which 8-bit text read
+    //    two bytes at a time can show too: an 8-bit answer that reads the head
+    //    as plain text is at least as strong, and wins.
     if (pattern.name) {
         QTextCodec *legacy = pattern.evidence == UnicodeEvidence::Script
             ? codecForReading(asciiReadAsUtf8(detected)) : nullptr;
