@@ -3,13 +3,14 @@
 # texts of the uchardet test suite, each named test/<language>/<charset>.<ext>.
 # Prints four figures:
 #   (a) samples detected as their file name says: by name, and by text (the
-#       text read equals iconv's from the charset of the file name);
+#       text read equals iconv's from the charset of the file name, compared
+#       in Normalization Form C);
 #   (b) parts and prefixes of the samples that are neither UTF-16 nor UTF-32
 #       read as UTF-16 or UTF-32: the parts of `split --size N --no-extend-line`
 #       for several N (those of 64 bytes or more counted apart), and every
 #       prefix of 64 bytes or more;
 #   (c) of the corpus split eleven ways, the joins (each part detected on its
-#       own) whose text equals iconv's of the whole sample;
+#       own) whose text equals iconv's of the whole sample (in NFC as well);
 #   (d) of those joins run three times, the ones that give the same bytes each time.
 #
 #   bench/corpus-check.sh CORPUS [--cli PATH] [--prefixes PATH] [--list]
@@ -54,6 +55,15 @@ mapfile -t files < <(find "$samples" -type f -path '*/test/*' | sort)
 charset() { local n="${1##*/}"; echo "${n%%.*}"; }
 wide() { case "$(charset "$1")" in utf-16*|utf-32*) return 0 ;; *) return 1 ;; esac; }
 missed() { [ "$list" = 1 ] && echo "  miss: $*" || true; }
+# The same text: the same bytes, or the same characters once both are in
+# Normalization Form C (iconv composes Vietnamese tone marks that the
+# windows-1258 bytes keep apart).
+same_text() {
+    cmp -s "$1" "$2" || python3 -c '
+import sys, unicodedata
+a, b = (unicodedata.normalize("NFC", open(p, encoding="utf-8", errors="surrogateescape").read()) for p in sys.argv[1:3])
+sys.exit(a != b)' "$1" "$2"
+}
 
 # The sample's text in UTF-8 as iconv reads it ("utf-16" and "utf-32" take the
 # order from the mark, as iconv does).
@@ -75,7 +85,7 @@ while IFS=$'\t' read -r path name codec round; do
         byName=$((byName + 1))
     fi
     out="$work/one.txt"
-    if "$cli" join -o "$out" "$path" > /dev/null && cmp -s "$out" "$(expected "$path")"; then
+    if "$cli" join -o "$out" "$path" > /dev/null 2>&1 && same_text "$out" "$(expected "$path")"; then
         byText=$((byText + 1))
     else
         missed "(a) $path read as $name ($round)"
@@ -134,10 +144,10 @@ for f in "${files[@]}"; do
         joins=$((joins + 1))
         sums=()
         for run in 1 2 3; do
-            "$cli" join -o "$work/joined$run.txt" "${pieces[@]}" > /dev/null || true
+            "$cli" join -o "$work/joined$run.txt" "${pieces[@]}" > /dev/null 2>&1 || true
             sums+=("$(md5sum < "$work/joined$run.txt" | cut -d' ' -f1)")
         done
-        if cmp -s "$work/joined1.txt" "$(expected "$f")"; then
+        if same_text "$work/joined1.txt" "$(expected "$f")"; then
             right=$((right + 1))
         else
             missed "(c) $f split $way into ${#pieces[@]} parts"
