@@ -2,11 +2,13 @@
 
 #include "join/jointexts.h"
 #include "tasks/logitems.h"
+#include "textio/strictdecode.h"
 #include "textio/textcharset.h"
 
 #include <QFile>
-#include <QHash>
 #include <QTextCodec>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,16 +24,9 @@ bool readHead(const QString &path, QByteArray *head)
     return head->size() == wanted;
 }
 
-// The head decodes in `codec` with no invalid sequence (a character cut off at
-// the end of the sample does not count).
-bool decodesCleanly(const QString &path, QTextCodec *codec)
+qsizetype nonAsciiBytes(const QByteArray &head)
 {
-    QByteArray head;
-    if (!readHead(path, &head))
-        return false;
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    codec->toUnicode(head.constData(), int(head.size()), &state);
-    return state.invalidChars == 0;
+    return std::count_if(head.cbegin(), head.cend(), [](char c) { return uchar(c) >= 0x80; });
 }
 
 // Plain ASCII reads alike in every codec that agreement can choose.
@@ -41,46 +36,100 @@ bool isAsciiAnswer(const TextEncoding &encoding)
         && encoding.name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0;
 }
 
+// One input as the agreement sees it.
+struct Input
+{
+    TextEncoding encoding;
+    qsizetype headBytes = 0; // 0 as well for an input that cannot be read
+    bool guess = false; // no name, or the detector's from too few non-ASCII bytes
+};
+
+// An answer that is weighed: one the input's own bytes gave, in an
+// ASCII-compatible encoding.
+bool votes(const Input &input)
+{
+    const EncodingRound round = input.encoding.round;
+    return input.encoding.codec && (round == EncodingRound::Utf8 || round == EncodingRound::Detector)
+        && !isAsciiAnswer(input.encoding) && isAsciiCompatible(input.encoding.codec);
+}
+
+struct Vote
+{
+    QTextCodec *codec;
+    QString name;
+    qint64 weight;
+};
+
+// The heaviest answer; on a tie the one named first, since votes keep the
+// order of their first input.
+const Vote *agreedVote(const QList<Input> &inputs, QList<Vote> *votesCast)
+{
+    for (const Input &input : inputs) {
+        if (!votes(input))
+            continue;
+        auto same = std::find_if(votesCast->begin(), votesCast->end(),
+                                 [&](const Vote &vote) { return vote.codec == input.encoding.codec; });
+        if (same == votesCast->end())
+            votesCast->append({ input.encoding.codec, input.encoding.name, input.headBytes });
+        else
+            same->weight += input.headBytes;
+    }
+    const Vote *agreed = nullptr;
+    for (const Vote &vote : *votesCast) {
+        if (!agreed || vote.weight > agreed->weight)
+            agreed = &vote;
+    }
+    return agreed;
+}
+
+// The agreed encoding may replace this input's answer.
+bool mayTake(const Input &input, const QString &path, QTextCodec *agreed)
+{
+    if (!input.guess || (input.encoding.codec && !isAsciiCompatible(input.encoding.codec)))
+        return false;
+    QByteArray head;
+    return readHead(path, &head) && decodesStrictly(agreed, head);
+}
+
 } // namespace
 
 int agreeEncodings(const QStringList &paths, const QString &chosen, QList<TextEncoding> *encodings)
 {
     encodings->clear();
-    // Each codec's votes, weighted by the bytes its inputs gave the detector:
-    // a longer sample is a surer answer.
-    QHash<QTextCodec *, qint64> weight;
-    QHash<QTextCodec *, QString> nameOf;
+    QList<Input> inputs;
     for (const QString &path : paths) {
-        TextEncoding encoding;
+        Input input;
         QByteArray head;
-        if (readHead(path, &head)
-            && detectEncoding(head, chosen, &encoding) != 0 && !chosen.isEmpty())
-            return -1;
-        if (encoding.codec && encoding.round != EncodingRound::Chosen && !isAsciiAnswer(encoding)) {
-            weight[encoding.codec] += head.size();
-            nameOf.insert(encoding.codec, encoding.name);
+        if (readHead(path, &head)) {
+            if (detectEncoding(head, chosen, &input.encoding) != 0 && !chosen.isEmpty())
+                return -1;
+            input.headBytes = head.size();
+            input.guess = input.encoding.round == EncodingRound::None
+                || (input.encoding.round == EncodingRound::Detector && nonAsciiBytes(head) < agreementSureBytes);
         }
-        encodings->append(encoding);
+        inputs.append(input);
     }
-    if (!chosen.isEmpty() || weight.size() < 1)
-        return 0;
-    QTextCodec *agreed = nullptr;
-    for (auto it = weight.cbegin(); it != weight.cend(); ++it) {
-        if (!agreed || it.value() > weight.value(agreed))
-            agreed = it.key();
-    }
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        TextEncoding &encoding = (*encodings)[i];
-        if (!encoding.isWeak() || encoding.codec == agreed)
-            continue;
-        if (!decodesCleanly(paths.at(i), agreed))
+    QList<Vote> votesCast;
+    const Vote *agreed = chosen.isEmpty() ? agreedVote(inputs, &votesCast) : nullptr;
+    for (qsizetype i = 0; agreed && i < inputs.size(); ++i) {
+        TextEncoding &encoding = inputs[i].encoding;
+        // A mark and the UTF-16/32 pattern decide for their own file.
+        if (inputs.at(i).headBytes == 0 || encoding.codec == agreed->codec || isAsciiAnswer(encoding)
+            || encoding.round == EncodingRound::Mark || encoding.round == EncodingRound::Unicode)
             continue;
         const QString was = encoding.label();
-        encoding.codec = agreed;
-        encoding.name = nameOf.value(agreed);
+        if (!mayTake(inputs.at(i), paths.at(i), agreed->codec)) {
+            logitems::info({ jointexts::logKeptEncoding(), logitems::quoted(paths.at(i)), was });
+            continue;
+        }
+        encoding.codec = agreed->codec;
+        encoding.name = agreed->name;
         encoding.round = EncodingRound::Agreed;
+        encoding.markBytes = 0;
         logitems::info({ jointexts::logAgreedEncoding(), logitems::quoted(paths.at(i)),
                          encoding.name, jointexts::logDetectedAs(was) });
     }
+    for (const Input &input : inputs)
+        encodings->append(input.encoding);
     return 0;
 }

@@ -20,5 +20,6 @@ inline QString logCannotCreateOutput() { return QStringLiteral("无法创建合�
 inline QString logCannotOpenInput() { return QStringLiteral("无法打开要合并的文件："); }
 inline QString logCannotDetectInput() { return QStringLiteral("无法检测文件的编码格式："); }
 inline QString logAgreedEncoding() { return QStringLiteral("采用其他要合并的文件一致的编码："); }
+inline QString logKeptEncoding() { return QStringLiteral("与其他要合并的文件的编码不一致，保留自己的编码："); }
 inline QString logDetectedAs(const QString &label) { return QStringLiteral("（检测结果为 %1）").arg(label); }
 }

@@ -2,14 +2,14 @@
 
 #include "textio/codeclookup.h"
 #include "textio/textcharset.h"
+#include "textio/strictdecode.h"
 #include "textio/unicodeform.h"
+#include "textio/unicodepattern.h"
 #include "textio/utf8check.h"
 
 #include <QTextCodec>
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -83,131 +83,6 @@ bool isUtf8Text(const QByteArray &head)
     return isWellFormedUtf8(QByteArrayView(head.constData(), cut));
 }
 
-// Round 3: BOM-less UTF-16 and UTF-32, after ICU's charset recognisers for
-// them (csrucode.cpp: code points out of range or in the surrogate block count
-// against UTF-32, NUL units against UTF-16, spaces, Latin-range units and line
-// feeds for it), taken over the whole sample instead of its first 30 bytes, with
-// two checks of ours: every UTF-16 unit must be valid (surrogates paired, no
-// U+FFFE/U+FFFF), and text without zero bytes (CJK, whose units have none) must
-// keep to the ideograph, kana, Hangul and CJK punctuation ranges, using at least
-// some of that punctuation, as real CJK prose does and no 8-bit text read two
-// bytes at a time does.
-quint32 unitAt(const uchar *p, int size, bool bigEndian)
-{
-    quint32 v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | p[bigEndian ? i : size - 1 - i];
-    return v;
-}
-
-bool isUtf32(const QByteArray &head, bool bigEndian)
-{
-    const uchar *p = reinterpret_cast<const uchar *>(head.constData());
-    const qsizetype units = head.size() / 4;
-    qsizetype valid = 0;
-    qsizetype nul = 0;
-    for (qsizetype i = 0; i < units; ++i) {
-        const quint32 c = unitAt(p + 4 * i, 4, bigEndian);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        ++valid;
-        if (c == 0)
-            ++nul;
-    }
-    // ICU's full confidence: more than three valid units and no invalid one.
-    return valid > 3 && nul * 100 <= valid;
-}
-
-bool isCjkUnit(quint32 c)
-{
-    return (c >= 0x3000 && c <= 0x30FF)    // CJK punctuation, kana
-        || (c >= 0x3400 && c <= 0x4DBF)    // extension A
-        || (c >= 0x4E00 && c <= 0x9FFF)    // unified ideographs
-        || (c >= 0xAC00 && c <= 0xD7A3)    // Hangul syllables
-        || (c >= 0xFF00 && c <= 0xFFEF)    // full-width forms
-        || (c >= 0x3130 && c <= 0x318F)    // Hangul compatibility jamo
-        || (c >= 0x2000 && c <= 0x206F);   // general punctuation
-}
-
-bool isCjkPunctuation(quint32 c)
-{
-    return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF65);
-}
-
-bool isUtf16(const QByteArray &head, bool bigEndian)
-{
-    const uchar *p = reinterpret_cast<const uchar *>(head.constData());
-    const qsizetype units = head.size() / 2;
-    if (units < 4)
-        return false;
-    qsizetype zeroHigh = 0; // units whose high byte is zero: ASCII and Latin-1
-    qsizetype zeroLow = 0;  // units like U+0100 or U+4E00: rare in text
-    qsizetype nul = 0;
-    qsizetype cjk = 0;
-    qsizetype punctuation = 0;
-    bool nonAscii = false;
-    std::vector<qsizetype> blocks(512, 0); // units per block of 128 code points
-    for (qsizetype i = 0; i < units; ++i) {
-        const quint32 c = unitAt(p + 2 * i, 2, bigEndian);
-        nonAscii = nonAscii || p[2 * i] >= 0x80 || p[2 * i + 1] >= 0x80;
-        if (c == 0)
-            ++nul;
-        else if ((c & 0xFF00) == 0)
-            ++zeroHigh;
-        else if ((c & 0x00FF) == 0)
-            ++zeroLow;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            // A high surrogate needs a low one next, unless the sample ends here.
-            if (i + 1 == units)
-                break;
-            const quint32 low = unitAt(p + 2 * (i + 1), 2, bigEndian);
-            if (low < 0xDC00 || low > 0xDFFF)
-                return false;
-            ++i;
-            ++cjk; // supplementary ideographs and emoji
-            continue;
-        }
-        if (c >= 0xDC00 && c <= 0xDFFF)
-            return false;
-        ++blocks[c >> 7];
-        if (isCjkUnit(c))
-            ++cjk;
-        if (isCjkPunctuation(c) || (c >= 0x2000 && c <= 0x206F))
-            ++punctuation;
-    }
-    if (nul * 100 > units)
-        return false;
-    // Spaces and line feeds put zeros in every other byte of most UTF-16 text
-    // in alphabets; they must fall on the high byte of a unit far more often
-    // than on the low one (U+3000, U+4E00 and the like have a zero low byte).
-    if (zeroHigh * 10 >= units)
-        return zeroLow * 2 <= zeroHigh;
-    // Text with few spaces is one script's units: 8-bit text read two bytes at
-    // a time spreads over many blocks. Plain ASCII is never taken.
-    if (!nonAscii || zeroLow * 10 > units)
-        return false;
-    if ((cjk + zeroHigh) * 100 >= units * 95)
-        return punctuation > 0;
-    const qsizetype top = *std::max_element(blocks.begin(), blocks.end());
-    return (top + zeroHigh + punctuation) * 10 >= units * 9;
-}
-
-const char *unicodeForm(const QByteArray &head)
-{
-    // UTF-32 first: its text is also a valid run of UTF-16 units.
-    if (isUtf32(head, false))
-        return "UTF-32LE";
-    if (isUtf32(head, true))
-        return "UTF-32BE";
-    const bool le = isUtf16(head, false);
-    const bool be = isUtf16(head, true);
-    if (le != be)
-        return le ? "UTF-16LE" : "UTF-16BE";
-    return nullptr;
-}
-
 QString roundText(EncodingRound round)
 {
     switch (round) {
@@ -247,6 +122,39 @@ QString TextEncoding::label() const
     return text + QStringLiteral("）");
 }
 
+namespace {
+
+// A UTF-16 or UTF-32 named without a byte order reads the order from a mark;
+// without one, Qt would read the machine's order. The order the head shows, or
+// big-endian, is named instead.
+void orderWithoutMark(TextEncoding *encoding, const QByteArray &head)
+{
+    if (!takesOrderFromMark(encoding->codec) || encoding->markBytes > 0)
+        return;
+    const int unitBytes = unicodeFormOf(encoding->codec) == UnicodeForm::Utf16 ? 2 : 4;
+    const bool bigEndian = bigEndianFor(head, unitBytes);
+    const char *name = unitBytes == 2 ? (bigEndian ? "UTF-16BE" : "UTF-16LE") : (bigEndian ? "UTF-32BE" : "UTF-32LE");
+    encoding->codec = QTextCodec::codecForName(name);
+}
+
+// The detector's answer for the head: its name (ISO-2022-CN where it only
+// sees ASCII, see below) or an empty one; -1 when it fails.
+int detectorAnswer(const QByteArray &head, QString *name)
+{
+    TextCharset detected;
+    if (detected.detect(head, TextCharset::SampleBytes) != 0)
+        return -1;
+    // This uchardet has no ISO-2022-CN prober and names its 7-bit bytes ASCII;
+    // its designator escapes occur in no other encoding.
+    if (detected.charset.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
+        && (head.contains("\x1B$)A") || head.contains("\x1B$)G") || head.contains("\x1B$*H")))
+        detected.charset = QStringLiteral("ISO-2022-CN");
+    *name = detected.charset;
+    return 0;
+}
+
+} // namespace
+
 // The rounds, in order. Each later round is only asked when the earlier ones
 // could not be sure, and each one is surer than the next.
 int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding *encoding)
@@ -254,10 +162,15 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
     *encoding = TextEncoding();
     const QByteArray head = sample.left(TextCharset::SampleBytes);
 
-    // 0. The user's word beats every guess; an unknown name is an error, not a guess.
+    // 0. The user's word beats every guess; an unknown name is an error, not a
+    //    guess. A Unicode form named without its byte order takes the order
+    //    from a mark, else from the head (the parts of a split carry no mark).
     if (!chosen.isEmpty()) {
         decided(encoding, EncodingRound::Chosen, chosen, head);
-        return encoding->codec ? 0 : -1;
+        if (!encoding->codec)
+            return -1;
+        orderWithoutMark(encoding, head);
+        return 0;
     }
     // 1. A byte-order mark says exactly which Unicode form follows.
     if (const Mark *mark = markAt(head))
@@ -267,27 +180,30 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
     const bool ascii = isAscii(head);
     if (!ascii && isUtf8Text(head))
         return decided(encoding, EncodingRound::Utf8, QStringLiteral("UTF-8"), head);
-    // 3. The detector knows UTF-16 and UTF-32 only by their mark. Both need a
-    //    zero byte or a non-ASCII one: plain ASCII text goes on to the detector.
-    const bool zero = head.contains(char(0));
-    if (zero || !ascii) {
-        if (const char *form = unicodeForm(head))
-            return decided(encoding, EncodingRound::Unicode, QString::fromLatin1(form), head);
-    }
-    // 4. The statistical detector for the legacy encodings.
-    TextCharset detected;
-    if (detected.detect(head, TextCharset::SampleBytes) != 0)
+    // 3. The detector knows UTF-16 and UTF-32 only by their mark, so their
+    //    pattern is looked for first (unicodepattern.h says what evidence it
+    //    needs). It needs a zero byte or a non-ASCII one: pairs of ASCII
+    //    letters read as UTF-16 look like ideographs, so plain ASCII goes on.
+    const UnicodePattern pattern = head.contains(char(0)) || !ascii ? unicodePattern(head) : UnicodePattern();
+    // 4. The statistical detector for the legacy encodings: not asked where
+    //    the zero bytes of ASCII characters show a Unicode form.
+    QString detected;
+    if (pattern.evidence != UnicodeEvidence::ZeroBytes && detectorAnswer(head, &detected) != 0)
         return -1;
-    // This uchardet has no ISO-2022-CN prober and names its 7-bit bytes ASCII;
-    // its designator escapes occur in no other encoding.
-    if (detected.charset.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
-        && (head.contains("\x1B$)A") || head.contains("\x1B$)G") || head.contains("\x1B$*H")))
-        detected.charset = QStringLiteral("ISO-2022-CN");
-    if (detected.charset.isEmpty())
+    //    A pattern without zero bytes is only a script, which 8-bit text read
+    //    two bytes at a time can show too: an 8-bit answer that reads the head
+    //    as plain text is at least as strong, and wins.
+    if (pattern.name) {
+        QTextCodec *legacy = pattern.evidence == UnicodeEvidence::Script
+            ? codecForReading(asciiReadAsUtf8(detected)) : nullptr;
+        if (!legacy || !isAsciiCompatible(legacy) || !decodesStrictly(legacy, head))
+            return decided(encoding, EncodingRound::Unicode, QString::fromLatin1(pattern.name), head);
+    }
+    if (detected.isEmpty())
         return 0;
     // 5. codecForReading() decodes the name with its superset.
-    decided(encoding, EncodingRound::Detector, asciiReadAsUtf8(detected.charset), head);
-    encoding->name = detected.charset;
+    decided(encoding, EncodingRound::Detector, asciiReadAsUtf8(detected), head);
+    encoding->name = detected;
     if (!encoding->codec)
         encoding->round = EncodingRound::None;
     return 0;

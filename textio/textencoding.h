@@ -29,9 +29,6 @@ struct TextEncoding
     // The name with the round that decided it and, where another codec decodes
     // it, that codec: "BIG5（检测器，按 Big5-HKSCS 解码）".
     QString label() const;
-    // A guess from a statistical detector, or no name at all: another input's
-    // agreeing answer may be the better one.
-    bool isWeak() const { return round == EncodingRound::Detector || round == EncodingRound::None; }
 };
 
 // Decides the encoding of an input from its head (at most SampleBytes of it).
