@@ -80,6 +80,7 @@ private Q_SLOTS:
     void menuMoves();
     void menuDeletesSelectedRuns();
     void menuOnlyOverRow();
+    void doubleClickSelectsRow();
     void windowKeepsUpWithManyParts_data();
     void windowKeepsUpWithManyParts();
 
@@ -262,6 +263,26 @@ void TestPartList::menuOnlyOverRow()
     const QRect last = list.visualRect(list.model()->index(2, 0));
     QVERIFY(list.offersRowMenuAt(last.center()));
     QVERIFY(!list.offersRowMenuAt(QPoint(last.center().x(), last.bottom() + 20)));
+}
+
+// A double-click makes the row current and selected, and edits nothing.
+void TestPartList::doubleClickSelectsRow()
+{
+    XPartListView list;
+    list.resize(320, 240);
+    fillParts(list, 3);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy doubleClicked(&list, &QAbstractItemView::doubleClicked);
+    const QPoint at = list.visualRect(list.model()->index(1, 0)).center();
+    // A double-click starts with a click: the view takes the row it presses.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(doubleClicked.size(), 1);
+    QCOMPARE(list.currentIndex().row(), 1);
+    QCOMPARE(list.selectionModel()->selectedRows().size(), 1);
+    QVERIFY(!(list.model()->flags(list.currentIndex()) & Qt::ItemIsEditable));
+    QCOMPARE(sizesOf(list.model()), QStringLiteral("1 2 3"));
 }
 
 void TestPartList::windowKeepsUpWithManyParts_data()
