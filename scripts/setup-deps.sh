@@ -9,8 +9,8 @@ set -euo pipefail
 # never see those as installed. time (GNU time) and file are the benchmark's
 # peak-memory meter and detection peer. qt6-translations-l10n holds Qt's own
 # Chinese texts (file dialogs, standard buttons); desktop-file-utils checks the
-# desktop entry, dpkg-dev and fakeroot build the Debian package, xvfb and
-# imagemagick and xdotool take the README's screenshots. clang and
+# desktop entry, dpkg-dev and fakeroot build the Debian package and lintian
+# checks it, xvfb and imagemagick and xdotool take the README's screenshots. clang and
 # libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the fuzz
 # targets of scripts/fuzz.sh.
 packages=(
@@ -19,7 +19,7 @@ packages=(
     libuchardet-dev libpcre2-dev libicu-dev
     fonts-wqy-microhei
     qt6-translations-l10n
-    desktop-file-utils dpkg-dev fakeroot
+    desktop-file-utils dpkg-dev fakeroot lintian
     xvfb imagemagick xdotool
     time file
     clang libclang-rt-14-dev

@@ -19,20 +19,6 @@ void FileTreeItem::setFile(const QFileInfo &fi)
     clearState();
 }
 
-void FileTreeItem::setPreview(const QString &path, const PartFigures &figures)
-{
-    fileInfo = QFileInfo(path);
-    setText(0, QDir::toNativeSeparators(fileInfo.absoluteFilePath()));
-    setToolTip(0, text(0));
-    setText(1, QString::number(figures.bytes));
-    setText(2, QCoreApplication::translate("FileTreeItem", "预览"));
-    // Grey: a row of a file that does not exist yet.
-    setForeground(2, QBrush(Qt::darkGray));
-    setToolTip(2, QCoreApplication::translate("FileTreeItem", "%1 字符，首行：%2")
-                      .arg(figures.chars)
-                      .arg(figures.shownLine()));
-}
-
 void FileTreeItem::clearState()
 {
     setText(2, QString());

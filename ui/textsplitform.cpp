@@ -11,11 +11,11 @@
 #include "ui/droppedfiles.h"
 #include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
-#include "ui/filetreeitem.h"
 #include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
 #include "ui/tabhabits.h"
 #include "ui/windowstore.h"
+#include "ui/xpartlistview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -134,26 +134,19 @@ void TextSplitForm::slot_task(FileTaskSign info)
         showProgress(info);
         break;
     case FileTaskSign::TaskFinished:
+        ui->twFiles->showParts();
         if (info.code != 0)
             showStatus(tr("文件分割错误：") + info.message);
         else if (m_previewing)
-            showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->topLevelItemCount()));
+            showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->model()->rowCount()));
         else
             showStatus(tr("完成文件分割."));
         setRunning(false);
         hideProgress();
         break;
-    case FileTaskSign::ItemFinished: {
-        auto *row = new FileTreeItem();
-        if (info.figures.isSet()) {
-            row->setPreview(info.target, info.figures);
-        } else {
-            row->setFile(QFileInfo(info.target));
-            row->setState(FileTaskSign::ItemFinished, info.code, info.message);
-        }
-        ui->twFiles->addRowFollowing(row);
+    case FileTaskSign::ItemFinished:
+        ui->twFiles->addPart(info);
         break;
-    }
     default:
         break;
     }
@@ -184,7 +177,6 @@ void TextSplitForm::on_btStartSplit_clicked()
 {
     if (!checkInput())
         return;
-    ui->twFiles->clear();
     saveSettings();
     startTask();
     setRunning(true);
@@ -196,7 +188,6 @@ void TextSplitForm::on_btPreviewSplit_clicked()
 {
     if (!checkInput())
         return;
-    ui->twFiles->clear();
     saveSettings();
     startTask(true);
     setRunning(true);
@@ -384,11 +375,14 @@ void TextSplitForm::startTask(bool preview)
     task->options = chosenOptions();
     task->options.measureOnly = preview;
     m_previewing = preview;
+    ui->twFiles->startParts(task->settings.Path, task->settings.File);
     m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
 }
 
 void TextSplitForm::stopTask()
 {
     m_tasks.stop();
+    // The parts received before the stop are listed; later records are dropped.
+    ui->twFiles->showParts();
     hideProgress();
 }

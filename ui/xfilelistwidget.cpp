@@ -1,59 +1,25 @@
 #include "ui/xfilelistwidget.h"
 
+#include "ui/rowmenu.h"
+
 #include <QAction>
 #include <QCollator>
 #include <QLocale>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
-#include <QScrollBar>
 
 XFileListWidget::XFileListWidget(QWidget *parent)
     : QTreeWidget(parent)
 {
     // Every row is a top-level file: no branch indent in front of the paths.
     setRootIsDecorated(false);
-    m_menu = new QMenu(this);
-
-    struct Entry
-    {
-        const char *text;
-        void (XFileListWidget::*slot)();
-    };
-    const Entry entries[] = {
-        {QT_TR_NOOP("删除选择项"), &XFileListWidget::slot_atDelSel},
-        {QT_TR_NOOP("清空"), &XFileListWidget::slot_atDelAll},
-        {nullptr, nullptr},
-        {QT_TR_NOOP("置顶"), &XFileListWidget::slot_atTop},
-        {QT_TR_NOOP("上移"), &XFileListWidget::slot_atUp},
-        {QT_TR_NOOP("下移"), &XFileListWidget::slot_atDown},
-        {QT_TR_NOOP("置底"), &XFileListWidget::slot_atBottom},
-    };
-    for (const Entry &entry : entries) {
-        if (!entry.text) {
-            m_menu->addSeparator();
-            continue;
-        }
-        const QString text = tr(entry.text);
-        auto *action = new QAction(text, this);
-        action->setStatusTip(text);
-        connect(action, &QAction::triggered, this, entry.slot);
-        m_menu->addAction(action);
-    }
+    m_menu = buildRowMenu(this);
 }
 
 bool XFileListWidget::offersRowMenuAt(const QPoint &pos) const
 {
     return itemAt(pos) != nullptr && !m_menu->actions().isEmpty();
-}
-
-void XFileListWidget::addRowFollowing(QTreeWidgetItem *row)
-{
-    const QScrollBar *bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    addTopLevelItem(row);
-    if (atEnd)
-        scrollToItem(row);
 }
 
 void XFileListWidget::followRow(QTreeWidgetItem *row)

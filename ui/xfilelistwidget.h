@@ -18,9 +18,6 @@ public:
     // (viewport coordinates): a row lies there and the menu has entries.
     bool offersRowMenuAt(const QPoint &pos) const;
 
-    // Appends a row and scrolls to it, unless the user has scrolled away from
-    // the end of the list.
-    void addRowFollowing(QTreeWidgetItem *row);
     // Scrolls to a row the job has reached, unless the user has scrolled away
     // from the row reached before. A null row starts over: the next row is followed.
     void followRow(QTreeWidgetItem *row);

@@ -3,12 +3,13 @@
 
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
+#include "ui/partlistmodel.h"
 #include "ui/pathhelpers.h"
 #include "ui/textjoinform.h"
 #include "ui/textsplitform.h"
 #include "ui/xclicklabel.h"
 #include "ui/xcombobox.h"
-#include "ui/xfilelistwidget.h"
+#include "ui/xpartlistview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,6 +55,25 @@ template<typename T>
 T *child(QWidget *form, const QString &name)
 {
     return form->findChild<T *>(name);
+}
+
+// The text of a list cell in the given role.
+QString cell(const XPartListView *list, int row, int column, int role = Qt::DisplayRole)
+{
+    const QAbstractItemModel *model = list->model();
+    return model->data(model->index(row, column), role).toString();
+}
+
+int rowsOf(const XPartListView *list)
+{
+    return list->model()->rowCount();
+}
+
+// Parts the window has received, rows or not yet: rows come a refresh interval
+// later, by when a short job may have ended.
+qsizetype partsReceived(const XPartListView *list)
+{
+    return rowsOf(list) + list->parts()->pendingCount();
 }
 
 QStringList enabledOf(QWidget *form, const QStringList &names)
@@ -271,7 +291,7 @@ void TestSplitForm::windowAndWidgets_data()
     QTest::newRow("tePartHeadText") << "tePartHeadText" << "QTextEdit" << "" << false << false;
     QTest::newRow("cbPartTailAddText") << "cbPartTailAddText" << "QCheckBox" << "每块尾添加" << true << false;
     QTest::newRow("tePartTailText") << "tePartTailText" << "QTextEdit" << "" << false << false;
-    QTest::newRow("twFiles") << "twFiles" << "XFileListWidget" << "" << true << false;
+    QTest::newRow("twFiles") << "twFiles" << "XPartListView" << "" << true << false;
     QTest::newRow("btStopSplit") << "btStopSplit" << "QPushButton" << "中止分割" << false << false;
     QTest::newRow("btStartSplit") << "btStartSplit" << "QPushButton" << "开始分割" << true << false;
 }
@@ -306,11 +326,11 @@ void TestSplitForm::windowAndWidgets()
         QCOMPARE(label->text(), text);
     }
     if (name == QLatin1String("twFiles")) {
-        auto *list = static_cast<XFileListWidget *>(w);
-        QTreeWidgetItem *header = list->headerItem();
-        QCOMPARE(header->text(0), QStringLiteral("文件"));
-        QCOMPARE(header->text(1), QStringLiteral("大小（字节）"));
-        QCOMPARE(header->text(2), QStringLiteral("状态"));
+        auto *list = static_cast<XPartListView *>(w);
+        const QAbstractItemModel *model = list->model();
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("文件"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("大小（字节）"));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("状态"));
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->columnWidth(0), 400);
         QVERIFY(!list->header()->sectionsMovable());
@@ -645,7 +665,7 @@ void TestSplitForm::splitEndToEnd()
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
     auto *stop = child<QPushButton>(form.get(), "btStopSplit");
-    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    auto *list = child<XPartListView>(form.get(), "twFiles");
 
     const auto runAndCheck = [&](int parts) {
         start->click();
@@ -658,14 +678,13 @@ void TestSplitForm::splitEndToEnd()
 
         QDir out(outDir);
         const QFileInfoList files = out.entryInfoList(QDir::Files, QDir::Name);
-        QCOMPARE(list->topLevelItemCount(), parts);
+        QCOMPARE(rowsOf(list), parts);
         for (int i = 0; i < parts; ++i) {
-            QTreeWidgetItem *row = list->topLevelItem(i);
             const QFileInfo part = files.at(i);
             QVERIFY2(part.fileName().contains(QStringLiteral(".0%1.").arg(i + 1)), qPrintable(part.fileName()));
-            QCOMPARE(row->text(0), native(part.absoluteFilePath()));
-            QCOMPARE(row->text(1), QString::number(part.size()));
-            QCOMPARE(row->text(2), QStringLiteral("完成"));
+            QCOMPARE(cell(list, i, 0), native(part.absoluteFilePath()));
+            QCOMPARE(cell(list, i, 1), QString::number(part.size()));
+            QCOMPARE(cell(list, i, 2), QStringLiteral("完成"));
         }
     };
 
@@ -692,7 +711,7 @@ void TestSplitForm::previewThenStart()
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
     auto *preview = child<QPushButton>(form.get(), "btPreviewSplit");
     auto *stop = child<QPushButton>(form.get(), "btStopSplit");
-    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    auto *list = child<XPartListView>(form.get(), "twFiles");
     QCOMPARE(preview->text(), QStringLiteral("预览"));
 
     preview->click();
@@ -706,26 +725,24 @@ void TestSplitForm::previewThenStart()
     QStringList names;
     QStringList sizes;
     const QStringList firstLines { "line 1", "line 3", "line 5" };
-    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(rowsOf(list), 3);
     for (int i = 0; i < 3; ++i) {
-        QTreeWidgetItem *row = list->topLevelItem(i);
-        QCOMPARE(row->text(2), QStringLiteral("预览"));
+        QCOMPARE(cell(list, i, 2), QStringLiteral("预览"));
         const qsizetype chars = i < 2 ? 14 : 7;
-        QCOMPARE(row->toolTip(2), QStringLiteral("%1 字符，首行：%2").arg(chars).arg(firstLines.at(i)));
-        names << row->text(0);
-        sizes << row->text(1);
+        QCOMPARE(cell(list, i, 2, Qt::ToolTipRole), QStringLiteral("%1 字符，首行：%2").arg(chars).arg(firstLines.at(i)));
+        names << cell(list, i, 0);
+        sizes << cell(list, i, 1);
     }
 
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
     QCOMPARE(form->statusLabel()->text(), Finished);
-    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(rowsOf(list), 3);
     for (int i = 0; i < 3; ++i) {
-        QTreeWidgetItem *row = list->topLevelItem(i);
-        QCOMPARE(row->text(2), QStringLiteral("完成"));
-        QCOMPARE(row->text(0), names.at(i));
-        QCOMPARE(row->text(1), sizes.at(i));
-        QCOMPARE(QFileInfo(row->text(0)).size(), sizes.at(i).toLongLong());
+        QCOMPARE(cell(list, i, 2), QStringLiteral("完成"));
+        QCOMPARE(cell(list, i, 0), names.at(i));
+        QCOMPARE(cell(list, i, 1), sizes.at(i));
+        QCOMPARE(QFileInfo(cell(list, i, 0)).size(), sizes.at(i).toLongLong());
     }
 }
 
@@ -798,7 +815,7 @@ void TestSplitForm::jobFailureInStatus()
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
     QCOMPARE(catcher.notices.size(), 0);
     QCOMPARE(form->statusLabel()->text(), QStringLiteral("文件分割错误：源文件为空或无法读取数据。"));
-    QCOMPARE(child<XFileListWidget>(form.get(), "twFiles")->topLevelItemCount(), 0);
+    QCOMPARE(rowsOf(child<XPartListView>(form.get(), "twFiles")), 0);
 }
 
 void TestSplitForm::stopDropsLateRecords()
@@ -808,10 +825,10 @@ void TestSplitForm::stopDropsLateRecords()
     auto form = newForm();
     auto *start = child<QPushButton>(form.get(), "btStartSplit");
     auto *stop = child<QPushButton>(form.get(), "btStopSplit");
-    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    auto *list = child<XPartListView>(form.get(), "twFiles");
 
     start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(list->topLevelItemCount() > 0, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(partsReceived(list) > 0, 120000);
     FileTask *oldTask = form->tasks().task();
     const int oldId = form->tasks().taskId();
     stop->click();
@@ -820,7 +837,7 @@ void TestSplitForm::stopDropsLateRecords()
     QVERIFY(!stop->isEnabled());
     QVERIFY(!form->tasks().task());
     QCOMPARE(form->tasks().pool()->activeThreadCount(), 0);
-    const int rows = list->topLevelItemCount();
+    const int rows = rowsOf(list);
     const QString status = form->statusLabel()->text();
 
     // Whatever the stopped job had queued, and records carrying its identity.
@@ -837,7 +854,7 @@ void TestSplitForm::stopDropsLateRecords()
     late.kind = FileTaskSign::ItemFinished;
     form->slot_task(late); // current number, but not the current job
 
-    QCOMPARE(list->topLevelItemCount(), rows);
+    QCOMPARE(rowsOf(list), rows);
     QCOMPARE(form->statusLabel()->text(), status);
     QVERIFY(start->isEnabled());
     QVERIFY(!stop->isEnabled());
@@ -853,7 +870,7 @@ void TestSplitForm::closeDuringJobWaitsAndSaves()
     form->show();
     QPointer<TextSplitForm> guard(form);
     child<QPushButton>(form, "btStartSplit")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(child<XFileListWidget>(form, "twFiles")->topLevelItemCount() > 0, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(partsReceived(child<XPartListView>(form, "twFiles")) > 0, 120000);
     child<QLineEdit>(form, "leSeparateString")->setText("at close");
     child<QSpinBox>(form, "sbFileLine")->setValue(42);
     XCfg::instance()->form.clear();
@@ -940,7 +957,7 @@ void TestSplitForm::progressBar()
 
     QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(form.get(), "btStartSplit")->isEnabled(), 120000);
     QVERIFY(bar->isHidden());
-    QCOMPARE(child<XFileListWidget>(form.get(), "twFiles")->topLevelItemCount(), 5);
+    QCOMPARE(rowsOf(child<XPartListView>(form.get(), "twFiles")), 5);
 }
 
 void TestSplitForm::dropFile_data()

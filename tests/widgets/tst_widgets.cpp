@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -142,7 +141,6 @@ private Q_SLOTS:
     void listSortByName();
     void listMenuOnlyOverRow();
     void listMenuKeyAtCurrentRow();
-    void listFollowsNewRows();
     void qtTranslationsChinese();
 
     void comboFocusAndEnter();
@@ -965,30 +963,6 @@ void TestWidgets::listMenuKeyAtCurrentRow()
     QApplication::sendEvent(&list, &event);
     QCoreApplication::processEvents();
     QVERIFY2(rowOnScreen.contains(shownAt), qPrintable(QStringLiteral("%1,%2").arg(shownAt.x()).arg(shownAt.y())));
-}
-
-// New rows are scrolled to while the end of the list is in view, not after
-// the user has scrolled up.
-void TestWidgets::listFollowsNewRows()
-{
-    XFileListWidget list(nullptr);
-    list.resize(320, 120);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
-    const auto add = [&list](int n) {
-        auto *row = new QTreeWidgetItem(QStringList(QString::number(n)));
-        list.addRowFollowing(row);
-        return row;
-    };
-    QTreeWidgetItem *last = nullptr;
-    for (int i = 0; i < 50; ++i)
-        last = add(i);
-    QVERIFY(list.viewport()->rect().intersects(list.visualItemRect(last)));
-
-    list.scrollToTop();
-    last = add(50);
-    QVERIFY(!list.viewport()->rect().intersects(list.visualItemRect(last)));
-    QCOMPARE(list.verticalScrollBar()->value(), 0);
 }
 
 // Qt's own texts in the language of the windows.
