@@ -694,6 +694,11 @@ RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64
         case RegexSearch::Found:
             *at = begin + start;
             *matched = length;
+            // The same limit whether or not the window held the whole match.
+            if (length > maxMatch) {
+                m_longMatchAt = *at;
+                return RegexSearch::Error;
+            }
             return result;
         case RegexSearch::Error:
         case RegexSearch::Stopped:

@@ -117,14 +117,17 @@ void TestRegexScan::longMatchLimit_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<qint64>("maxMatch");
     QTest::addColumn<qint64>("failsAt"); // where the long match begins; -1: the split succeeds
+    QTest::addColumn<qsizetype>("chunk");
 
     const QByteArray filler(5000, 'q');
-    QTest::newRow("match within the limit") << "X.*Y" << "head X" + filler + "Y tail" << qint64(6000) << qint64(-1);
-    QTest::newRow("match past the limit") << "X.*Y" << "head X" + filler + "Y tail" << qint64(4000) << qint64(5);
+    QTest::newRow("match within the limit") << "X.*Y" << "head X" + filler + "Y tail" << qint64(6000) << qint64(-1) << qsizetype(64);
+    QTest::newRow("match past the limit") << "X.*Y" << "head X" + filler + "Y tail" << qint64(4000) << qint64(5) << qsizetype(64);
     QTest::newRow("possible match never ends") << "(?s)a.*b" << "cc" + QByteArray(8000, 'a') << qint64(1000)
-                                               << qint64(2);
+                                               << qint64(2) << qsizetype(64);
+    QTest::newRow("whole match in one window past the limit") << "X[^Y]*Y" << "head X" + filler + "Y tail"
+                                                              << qint64(4000) << qint64(5) << qsizetype(65536);
     QTest::newRow("a later start past the limit") << "X[^Y]*Y" << "X" + QByteArray(100, 'q') + "\nY.X" + filler
-                                                  << qint64(1000) << qint64(104);
+                                                  << qint64(1000) << qint64(104) << qsizetype(64);
 }
 
 // Past the limit the split fails, naming the expression and where the match
@@ -135,13 +138,14 @@ void TestRegexScan::longMatchLimit()
     QFETCH(QByteArray, input);
     QFETCH(qint64, maxMatch);
     QFETCH(qint64, failsAt);
+    QFETCH(qsizetype, chunk);
 
     QVERIFY(writeFile(m_input, input));
     TextSplitEngine engine;
     engine.settings = byExpression(pattern);
     engine.settings.File = m_input;
     engine.settings.Path = m_out;
-    engine.chunkBytes = 64;
+    engine.chunkBytes = chunk;
     engine.options.maxMatch = maxMatch;
     LogCapture quiet;
     QCOMPARE(engine.prepare(), 0);
