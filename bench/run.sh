@@ -115,7 +115,7 @@ timed() {
         "$@" >"$stdout_to" 2>"$out/.stderr" || status=$?
     fi
     t1=$(date +%s%N)
-    if ((status != 0)); then
+    if ((status != 0 && status != ${allowed_status:-0})); then
         echo "bench: failed ($status): $*" >&2
         cat "$out/.stderr" >&2
         exit 1
@@ -177,9 +177,12 @@ scenario() {
     if [[ -n "$only" && ",$only," != *",$name,"* ]]; then return; fi
     echo "bench: $name" >&2
 
-    # Warm-up, and the one check of the outputs.
+    # Warm-up, and the one check of the outputs. fails: ours must end with a
+    # failure (status 1), in every run.
+    local ours_status=0
+    [[ "$check" == fails ]] && ours_status=1
     clear_outputs
-    timed "$out/ours.list" "${ours[@]}"
+    allowed_status=$ours_status timed "$out/ours.list" "${ours[@]}"
     timed /dev/null "${peer[@]}"
     case "$check" in
     pieces:*)
@@ -205,7 +208,7 @@ scenario() {
     local t_ours="" t_peer="" c_ours="" c_peer="" m_ours="" m_peer="" i
     for ((i = 0; i < runs; i++)); do
         clear_outputs
-        timed /dev/null "${ours[@]}"
+        allowed_status=$ours_status timed /dev/null "${ours[@]}"
         t_ours+=" $secs"; c_ours+=" $cpu_secs"; m_ours+=" $rss_kib"
         clear_outputs
         timed /dev/null "${peer[@]}"
@@ -276,6 +279,38 @@ scenario join "same:$ours_dir/joined.txt:$peer_dir/joined.txt" "cat join-*.txt >
 scenario transcode "same:$ours_dir/novel.txt:$peer_dir/novel.txt" "iconv -f GB18030 -t UTF-8" \
     -- "$cli" join -o "$ours_dir/novel.txt" "$data/novel-gb18030.txt" \
     -- iconv -f GB18030 -t UTF-8 -o "$peer_dir/novel.txt" "$data/novel-gb18030.txt"
+
+# Expressions that find nothing, or nothing short, in the log: a scan. The
+# expressions match line by line, as grep's do; grep exits 1 on no match.
+grep_count() { grep -cP "$1" "$2" || [[ $? -eq 1 ]]; }
+export -f grep_count
+for pair in "regex-none:(?-s)ERROR.*timeoutXYZ:ERROR.*timeoutXYZ" \
+    "regex-line:(?m-s)^2024.*XYZEND\$:^2024.*XYZEND\$" "regex-dotstar:(?-s).*XYZEND:.*XYZEND"; do
+    IFS=: read -r name ours_expr peer_expr <<<"$pair"
+    scenario "$name" "parts:$data/log.txt" "grep -cP '$peer_expr' log.txt" \
+        -- "$cli" split --regex "$ours_expr" "$data/log.txt" "$ours_dir" \
+        -- bash -c 'grep_count "$1" "$2"' sh "$peer_expr" "$data/log.txt"
+done
+# With "." across line breaks (the default) the same expression may match from
+# its first ERROR to the text's end: the split fails once that passes --max-match.
+scenario regex-span-fails fails "grep -cP 'ERROR.*timeoutXYZ' log.txt" \
+    -- "$cli" split --regex 'ERROR.*timeoutXYZ' "$data/log.txt" "$ours_dir" \
+    -- bash -c 'grep_count "$1" "$2"' sh 'ERROR.*timeoutXYZ' "$data/log.txt"
+# A text of one letter and an expression that could match all of it: a clear
+# failure past --max-match. The peer reads the file once.
+if [[ ! -s "$data/letters.txt" ]]; then
+    head -c "$(awk -v s="$scale" 'BEGIN { printf "%d", 1073741824 * s }')" /dev/zero | tr '\0' a >"$data/letters.txt"
+fi
+scenario regex-runaway fails "wc -c letters.txt" \
+    -- "$cli" split --regex '(?s)a.*b' "$data/letters.txt" "$ours_dir" \
+    -- wc -c "$data/letters.txt"
+# One match that spans most of a 40 MB text (X at its start, Y at its end).
+if [[ ! -s "$data/span.txt" ]]; then
+    { printf 'head X'; head -c "$(awk -v s="$scale" 'BEGIN { printf "%d", 40000000 * s }')" "$data/log.txt"; printf 'Y tail'; } >"$data/span.txt"
+fi
+scenario regex-span "parts:$data/span.txt" "wc -l span.txt" \
+    -- "$cli" split --regex 'X.*Y' "$data/span.txt" "$ours_dir" \
+    -- wc -l "$data/span.txt"
 
 all_files=("$data"/*.txt)
 if command -v file >/dev/null; then

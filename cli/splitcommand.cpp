@@ -158,7 +158,11 @@ int runSplitCommand(const QStringList &arguments)
                                            QStringLiteral("With --separator or --regex, add the part's first line "
                                                           "that is not blank (with --place lower: the line its "
                                                           "match begins) to its file name."));
-    parser.addOptions({ dryRun, repeatHeader, nameFromMatch });
+    const QCommandLineOption maxMatch(QStringLiteral("max-match"),
+                                      QStringLiteral("With --regex, the most characters one match may span, e.g. "
+                                                     "\"64 MB\" (default); past it the split fails."),
+                                      QStringLiteral("SIZE"));
+    parser.addOptions({ dryRun, repeatHeader, nameFromMatch, maxMatch });
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder that receives the parts."));
 
@@ -270,6 +274,12 @@ int runSplitCommand(const QStringList &arguments)
         && !cli::parsePositive(parser.value(repeatHeader), &task.options.repeatHeaderLines))
         return cli::usageError(Command, QStringLiteral("--repeat-header needs a whole number of 1 or more, not '%1'")
                                             .arg(parser.value(repeatHeader)));
+    if (parser.isSet(maxMatch)) {
+        task.options.maxMatch = parseSizeText(parser.value(maxMatch));
+        if (task.options.maxMatch < 1)
+            return cli::usageError(Command, QStringLiteral("--max-match needs a size of 1 or more, not '%1'")
+                                                .arg(parser.value(maxMatch)));
+    }
     cli::Progress progress;
     qint64 count = 0;
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) {

@@ -6,17 +6,12 @@
 #include <limits>
 
 namespace {
-enum class Mode { Quick, Counted };
-enum class Abort { None, Resume, Budget, Stop };
+enum class Abort { None, Budget, Stop };
 
-// State of the running search, read and written by the callout.
+// State of the running counted search, read and written by the callout.
 struct CalloutState
 {
-    Mode mode = Mode::Quick;
     Abort abort = Abort::None;
-    size_t tried = 0;           // the position the quick try was at
-    qsizetype resumeAfter = -1; // counted search of this position only
-    size_t resumeAt = 0;
     qsizetype origin = 0;
     qint64 work = 0;
     qint64 allowance = 0;
@@ -33,17 +28,17 @@ struct CalloutState
 
 struct RegexSearch::Private
 {
-    // The pattern with a callout in front: the quick try of every start
-    // position reports the position, so that a position that needs more work
-    // is known exactly.
-    pcre2_code *quick = nullptr;
-    bool quickReports = false;
+    // The pattern as written, compiled code where the library has it: every
+    // search but one past the origin of an expression with "\G". Without
+    // callouts it keeps PCRE2's own shortcuts (a failed ".*" is not tried
+    // again from every later start), which keep a search linear in the text.
+    pcre2_code *plain = nullptr;
     // The pattern with a callout before every item: each one a step of work.
     pcre2_code *counted = nullptr;
     bool countedJit = false;
     bool countedJitTried = false;
     pcre2_match_data *matchData = nullptr;
-    pcre2_match_context *quickContext = nullptr;
+    pcre2_match_context *plainContext = nullptr;
     pcre2_match_context *countedContext = nullptr;
     pcre2_jit_stack *jitStack = nullptr;
     CalloutState state;
@@ -53,19 +48,6 @@ namespace {
 int onCallout(pcre2_callout_block *block, void *data)
 {
     auto *d = static_cast<CalloutState *>(data);
-    if (d->mode == Mode::Quick) {
-        d->tried = block->start_match;
-        if (d->stopped()) {
-            d->abort = Abort::Stop;
-            return PCRE2_ERROR_CALLOUT;
-        }
-        return 0;
-    }
-    if (d->resumeAfter >= 0 && block->start_match > size_t(d->resumeAfter)) {
-        d->abort = Abort::Resume;
-        d->resumeAt = block->start_match;
-        return PCRE2_ERROR_CALLOUT;
-    }
     if (++d->work > d->allowance) {
         d->abort = Abort::Budget;
         return PCRE2_ERROR_CALLOUT;
@@ -96,24 +78,6 @@ int onItem(pcre2_callout_enumerate_block *block, void *data)
     return 0;
 }
 
-// Where a callout can stand first: after the options that must open a pattern,
-// such as (*UTF) or (*LIMIT_MATCH=9).
-qsizetype afterLeadingOptions(const QString &pattern)
-{
-    qsizetype i = 0;
-    while (pattern.mid(i, 2) == QLatin1String("(*")) {
-        qsizetype j = i + 2;
-        while (j < pattern.size()
-               && (pattern.at(j).isUpper() || pattern.at(j).isDigit() || pattern.at(j) == QLatin1Char('_')
-                   || pattern.at(j) == QLatin1Char('=')))
-            ++j;
-        if (j >= pattern.size() || pattern.at(j) != QLatin1Char(')'))
-            break;
-        i = j + 1;
-    }
-    return i;
-}
-
 pcre2_code *compilePattern(const QString &pattern, uint32_t extra, int *errorCode, PCRE2_SIZE *errorOffset)
 {
     // No MULTILINE: "^" and "$" belong to the whole text; DOLLAR_ENDONLY keeps
@@ -137,10 +101,10 @@ RegexSearch::~RegexSearch()
 void RegexSearch::release()
 {
     pcre2_jit_stack_free(d->jitStack);
-    pcre2_match_context_free(d->quickContext);
+    pcre2_match_context_free(d->plainContext);
     pcre2_match_context_free(d->countedContext);
     pcre2_match_data_free(d->matchData);
-    pcre2_code_free(d->quick);
+    pcre2_code_free(d->plain);
     pcre2_code_free(d->counted);
     const std::atomic<bool> *stop = d->state.stop;
     *d = Private();
@@ -169,34 +133,24 @@ int RegexSearch::compile(const QString &pattern)
         m_errorOffset = qsizetype(errorOffset);
         return -1;
     }
-    // A callout before the first item runs at every start position tried. A
-    // pattern that does not take one in front (a quantifier there, say) is
-    // tried without it, and a position that needs more is then not known.
-    const qsizetype head = afterLeadingOptions(pattern);
-    d->quick = compilePattern(pattern.left(head) + QLatin1String("(?C)") + pattern.mid(head), 0, &errorCode,
-                              &errorOffset);
-    d->quickReports = d->quick != nullptr;
-    if (!d->quick)
-        d->quick = compilePattern(pattern, 0, &errorCode, &errorOffset);
-    d->matchData = d->quick ? pcre2_match_data_create_from_pattern(d->counted, nullptr) : nullptr;
-    d->quickContext = pcre2_match_context_create(nullptr);
+    d->plain = compilePattern(pattern, 0, &errorCode, &errorOffset);
+    d->matchData = d->plain ? pcre2_match_data_create_from_pattern(d->counted, nullptr) : nullptr;
+    d->plainContext = pcre2_match_context_create(nullptr);
     d->countedContext = pcre2_match_context_create(nullptr);
-    if (!d->quick || !d->matchData || !d->quickContext || !d->countedContext) {
-        setError(d->quick ? PCRE2_ERROR_NOMEMORY : errorCode);
+    if (!d->plain || !d->matchData || !d->plainContext || !d->countedContext) {
+        setError(d->plain ? PCRE2_ERROR_NOMEMORY : errorCode);
         release();
         return -1;
     }
     ItemScan scan{ &pattern, &d->state.searchStartItems };
     pcre2_callout_enumerate(d->counted, onItem, &scan);
 
-    pcre2_set_match_limit(d->quickContext, QuickMatchLimit);
-    pcre2_set_depth_limit(d->quickContext, QuickMatchLimit);
-    pcre2_set_heap_limit(d->quickContext, HeapLimitKiB);
+    // The plain search's match and depth limits follow the text of each search.
+    pcre2_set_heap_limit(d->plainContext, HeapLimitKiB);
     // The budget bounds the counted search; only its memory needs a limit.
     pcre2_set_match_limit(d->countedContext, std::numeric_limits<uint32_t>::max());
     pcre2_set_depth_limit(d->countedContext, std::numeric_limits<uint32_t>::max());
     pcre2_set_heap_limit(d->countedContext, HeapLimitKiB);
-    pcre2_set_callout(d->quickContext, onCallout, &d->state);
     pcre2_set_callout(d->countedContext, onCallout, &d->state);
     // Look-behind moves back at most this many characters (two code units each
     // at most) per assertion, and assertions may nest; \b looks one further.
@@ -205,10 +159,10 @@ int RegexSearch::compile(const QString &pattern)
     const qsizetype nesting = qMax<qsizetype>(1, pattern.count(QLatin1String("(?<")));
     m_contextUnits = 2 * (qsizetype(lookBehind) + 1) * nesting + 2;
     // JIT where the library has it; the interpreter otherwise.
-    if (pcre2_jit_compile(d->quick, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0) {
+    if (pcre2_jit_compile(d->plain, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0) {
         d->jitStack = pcre2_jit_stack_create(32 * 1024, JitStackBytes, nullptr);
         if (d->jitStack) {
-            pcre2_jit_stack_assign(d->quickContext, nullptr, d->jitStack);
+            pcre2_jit_stack_assign(d->plainContext, nullptr, d->jitStack);
             pcre2_jit_stack_assign(d->countedContext, nullptr, d->jitStack);
         }
     }
@@ -244,12 +198,14 @@ RegexSearch::Result RegexSearch::find(QStringView subject, qsizetype from, qsize
 RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, qsizetype origin, bool textStart,
                                         bool textEnd, qsizetype *start, qsizetype *length)
 {
-    if (!d->quick) {
+    if (!d->plain) {
         m_errorText = QStringLiteral("no expression");
         return Error;
     }
     if (from < 0 || from > window.size())
         return NoMatch;
+    if (d->state.stop && d->state.stop->load(std::memory_order_relaxed))
+        return Stopped;
     // "^" belongs to the text's start only; the caller keeps context before
     // `from`, so "\A" cannot match at the window's start either. Before the
     // text's end the hard partial mode reports every match that more text could
@@ -260,52 +216,12 @@ RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, qsiz
         options |= PCRE2_NOTBOL;
     if (!textEnd)
         options |= PCRE2_PARTIAL_HARD;
-    const auto subject = reinterpret_cast<PCRE2_SPTR16>(window.utf16());
-    const auto size = PCRE2_SIZE(window.size());
-    d->state.origin = origin;
-    d->state.allowance = qMax(d->state.allowance, BaseBudget);
-
-    qsizetype offset = from;
-    int rc = 0;
-    for (;;) {
-        d->state.abort = Abort::None;
-        // Past its origin a search with "\G" is counted throughout: only the
-        // callout keeps "\G" to the origin.
-        qsizetype hard = offset;
-        if (offset == origin || !usesSearchStart()) {
-            d->state.mode = Mode::Quick;
-            d->state.tried = size_t(offset);
-            rc = pcre2_match(d->quick, subject, size, PCRE2_SIZE(offset), options, d->matchData, d->quickContext);
-            const bool tooMuch = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT
-                || rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT;
-            if (!tooMuch)
-                break;
-            if (d->quickReports)
-                hard = qsizetype(d->state.tried);
-        }
-        // The position that needs more work, and only it when it is known,
-        // with every step counted; compiled code first, the interpreter (whose
-        // backtracking lives on the heap) when a long match fills the stack.
-        d->state.mode = Mode::Counted;
-        d->state.resumeAfter = d->quickReports && (offset == origin || !usesSearchStart()) ? hard : -1;
-        if (!d->countedJitTried) {
-            d->countedJitTried = true;
-            d->countedJit = d->jitStack && pcre2_jit_compile(d->counted, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0;
-        }
-        rc = pcre2_match(d->counted, subject, size, PCRE2_SIZE(hard), options | (d->countedJit ? 0 : PCRE2_NO_JIT),
-                         d->matchData, d->countedContext);
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-            d->state.abort = Abort::None;
-            rc = pcre2_match(d->counted, subject, size, PCRE2_SIZE(hard), options | PCRE2_NO_JIT, d->matchData,
-                             d->countedContext);
-        }
-        if (rc == PCRE2_ERROR_CALLOUT && d->state.abort == Abort::Resume) {
-            offset = qsizetype(d->state.resumeAt);
-            continue;
-        }
-        break;
-    }
-    d->state.resumeAfter = -1;
+    const char16_t *subject = window.utf16();
+    const auto size = size_t(window.size());
+    // Past its origin a search with "\G" is counted: only the callout keeps
+    // "\G" to the origin.
+    const int rc = from == origin || !usesSearchStart() ? matchPlain(subject, size, from, options)
+                                                        : matchCounted(subject, size, from, origin, options);
 
     if (rc == PCRE2_ERROR_NOMATCH)
         return NoMatch;
@@ -322,6 +238,9 @@ RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, qsiz
         return Partial;
     }
     if (rc < 0) {
+        // A search that ran into its limits after a stop was asked for ends as stopped.
+        if (d->state.stop && d->state.stop->load(std::memory_order_relaxed))
+            return Stopped;
         setError(rc);
         return Error;
     }
@@ -331,4 +250,48 @@ RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, qsiz
     *start = begin;
     *length = end - begin;
     return Found;
+}
+
+int RegexSearch::matchPlain(const char16_t *subject, size_t size, qsizetype from, uint32_t options)
+{
+    // The limits grow with the text handed over, so that the work of a whole
+    // split stays within a fixed amount per character.
+    const qint64 units = qint64(size) - from;
+    const qint64 limit = qMin<qint64>(BaseMatchLimit + MatchLimitPerUnit * units, std::numeric_limits<uint32_t>::max());
+    pcre2_set_match_limit(d->plainContext, uint32_t(limit));
+    pcre2_set_depth_limit(d->plainContext, uint32_t(limit));
+    const auto text = reinterpret_cast<PCRE2_SPTR16>(subject);
+    m_searchedUnits += units;
+    int rc = pcre2_match(d->plain, text, size, PCRE2_SIZE(from), options, d->matchData, d->plainContext);
+    // A long match may fill the compiled code's stack: the interpreter keeps
+    // its backtracking on the heap.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        m_searchedUnits += units;
+        rc = pcre2_match(d->plain, text, size, PCRE2_SIZE(from), options | PCRE2_NO_JIT, d->matchData,
+                         d->plainContext);
+    }
+    return rc;
+}
+
+int RegexSearch::matchCounted(const char16_t *subject, size_t size, qsizetype from, qsizetype origin,
+                              uint32_t options)
+{
+    d->state.origin = origin;
+    d->state.allowance = qMax(d->state.allowance, BaseBudget);
+    d->state.abort = Abort::None;
+    if (!d->countedJitTried) {
+        d->countedJitTried = true;
+        d->countedJit = d->jitStack && pcre2_jit_compile(d->counted, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0;
+    }
+    const auto text = reinterpret_cast<PCRE2_SPTR16>(subject);
+    m_searchedUnits += qint64(size) - from;
+    int rc = pcre2_match(d->counted, text, size, PCRE2_SIZE(from), options | (d->countedJit ? 0 : PCRE2_NO_JIT),
+                         d->matchData, d->countedContext);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        d->state.abort = Abort::None;
+        m_searchedUnits += qint64(size) - from;
+        rc = pcre2_match(d->counted, text, size, PCRE2_SIZE(from), options | PCRE2_NO_JIT, d->matchData,
+                         d->countedContext);
+    }
+    return rc;
 }

@@ -14,12 +14,12 @@
 // The text may come a window at a time: findIn() then reports a match that
 // more text could still change as Partial, and the caller grows the window.
 //
-// All searches of one object share one work budget, so that an expression
-// that backtracks without end stops the job in seconds whatever the number of
-// searches, while ordinary expressions never come near it: every start
-// position first gets a small, quick try; only a position that needs more is
-// searched again with its work counted against the budget, which grows with
-// the text reached.
+// A search runs the expression as written, compiled to machine code where the
+// library can, under PCRE2's match and depth limits, which grow with the text
+// it is handed: an expression that backtracks without end fails in seconds,
+// ordinary ones never come near them. Only a search with "\G" past its origin
+// runs with a callout before every item; such searches share one work budget,
+// which grows with the text reached.
 class RegexSearch
 {
 public:
@@ -56,15 +56,23 @@ public:
     void setStopFlag(const std::atomic<bool> *flag);
     // Counted work spent so far, in callout steps.
     qint64 countedWork() const;
+    // Code units handed to PCRE2 by all searches so far, retries included:
+    // the work of the search, for tests to check against the text's length.
+    qint64 searchedUnits() const { return m_searchedUnits; }
 
     QString errorText() const { return m_errorText; }
     qsizetype errorOffset() const { return m_errorOffset; }
 
-    // The quick try of one start position: backtracking steps before the
-    // position is searched again with its work counted.
-    static constexpr quint32 QuickMatchLimit = 50;
-    // The job's budget of counted steps: a base and a share per code unit of
-    // text reached. Ordinary expressions take a few steps per character.
+    // PCRE2's match and depth limits of a search: a base and a share per code
+    // unit handed over. Compiled code applies them to each start position, so
+    // that the work of a start position that needs much of them (a ".*" that
+    // backtracks through a long window) grows with the window; the base stays
+    // small, since an expression may afford it at every position.
+    static constexpr qint64 BaseMatchLimit = 100000;
+    static constexpr qint64 MatchLimitPerUnit = 32;
+    // The budget of the counted searches, in steps: a base and a share per
+    // code unit of text reached. Ordinary expressions take a few steps per
+    // character.
     static constexpr qint64 BaseBudget = 50000000;
     static constexpr qint64 BudgetPerUnit = 32;
     // Memory of one search: the compiled code's stack, then, when that runs
@@ -73,6 +81,8 @@ public:
     static constexpr quint32 HeapLimitKiB = 512 * 1024;
 
 private:
+    int matchPlain(const char16_t *subject, size_t size, qsizetype from, uint32_t options);
+    int matchCounted(const char16_t *subject, size_t size, qsizetype from, qsizetype origin, uint32_t options);
     void release();
     void setError(int code);
 
@@ -81,4 +91,5 @@ private:
     QString m_errorText;
     qsizetype m_errorOffset = -1;
     qsizetype m_contextUnits = 2;
+    qint64 m_searchedUnits = 0;
 };

@@ -29,6 +29,13 @@ inline QString badRegex() { return QStringLiteral("正则表达式无效。"); }
 inline QString sourceChanged() { return QStringLiteral("源文件在分割过程中被修改。"); }
 inline QString headerTooLong() { return QStringLiteral("要重复的表头行过长，无法分割。"); }
 inline QString runawayRegex() { return QStringLiteral("正则表达式匹配过于复杂，无法完成分割。"); }
+// The expression, where its long match begins (a position in characters from
+// the text's start at 0, told counting from 1) and the limit in characters.
+inline QString matchTooLong(const QString &pattern, qint64 at, qint64 limit)
+{
+    return QStringLiteral("正则表达式“%1”从第 %2 个字符起的匹配超过 %3 个字符的上限，无法完成分割。")
+        .arg(pattern).arg(at + 1).arg(limit);
+}
 
 inline QString logInputEncoding() { return QStringLiteral("源文件编码："); }
 inline QString logPartStarted() { return QStringLiteral("开始块文件分割："); }
@@ -42,4 +49,5 @@ inline QString logBySeparateRegex() { return QStringLiteral("开始【按正则�
 inline QString logRegex() { return QStringLiteral("正则表达式："); }
 inline QString logError() { return QStringLiteral("错误："); }
 inline QString logErrorOffset() { return QStringLiteral("位置："); }
+inline QString logLongMatchAt() { return QStringLiteral("长匹配起点："); }
 }

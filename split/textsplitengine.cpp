@@ -368,6 +368,16 @@ void TextSplitEngine::closePart()
         m_report->partFinished(settings.File, partPath, code, message, figures);
 }
 
+// The part being cut cannot be completed: its file goes, so that no part is
+// left with only some of its text.
+void TextSplitEngine::discardPart()
+{
+    if (!m_part || m_part->measures())
+        return;
+    m_part.reset();
+    QFile::remove(partPath);
+}
+
 int TextSplitEngine::finish()
 {
     // Parts that may hold garbled text are never written in silence.
@@ -724,14 +734,17 @@ qint64 TextSplitEngine::writeToSeparator(const QString &separator, qint64 n, int
 
 // The leftmost match at or after `from` in the whole text, searched a window at
 // a time. Text before a window's end that no match can start in belongs to the
-// open part; a match that the window's end cuts grows the window to more than
-// twice what the search saw past its start, so that a long match is scanned a
-// few times in all, not once per piece read.
+// open part and is released: only the earliest start of a match that the
+// window's end cuts is held, with the look-behind before it. Such a match grows
+// the window to more than twice what the search saw past its start, so that a
+// long match is scanned a few times in all, not once per piece read, up to
+// options.maxMatch characters: past it, Error with m_longMatchAt set.
 RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64 from, qint64 *at,
                                                  qint64 *matched)
 {
     qint64 searchFrom = from;
     qint64 seen = 0; // text past searchFrom that the last search saw without an answer
+    const qint64 maxMatch = qMax<qint64>(options.maxMatch, 1);
     for (;;) {
         const bool textEnd = m_window.atInputEnd();
         const qint64 begin = m_window.begin();
@@ -740,23 +753,30 @@ RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64
         // would take it for invalid text.
         if (!textEnd && end > begin && m_window.at(end - 1).isHighSurrogate())
             --end;
-        if (!textEnd && end - searchFrom <= 2 * seen) {
+        // Never more than a match may span: past it the search fails below.
+        if (!textEnd && end - searchFrom <= qMin(2 * seen, maxMatch)) {
             if (!fetch() && stopRequested)
                 return RegexSearch::Stopped;
             continue;
         }
         qsizetype start = 0;
         qsizetype length = 0;
-        searchedUnits += end - searchFrom;
         expression.reachText(end);
+        const qint64 handed = expression.searchedUnits();
         const RegexSearch::Result result =
             expression.findIn(m_window.view(begin, end), qsizetype(searchFrom - begin), qsizetype(from - begin),
                               begin == 0, textEnd, &start, &length);
+        searchedUnits += expression.searchedUnits() - handed;
         qint64 next = searchFrom;
         switch (result) {
         case RegexSearch::Found:
             *at = begin + start;
             *matched = length;
+            // The same limit whether or not the window held the whole match.
+            if (length > maxMatch) {
+                m_longMatchAt = *at;
+                return RegexSearch::Error;
+            }
             return result;
         case RegexSearch::Error:
         case RegexSearch::Stopped:
@@ -770,6 +790,12 @@ RegexSearch::Result TextSplitEngine::searchMatch(RegexSearch &expression, qint64
         case RegexSearch::Partial:
             next = begin + start;
             seen = end - next;
+            // A match that may begin here could span more than is held for
+            // one: the split cannot tell where the part ends.
+            if (seen > maxMatch) {
+                m_longMatchAt = next;
+                return RegexSearch::Error;
+            }
             break;
         }
         // "\G" holds at `from` only: while a look-behind could still reach it
@@ -815,6 +841,14 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     if (result == RegexSearch::Stopped) {
         flushTaken();
         return position - start;
+    }
+    if (result == RegexSearch::Error && m_longMatchAt >= 0) {
+        m_taken = position;
+        discardPart();
+        fail(splittexts::matchTooLong(settings.SeparateRegex, m_longMatchAt, options.maxMatch));
+        logitems::info({ splittexts::logRegex(), quoted(settings.SeparateRegex), splittexts::logLongMatchAt(),
+                         QString::number(m_longMatchAt) });
+        return -1;
     }
     if (result == RegexSearch::Error) {
         m_taken = position;

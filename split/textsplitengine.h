@@ -79,8 +79,8 @@ public:
     const TextEncoding &inputEncoding() const { return encoding; }
     // Invalid sequences the parts' text holds as U+FFFD, once finished.
     qint64 replacedSequences() const { return replaced; }
-    // Code units given to the expression's searches, all windows together:
-    // tests check that a long match is not searched again for every piece read.
+    // Code units handed to PCRE2 by the expression's searches, all windows
+    // together: tests check the search's work against the text's length.
     qint64 searchedCodeUnits() const { return searchedUnits; }
 
 private:
@@ -94,12 +94,14 @@ private:
     qint64 position = 0;    // first character not yet in any part
     qint64 length = -1;     // the text's length, once counted (way 1)
     qint64 lastMatchLength = 0; // the match that ended the part before
+    qint64 m_longMatchAt = -1;  // where a match longer than options.maxMatch may begin
     QString partPath;
 
     using BodyWriter = std::function<qint64(qint64 n)>;
     int runParts(const BodyWriter &writeBody);
     int prepareText();
     void removeCreatedDirs();
+    void discardPart();
     int fail(const QString &failure);
     void logHeading(const QString &heading);
     void writeText(QStringView part);

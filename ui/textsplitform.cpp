@@ -352,6 +352,10 @@ SplitOptions TextSplitForm::chosenOptions() const
     SplitOptions options;
     options.repeatHeaderLines = ui->cbRepeatHeader->isChecked() ? ui->sbRepeatHeader->value() : 0;
     options.nameFromMatch = ui->cbNameFromMatch->isChecked();
+    // No widget: set in the store by hand, where a larger match must be allowed.
+    const qint64 maxMatch = windowStore().value(QStringLiteral("TextSplitForm/MaxMatch"), options.maxMatch).toLongLong();
+    if (maxMatch > 0)
+        options.maxMatch = maxMatch;
     return options;
 }
 

@@ -194,7 +194,8 @@ void TestSplitDiff::streamMatchesWhole()
     QStringList separators { "|", "\n", "ab", "\r\n\r\n", "aba", "x" };
     QStringList patterns { "\\r?\\n", "ab|a", "a.*?b", "x*", "$", "^a", "b$", "(?<=a)b", "(?<![a|])\\n",
                            "\\b", "a\\z", "[ab]+", "a.*b", "\\|", "(?<=b\\n\\n|x\\r\\n).", "(?<=...)[x|]", "(?<=a(?<=\\n.)..).",
-                           "(?=ab)", "(?=x)|\\n", "\\Ga", "\\Gb|x", "(?<=\\G.)b", "(a|b|\\n|\\r|1|23)+x", "(?:.|\\n)*?\\|" };
+                           "(?=ab)", "(?=x)|\\n", "\\Ga", "\\Gb|x", "(?<=\\G.)b", "(a|b|\\n|\\r|1|23)+x", "(?:.|\\n)*?\\|",
+                           "zq", "a.*zq", "(?-s)a.*zq", "(?m)^a.*zq$", "xx\\|" };
     if (!ascii) {
         separators << "中" << "文字文" << "😀";
         patterns << "第[0-9]+章" << "(?<=章)." << "[😀中]" << "\\d+" << "(?<=😀(?<!文)..)\\n" << "字\\B";
@@ -223,7 +224,8 @@ void TestSplitDiff::streamMatchesWhole()
         pieces = QStringList { "a", "b", "ab", "1", "23", " " };
         separators = QStringList { "x", "|", "x|" };
         patterns = QStringList { "x", "(?=x)", "(?=x\\|)", "\\Gx|\\|", "\\G[ab1]", "(?<=x)", "x[^|]*\\|",
-                                 "x(?:a|b|1|23| )*?\\|", "\\n", "$", "(?<=\\|).", "\\b(?=x)" };
+                                 "x(?:a|b|1|23| )*?\\|", "\\n", "$", "(?<=\\|).", "\\b(?=x)",
+                                 "a.*zq", "xx" };
     }
     LogCapture quiet;
     int partsSeen = 0;
