@@ -46,8 +46,10 @@ bool JoinOutputFile::open()
         auto file = std::make_unique<QSaveFile>(m_path);
         // Never truncate the named file in place: a failed join must leave it as it was.
         file->setDirectWriteFallback(false);
-        if (!file->open(QIODevice::WriteOnly))
+        if (!file->open(QIODevice::WriteOnly)) {
+            m_error = file->errorString();
             return false;
+        }
         m_replace = std::move(file);
         startWriteBehind();
         return true;
@@ -61,10 +63,17 @@ bool JoinOutputFile::open()
             startWriteBehind();
             return true;
         }
+        m_error = file->errorString();
         if (file->error() != QFileDevice::OpenError || !file->exists())
             return false;
     }
     return false;
+}
+
+QString JoinOutputFile::errorString() const
+{
+    const QFileDevice *file = device();
+    return file && file->error() != QFileDevice::NoError ? file->errorString() : m_error;
 }
 
 QFileDevice *JoinOutputFile::device() const
@@ -130,6 +139,8 @@ bool JoinOutputFile::commit()
         return false;
     if (m_replace) {
         const bool committed = m_replace->commit();
+        if (!committed)
+            m_error = m_replace->errorString();
         m_replace.reset();
         return committed;
     }

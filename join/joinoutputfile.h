@@ -47,6 +47,8 @@ public:
     bool commit();
     // Whether open() chose to replace an existing file (and so to sync).
     bool replaces() const { return m_replace != nullptr; }
+    // The system's words for why the last step failed.
+    QString errorString() const;
 
 private:
     // The file being written: the temporary one, whichever way it goes.
@@ -56,6 +58,7 @@ private:
     bool replaceWithTemporary();
 
     QString m_path;
+    QString m_error; // of a file no longer held
     std::unique_ptr<QSaveFile> m_replace; // an existing file
     std::unique_ptr<QFile> m_fresh;       // a new name: the temporary file
     bool m_writeBehindWanted = false;
