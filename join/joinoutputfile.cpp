@@ -96,7 +96,7 @@ bool JoinOutputFile::write(QByteArrayView bytes)
     if (m_behind)
         return write(bytes.toByteArray());
     QFileDevice *file = device();
-    return file && file->write(bytes.data(), bytes.size()) == bytes.size();
+    return file && WriteBehind::writeAll(file, bytes.data(), bytes.size());
 }
 
 bool JoinOutputFile::write(QByteArray holder, QByteArrayView bytes)
@@ -127,7 +127,9 @@ bool JoinOutputFile::flush()
     if (!waitForWrites())
         return false;
     QFileDevice *file = device();
-    return file && file->flush();
+    // As with a short write: a failed flush may leave no reason, the second
+    // attempt goes through or gives one.
+    return file && (file->flush() || file->flush());
 }
 
 bool JoinOutputFile::commit()

@@ -65,13 +65,16 @@ TextJoinWriter::~TextJoinWriter()
 int TextJoinWriter::fail(Error error, const QString &reason)
 {
     m_error = error;
-    m_reason = reason;
-    if (error == WriteOutputError) {
-        // The output's device keeps the first write failure's words.
-        if (reason.isEmpty() && m_output)
-            m_reason = m_output->errorString();
-        m_writeFailed = true;
+    if (error != WriteOutputError) {
+        m_reason = reason;
+        return -1;
     }
+    // Every write after a failed one fails too: the first failure's words stay.
+    if (!reason.isEmpty())
+        m_reason = reason;
+    else if (!m_writeFailed)
+        m_reason = m_output ? m_output->errorString() : QString();
+    m_writeFailed = true;
     return -1;
 }
 
@@ -329,13 +332,15 @@ int TextJoinWriter::closeOutput()
             fail(WriteOutputError);
     }
     if (m_writeFailed || !m_output->flush()) {
+        const QString why = m_writeFailed ? QString() : m_output->errorString(); // before the file goes
         cancelOutput();
-        return fail(WriteOutputError);
+        return fail(WriteOutputError, why);
     }
     const bool committed = m_output->commit();
+    const QString why = committed ? QString() : m_output->errorString();
     m_output.reset();
     if (!committed)
-        return fail(WriteOutputError);
+        return fail(WriteOutputError, why);
     return 0;
 }
 

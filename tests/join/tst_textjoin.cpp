@@ -576,9 +576,10 @@ void TestTextJoin::stopWithinAnInput()
 void TestTextJoin::uncreatableOutput_data()
 {
     QTest::addColumn<QString>("output");
-    QTest::newRow("missing folder") << QStringLiteral("no/such/folder/out.txt");
-    QTest::newRow("a folder") << QStringLiteral("folder");
-    QTest::newRow("empty path") << QString();
+    QTest::addColumn<QString>("reason"); // after the path, as the system or Qt words it
+    QTest::newRow("missing folder") << QStringLiteral("no/such/folder/out.txt") << qt_error_string(ENOENT);
+    QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("Filename refers to a directory");
+    QTest::newRow("empty path") << QString() << QString();
 }
 
 void TestTextJoin::uncreatableOutput()
@@ -594,7 +595,9 @@ void TestTextJoin::uncreatableOutput()
     task.settings.EntireFile = output.isEmpty() ? output : m_dir->filePath(output);
 
     QCOMPARE(runJoin(task), (QStringList{"start", QStringLiteral("end -1 无法创建合并的新文件。")}));
-    QCOMPARE(m_log, QStringList{QStringLiteral("无法创建合并的新文件：") + noteFor(task.settings.EntireFile)});
+    QFETCH(QString, reason);
+    const QString why = reason.isEmpty() ? QString() : QStringLiteral("原因： \"%1\" ").arg(reason);
+    QCOMPARE(m_log, QStringList{QStringLiteral("无法创建合并的新文件：") + noteFor(task.settings.EntireFile) + why});
     QCOMPARE(entries(), before);
     QVERIFY(QDir(m_dir->filePath(QStringLiteral("folder"))).isEmpty());
 }
@@ -805,7 +808,7 @@ void TestTextJoin::outputIsInput()
     QCOMPARE(readFile(b), QByteArray("second"));
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("link.txt"))).isSymLink());
     QCOMPARE(entries(), before);
-    QCOMPARE(m_log, QStringList());
+    QCOMPARE(m_log, QStringList{jointexts::logOutputIsInput() + noteFor(task.settings.EntireFile)});
 }
 
 void TestTextJoin::writeFailure_data()

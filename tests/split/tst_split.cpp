@@ -1645,7 +1645,8 @@ void TestSplit::inputChanged()
 }
 
 // A stop asked for while an expression backtracks ends the search and the job
-// as a stop, not as a failure after the whole budget.
+// as a stop, not as a failure after the whole budget; the part it was cutting
+// is removed.
 void TestSplit::stopDuringSearch()
 {
     QVERIFY(writeFile(m_input, QByteArray(4000, 'a') + '!'));
@@ -1658,7 +1659,8 @@ void TestSplit::stopDuringSearch()
     });
     QCOMPARE(run.code, 0);
     QCOMPARE(run.message, QString());
-    QCOMPARE(run.parts.size(), 1);
+    QCOMPARE(run.parts.size(), 0);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 0);
 }
 
 namespace {
