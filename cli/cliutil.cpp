@@ -4,6 +4,7 @@
 #include "textio/textencoding.h"
 
 #include "tasks/filetask.h"
+#include "tasks/logitems.h"
 #include "tasks/progressfigures.h"
 
 #include <QCommandLineOption>
@@ -74,9 +75,12 @@ private:
     struct sigaction m_oldTerm = {};
 };
 
-void messageOutput(QtMsgType type, const QMessageLogContext &, const QString &text)
+void messageOutput(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if ((type == QtInfoMsg || type == QtDebugMsg) && !s_verbose)
+    // A job's failure ends in one line that gives its reason (runTask); the
+    // log's line for it, naming the file, is for the verbose.
+    const bool quiet = type == QtInfoMsg || type == QtDebugMsg || logitems::isFailureCategory(context.category);
+    if (quiet && !s_verbose)
         return;
     if (Progress *progress = Progress::active())
         progress->clear();
@@ -241,7 +245,8 @@ int runTask(FileTask &task, const QString &command, Progress &progress,
                 return;
             progress.clear();
             if (info.code != 0) {
-                printError(command, info.message);
+                printError(command, info.reason.isEmpty() ? info.message
+                                                          : QStringLiteral("%1 (%2)").arg(info.message, info.reason));
                 status = info.code == FileTask::StoppedCode ? StatusStopped : StatusFailed;
             }
         },

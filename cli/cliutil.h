@@ -52,7 +52,8 @@ QString resultLine(const QString &path, qint64 bytes, bool ok);
 
 // The core logs each step as an information message; that is noise on a terminal
 // whose standard output holds the results, so it goes to standard error only
-// when asked for. Warnings always do.
+// when asked for. Warnings always do, except a job's failure lines: the job's
+// last line gives that failure and its reason.
 void installMessageHandler();
 void setVerbose(bool verbose);
 

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -92,6 +93,11 @@ JoinOutputFile::~JoinOutputFile()
 bool JoinOutputFile::open()
 {
     const QFileInfo info(m_path);
+    // A name no file system takes fails now, not after the whole join was written.
+    if (fileNameBytes(info.fileName()) > MaxFileNameBytes) {
+        m_error = qt_error_string(ENAMETOOLONG);
+        return false;
+    }
     // A link, even a dangling one, is written through as QSaveFile does.
     if ((info.exists() || info.isSymLink()) && tooLongForSaveFile(finalPathOf(m_path))) {
         m_target = finalPathOf(m_path);
@@ -101,8 +107,10 @@ bool JoinOutputFile::open()
         auto file = std::make_unique<QSaveFile>(m_path);
         // Never truncate the named file in place: a failed join must leave it as it was.
         file->setDirectWriteFallback(false);
-        if (!file->open(QIODevice::WriteOnly))
+        if (!file->open(QIODevice::WriteOnly)) {
+            m_error = file->errorString();
             return false;
+        }
         m_replace = std::move(file);
         startWriteBehind();
         return true;
@@ -121,10 +129,17 @@ bool JoinOutputFile::openTemporary(const QString &beside)
             startWriteBehind();
             return true;
         }
+        m_error = file->errorString();
         if (file->error() != QFileDevice::OpenError || !file->exists())
             return false;
     }
     return false;
+}
+
+QString JoinOutputFile::errorString() const
+{
+    const QFileDevice *file = device();
+    return file && file->error() != QFileDevice::NoError ? file->errorString() : m_error;
 }
 
 QFileDevice *JoinOutputFile::device() const
@@ -147,7 +162,7 @@ bool JoinOutputFile::write(QByteArrayView bytes)
     if (m_behind)
         return write(bytes.toByteArray());
     QFileDevice *file = device();
-    return file && file->write(bytes.data(), bytes.size()) == bytes.size();
+    return file && WriteBehind::writeAll(file, bytes.data(), bytes.size());
 }
 
 bool JoinOutputFile::write(QByteArray holder, QByteArrayView bytes)
@@ -178,7 +193,9 @@ bool JoinOutputFile::flush()
     if (!waitForWrites())
         return false;
     QFileDevice *file = device();
-    return file && file->flush();
+    // As with a short write: a failed flush may leave no reason, the second
+    // attempt goes through or gives one.
+    return file && (file->flush() || file->flush());
 }
 
 bool JoinOutputFile::commit()
@@ -190,6 +207,8 @@ bool JoinOutputFile::commit()
         return false;
     if (m_replace) {
         const bool committed = m_replace->commit();
+        if (!committed)
+            m_error = m_replace->errorString();
         m_replace.reset();
         return committed;
     }

@@ -48,6 +48,8 @@ public:
     bool commit();
     // Whether open() chose to replace an existing file (and so to sync).
     bool replaces() const { return m_replace != nullptr || !m_target.isEmpty(); }
+    // The system's words for why the last step failed.
+    QString errorString() const;
 
 private:
     // The file being written: the temporary one, whichever way it goes.
@@ -58,6 +60,7 @@ private:
     bool replaceWithTemporary();
 
     QString m_path;
+    QString m_error; // of a file no longer held
     std::unique_ptr<QSaveFile> m_replace; // an existing file
     std::unique_ptr<QFile> m_fresh;       // a new name: the temporary file
     QString m_target; // an existing file whose name is too long for QSaveFile: replaced by hand

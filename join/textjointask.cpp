@@ -33,6 +33,23 @@ QString TextJoinTask::errorText(TextJoinWriter::Error error) const
     return QString();
 }
 
+int TextJoinTask::failWith(const QString &failure, const QString &why)
+{
+    code = -1;
+    message = failure;
+    reason = why;
+    return code;
+}
+
+// A failure the writer has not logged: the file it concerns, and why.
+void TextJoinTask::logFailure(const QString &label, const QString &path)
+{
+    QStringList items{ label, logitems::quoted(path) };
+    if (!m_writer.errorReason().isEmpty())
+        items << logitems::reasonLabel() << logitems::quoted(m_writer.errorReason());
+    logitems::failure(items);
+}
+
 // Writing the output over one of the inputs would replace that input with the
 // join: refused, comparing the files after relative parts and links are resolved.
 bool TextJoinTask::outputIsInput() const
@@ -63,17 +80,15 @@ int TextJoinTask::doTask()
 {
     code = 0;
     message.clear();
+    reason.clear();
     if (outputIsInput()) {
-        code = -1;
-        message = jointexts::outputIsInput();
-        return code;
+        logitems::failure({ jointexts::logOutputIsInput(), logitems::quoted(settings.EntireFile) });
+        return failWith(jointexts::outputIsInput());
     }
     const QString odd = nonRegularInput();
     if (!odd.isEmpty()) {
-        logitems::info({jointexts::logNotRegularInput(), logitems::quoted(odd)});
-        code = -1;
-        message = jointexts::notRegularInput();
-        return code;
+        logitems::failure({ jointexts::logNotRegularInput(), logitems::quoted(odd) });
+        return failWith(jointexts::notRegularInput());
     }
     // Read before the output is touched (after the type check: a FIFO would block).
     // A name the user typed wrong is refused before anything is written.
@@ -82,15 +97,11 @@ int TextJoinTask::doTask()
         paths.append(entry.path);
     QList<TextEncoding> encodings;
     if (agreeEncodings(paths, inputEncoding, &encodings) != 0) {
-        code = -1;
-        message = unknownEncodingText(inputEncoding);
-        return code;
+        logitems::failure({ logitems::quoted(unknownEncodingText(inputEncoding)) });
+        return failWith(unknownEncodingText(inputEncoding));
     }
-    if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0) {
-        code = -1;
-        message = errorText(m_writer.error());
-        return code;
-    }
+    if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0)
+        return failWith(errorText(m_writer.error()), m_writer.errorReason());
 
     // Progress counts the bytes of every input, read or left out.
     m_bytesBefore = 0;
@@ -105,12 +116,14 @@ int TextJoinTask::doTask()
     m_joinedOne = false;
     bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
     int skipped = 0;
+    QString firstSkipped; // the first input left out, and why: the job's reason
     for (qsizetype i = 0; i < items.size(); ++i) {
         const FileTaskItem &entry = items.at(i);
         if (failed || stopRequested)
             break;
         code = 0;
         message.clear();
+        reason.clear();
         encoding = encodings.at(i).label();
         warning.clear();
         emitItemStarted(entry.item);
@@ -118,12 +131,17 @@ int TextJoinTask::doTask()
             const TextJoinWriter::Error error = m_writer.error();
             code = error == TextJoinWriter::Stopped ? StoppedCode : -1;
             message = errorText(error);
+            reason = m_writer.errorReason();
             // An input that could not be opened or detected is left out whole;
             // anything later leaves the output unusable. A stop is handled below.
-            if (error == TextJoinWriter::OpenInputError || error == TextJoinWriter::DetectInputError)
-                ++skipped;
-            else if (error != TextJoinWriter::Stopped)
+            if (error == TextJoinWriter::OpenInputError || error == TextJoinWriter::DetectInputError) {
+                if (++skipped == 1)
+                    firstSkipped = reason.isEmpty() ? entry.path : jointexts::inputReason(entry.path, reason);
+            } else if (error != TextJoinWriter::Stopped) {
                 failed = true;
+                if (error == TextJoinWriter::ReadInputError)
+                    logFailure(jointexts::logReadFailed(), entry.path);
+            }
         }
         emitItemFinished(entry.item);
         m_bytesBefore += QFileInfo(entry.path).size();
@@ -139,20 +157,28 @@ int TextJoinTask::doTask()
         m_writer.cancelOutput();
         code = StoppedCode;
         message = errorText(TextJoinWriter::Stopped);
+        reason.clear();
     } else if (failed) {
         const TextJoinWriter::Error error = m_writer.error();
+        if (error == TextJoinWriter::WriteOutputError)
+            logFailure(jointexts::logWriteFailed(), settings.EntireFile);
+        failWith(errorText(error), m_writer.errorReason());
         m_writer.cancelOutput();
-        code = -1;
-        message = errorText(error);
+    } else if (skipped > 0 && skipped == items.size()) {
+        // Nothing of any input: an output of head and tail texts alone would
+        // only take the place of what the name holds now.
+        m_writer.cancelOutput();
+        logitems::failure({ jointexts::logNothingJoined(), logitems::quoted(settings.EntireFile) });
+        failWith(jointexts::nothingJoined(), firstSkipped);
     } else if (m_writer.closeOutput() != 0) {
-        code = -1;
-        message = errorText(m_writer.error());
+        logFailure(jointexts::logWriteFailed(), settings.EntireFile);
+        failWith(errorText(m_writer.error()), m_writer.errorReason());
     } else if (skipped > 0) {
-        code = -1;
-        message = jointexts::inputsSkipped(skipped);
+        failWith(jointexts::inputsSkipped(skipped), firstSkipped);
     } else {
         code = 0;
         message.clear();
+        reason.clear();
     }
     return code;
 }

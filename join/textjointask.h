@@ -35,6 +35,8 @@ private:
     QString nonRegularInput() const;
     void noteGarbling(const QString &path, const TextEncoding &encoding, qsizetype replaced);
     QString errorText(TextJoinWriter::Error error) const;
+    int failWith(const QString &failure, const QString &why = QString());
+    void logFailure(const QString &label, const QString &path);
 
     TextJoinWriter m_writer;
     qint64 m_bytesBefore = 0; // of the inputs before the one being copied

@@ -62,17 +62,36 @@ TextJoinWriter::~TextJoinWriter()
     cancelOutput();
 }
 
-int TextJoinWriter::fail(Error error)
+int TextJoinWriter::fail(Error error, const QString &reason)
 {
     m_error = error;
-    if (error == WriteOutputError)
-        m_writeFailed = true;
+    if (error != WriteOutputError) {
+        m_reason = reason;
+        return -1;
+    }
+    // Every write after a failed one fails too: the first failure's words stay.
+    if (!reason.isEmpty())
+        m_reason = reason;
+    else if (!m_writeFailed)
+        m_reason = m_output ? m_output->errorString() : QString();
+    m_writeFailed = true;
     return -1;
+}
+
+int TextJoinWriter::failOnInput(Error error, const QString &path, const QString &reason)
+{
+    QStringList items{ error == DetectInputError ? jointexts::logCannotDetectInput() : jointexts::logCannotOpenInput(),
+                       logitems::quoted(path) };
+    if (!reason.isEmpty())
+        items << logitems::reasonLabel() << logitems::quoted(reason);
+    logitems::failure(items);
+    return fail(error, reason);
 }
 
 int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
 {
     m_error = NoError;
+    m_reason.clear();
     cancelOutput();
     m_outputCodec = codecName.toUtf8();
     m_encoder = QStringEncoder(m_outputCodec.constData());
@@ -86,35 +105,34 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
             m_output = std::move(file);
             return 0;
         }
+        m_reason = file->errorString();
     }
-    logitems::info({jointexts::logCannotCreateOutput(), logitems::quoted(path)});
-    return fail(CreateOutputError);
+    QStringList items{ jointexts::logCannotCreateOutput(), logitems::quoted(path) };
+    if (!m_reason.isEmpty())
+        items << logitems::reasonLabel() << logitems::quoted(m_reason);
+    logitems::failure(items);
+    return fail(CreateOutputError, m_reason);
 }
 
 int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
 {
     m_error = NoError;
+    m_reason.clear();
     closeInput();
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        logitems::info({jointexts::logCannotOpenInput(), logitems::quoted(path)});
-        return fail(OpenInputError);
-    }
+    if (!file->open(QIODevice::ReadOnly))
+        return failOnInput(OpenInputError, path, file->errorString());
     // No name may mean no bytes to look at.
     QByteArray head;
     if (!encoding.codec && encoding.round == EncodingRound::None
-        && readFileHead(path, TextCharset::SampleBytes, &head) != 0) {
-        logitems::info({jointexts::logCannotDetectInput(), logitems::quoted(path)});
-        return fail(DetectInputError);
-    }
+        && readFileHead(path, TextCharset::SampleBytes, &head) != 0)
+        return failOnInput(DetectInputError, path, QString());
     // No name from any round: the locale's codec, as the user's other programs would read it.
     QTextCodec *codec = encoding.codec ? encoding.codec : QTextCodec::codecForLocale();
     // Only a mark at byte 0 is a mark: it is skipped here, and every U+FEFF
     // after it, at the start of a read piece too, is text.
-    if (encoding.markBytes > 0 && file->skip(encoding.markBytes) != encoding.markBytes) {
-        logitems::info({jointexts::logCannotOpenInput(), logitems::quoted(path)});
-        return fail(OpenInputError);
-    }
+    if (encoding.markBytes > 0 && file->skip(encoding.markBytes) != encoding.markBytes)
+        return failOnInput(OpenInputError, path, file->errorString());
     m_input = std::move(file);
     m_inputCodec = codec;
     m_replaced = 0;
@@ -177,7 +195,7 @@ int TextJoinWriter::copyInput()
         }
     }
     if (m_decoder->failed())
-        return fail(ReadInputError);
+        return fail(ReadInputError, m_input->errorString());
     // The input ends inside a character.
     if (m_decoder->needsMoreData()) {
         ++m_replaced;
@@ -314,13 +332,15 @@ int TextJoinWriter::closeOutput()
             fail(WriteOutputError);
     }
     if (m_writeFailed || !m_output->flush()) {
+        const QString why = m_writeFailed ? QString() : m_output->errorString(); // before the file goes
         cancelOutput();
-        return fail(WriteOutputError);
+        return fail(WriteOutputError, why);
     }
     const bool committed = m_output->commit();
+    const QString why = committed ? QString() : m_output->errorString();
     m_output.reset();
     if (!committed)
-        return fail(WriteOutputError);
+        return fail(WriteOutputError, why);
     return 0;
 }
 

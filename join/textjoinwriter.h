@@ -57,6 +57,8 @@ public:
     // Replacement characters the decoding of the open input has made so far.
     qsizetype replacedCount() const { return m_replaced; }
     Error error() const { return m_error; }
+    // Why, in the system's words, where it gave any.
+    QString errorReason() const { return m_reason; }
 
     // Called after every read of an input with the input's bytes read so far;
     // returning false stops the copy there.
@@ -85,7 +87,8 @@ public:
     qsizetype chunkChars() const { return m_chunkChars; }
 
 private:
-    int fail(Error error);
+    int fail(Error error, const QString &reason = QString());
+    int failOnInput(Error error, const QString &path, const QString &reason);
     int copyPiece(const QString &text);
     int writeHalvesApart(const QString &text);
     bool writeBuffer(QByteArray *buffer);
@@ -108,6 +111,7 @@ private:
     QByteArray m_firstBytes;             // a piece's first half, encoded
     QByteArray m_halfBytes;              // its second half, encoded by that thread
     Error m_error = NoError;
+    QString m_reason;
     std::function<bool(qint64)> m_readHook;
     QChar m_lastInput;
     int m_skipLeft = 0;   // lines still to leave out

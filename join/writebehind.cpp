@@ -20,6 +20,19 @@ WriteBehind::~WriteBehind()
     helperthread::quit(&m_thread, &m_mutex, &m_changed, &m_quit);
 }
 
+bool WriteBehind::writeAll(QIODevice *device, const char *bytes, qint64 n)
+{
+    qint64 written = device->write(bytes, n);
+    // A write the system takes only part of leaves no error behind: the next
+    // attempt at the rest goes through, or meets the failure and keeps its words.
+    if (written >= 0 && written < n) {
+        const qint64 more = device->write(bytes + written, n - written);
+        if (more > 0)
+            written += more;
+    }
+    return written == n;
+}
+
 bool WriteBehind::start()
 {
     return helperthread::start(&m_thread, [this] { run(); });
@@ -69,7 +82,7 @@ void WriteBehind::run()
         const bool skip = m_failed; // after a failure nothing more goes out
         lock.unlock();
         const qsizetype n = item.bytes.size();
-        const bool written = skip || m_device->write(item.bytes.data(), n) == n;
+        const bool written = skip || writeAll(m_device, item.bytes.data(), n);
         lock.lock();
         m_writing = false;
         m_queuedBytes -= n;

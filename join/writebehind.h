@@ -40,6 +40,10 @@ public:
     // pages to fault in), or a null one.
     QByteArray takeSpare();
 
+    // Writes all n bytes to the device, or returns false with the system's
+    // reason in the device's errorString().
+    static bool writeAll(QIODevice *device, const char *bytes, qint64 n);
+
 private:
     struct Pending
     {

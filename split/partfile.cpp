@@ -23,6 +23,8 @@ bool PartFile::open()
     do
         m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        m_error = qt_error_string(errno);
     return m_fd >= 0;
 }
 
@@ -39,8 +41,11 @@ bool PartFile::write(const char *bytes, qsizetype n)
         const ssize_t written = ::write(m_fd, bytes, size_t(n));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            // A write that takes nothing without an error says no more fits.
+            m_error = qt_error_string(written < 0 ? errno : ENOSPC);
             return false;
+        }
         bytes += written;
         n -= written;
     }
@@ -53,6 +58,8 @@ bool PartFile::close()
         return true;
     // The descriptor is gone after close() whatever it returns, EINTR included.
     const bool closed = ::close(m_fd) == 0 || errno == EINTR;
+    if (!closed)
+        m_error = qt_error_string(errno);
     m_fd = -1;
     return closed;
 }
@@ -70,7 +77,10 @@ PartFile::~PartFile()
 
 bool PartFile::open()
 {
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return true;
+    m_error = m_file.errorString();
+    return false;
 }
 
 bool PartFile::isOpen() const
@@ -80,7 +90,10 @@ bool PartFile::isOpen() const
 
 bool PartFile::write(const char *bytes, qsizetype n)
 {
-    return m_file.write(bytes, n) == n;
+    if (m_file.write(bytes, n) == n)
+        return true;
+    m_error = m_file.errorString();
+    return false;
 }
 
 bool PartFile::close()
@@ -88,7 +101,10 @@ bool PartFile::close()
     if (!m_file.isOpen())
         return true;
     m_file.close();
-    return m_file.error() == QFileDevice::NoError;
+    if (m_file.error() == QFileDevice::NoError)
+        return true;
+    m_error = m_file.errorString();
+    return false;
 }
 
 #endif

@@ -26,8 +26,11 @@ public:
     bool write(const char *bytes, qsizetype n);
     // False when the system reports an error at the close.
     bool close();
+    // The system's words for the last failure, or an empty text.
+    QString errorString() const { return m_error; }
 
 private:
+    QString m_error;
 #ifdef Q_OS_UNIX
     QString m_path;
     int m_fd = -1;

@@ -41,6 +41,8 @@ public:
     // -1 when anything went wrong since open().
     int close();
     bool failed() const { return m_failed; }
+    // Why the file could not be created or written, in the system's words.
+    QString errorString() const { return m_file.errorString(); }
     // Bytes written so far (measuring: that would be written).
     qint64 byteCount() const { return m_bytes; }
 

@@ -14,7 +14,8 @@ public:
     // A part file has been created and opened.
     virtual void partStarted(const QString &input, const QString &part) = 0;
     // A part file has been closed, or could not be created: code 0 and no
-    // message when it is complete, else -1 and the failure text. A preview
+    // message when it is complete, -1 and the failure text when it failed,
+    // XTask::StoppedCode when a stop cut it short and its file was removed. A preview
     // measures the part instead of writing it: its figures.
     virtual void partFinished(const QString &input, const QString &part, int code, const QString &message,
                               const PartFigures &figures) = 0;

@@ -37,9 +37,18 @@ inline QString matchTooLong(const QString &pattern, qint64 at, qint64 limit)
         .arg(pattern).arg(at + 1).arg(limit);
 }
 
+inline QString partRemoved() { return QStringLiteral("分割已中止，未完成的块文件已删除。"); }
+// PCRE2's words for what is wrong, and where in the expression.
+inline QString regexReason(const QString &error, qsizetype offset)
+{
+    return QStringLiteral("%1（位置 %2）").arg(error).arg(offset);
+}
+
 inline QString logInputEncoding() { return QStringLiteral("源文件编码："); }
 inline QString logPartStarted() { return QStringLiteral("开始块文件分割："); }
 inline QString logPartFinished() { return QStringLiteral("完成块文件分割："); }
+inline QString logPartRemoved() { return QStringLiteral("删除未完成的块文件："); }
+inline QString logStopped() { return QStringLiteral("文件分割已中止："); }
 inline QString logPartPreviewed() { return QStringLiteral("预览块文件："); }
 inline QString logByPartNum() { return QStringLiteral("开始【按块文件个数】分割文件："); }
 inline QString logByPartSize() { return QStringLiteral("开始【按块文件大小】分割文件："); }

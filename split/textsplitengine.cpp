@@ -8,6 +8,7 @@
 #include "split/splitways.h"
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
+#include "tasks/xtask.h"
 #include "textio/codeclookup.h"
 #include "textio/icuconverter.h"
 #include "textio/textdecode.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <limits>
 
 using logitems::quoted;
@@ -28,11 +30,15 @@ TextSplitEngine::TextSplitEngine(SplitReport *report) : m_report(report) {}
 
 TextSplitEngine::~TextSplitEngine() = default;
 
-int TextSplitEngine::fail(const QString &failure)
+int TextSplitEngine::fail(const QString &failure, const QString &why, const QString &file)
 {
     code = -1;
     message = failure;
-    logitems::info({ quoted(failure) });
+    reason = why;
+    QStringList items{ quoted(failure), quoted(file.isEmpty() ? settings.File : file) };
+    if (!why.isEmpty())
+        items << logitems::reasonLabel() << quoted(why);
+    logitems::failure(items);
     return -1;
 }
 
@@ -53,7 +59,7 @@ int TextSplitEngine::prepare()
 
     const QString &dir = settings.Path;
     if (dir.isEmpty())
-        return fail(splittexts::cannotCreateDir());
+        return fail(splittexts::cannotCreateDir(), QString(), dir);
     // A preview leaves the disk as it was: the folder is only named.
     if (options.measureOnly)
         return prepareText();
@@ -67,9 +73,12 @@ int TextSplitEngine::prepare()
             break;
         missing = parent;
     }
+    errno = 0;
     if (!m_createdDirs.isEmpty() && !QDir().mkpath(dir)) {
+        // mkpath returns as soon as a mkdir fails, its errno still set.
+        const QString why = errno != 0 ? qt_error_string(errno) : QString();
         m_createdDirs.clear();
-        return fail(splittexts::cannotCreateDir());
+        return fail(splittexts::cannotCreateDir(), why, dir);
     }
     m_partOpened = false;
     if (prepareText() != 0) {
@@ -91,7 +100,7 @@ int TextSplitEngine::prepareText()
 {
     input.setFileName(settings.File);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(splittexts::cannotOpenSource());
+        return fail(splittexts::cannotOpenSource(), input.errorString());
     const QFileInfo found(settings.File);
     m_inputSize = found.size();
     m_inputModified = found.lastModified();
@@ -99,7 +108,7 @@ int TextSplitEngine::prepareText()
     // Detection looks at the head only; the text is decoded as the parts need it.
     const QByteArray head = input.read(TextCharset::SampleBytes);
     if (head.isEmpty())
-        return fail(splittexts::sourceEmpty());
+        return fail(splittexts::sourceEmpty(), input.error() != QFileDevice::NoError ? input.errorString() : QString());
 
     if (detectEncoding(head, chosenEncoding, &encoding) < 0)
         return fail(splittexts::unknownEncoding());
@@ -188,8 +197,13 @@ bool TextSplitEngine::fetch()
 {
     flushTaken();
     m_window.release(position - m_keepBack);
-    if (stopRequested)
+    if (stopRequested) {
+        // Whether more text would have followed is not known: the open part
+        // may be short of its end.
+        if (!m_window.atInputEnd())
+            m_partCut = true;
         return false;
+    }
     const bool grown = m_window.more();
     reportRead(m_window.bytesRead());
     return grown;
@@ -235,6 +249,7 @@ void TextSplitEngine::takeRest()
 int TextSplitEngine::openPart(qint64 n)
 {
     m_part.reset();
+    m_partCut = false; // from here on, a refused read cuts this part (its title too)
     const bool titled = options.nameFromMatch
                         && (settings.SplitWay == SplitBySeparateString || settings.SplitWay == SplitBySeparateRegex);
     if (n == 1)
@@ -243,7 +258,7 @@ int TextSplitEngine::openPart(qint64 n)
     m_partNumber = n;
     m_part = std::make_unique<PartWriter>(partPath, m_writer, options.measureOnly);
     if (!m_part->open())
-        return fail(splittexts::cannotCreatePart());
+        return fail(splittexts::cannotCreatePart(), m_part->errorString(), partPath);
     if (!options.measureOnly)
         m_partOpened = true;
     if (logitems::enabled())
@@ -351,9 +366,10 @@ bool TextSplitEngine::peekMatch(qint64 from, qint64 limit, qint64 *at, qint64 *m
 void TextSplitEngine::closePart()
 {
     PartFigures figures;
+    const bool cut = m_part && m_partCut;
     if (m_part) {
         if (m_part->close() != 0 && code == 0)
-            fail(splittexts::cannotWritePart());
+            fail(splittexts::cannotWritePart(), m_part->errorString(), partPath);
         if (m_part->measures())
             figures = m_part->figures();
         else if (code == 0)
@@ -362,7 +378,12 @@ void TextSplitEngine::closePart()
     }
     if (m_window.failed() && code == 0)
         fail(splittexts::readFailed());
-    if (!options.measureOnly && logitems::enabled())
+    if (cut && code == 0) {
+        removeCutPart();
+        return;
+    }
+    // A part that failed has its failure's line, and is no finished part.
+    if (!options.measureOnly && code == 0 && logitems::enabled())
         logitems::info({ splittexts::logPartFinished(), quoted(partPath) });
     if (m_report)
         m_report->partFinished(settings.File, partPath, code, message, figures);
@@ -378,8 +399,25 @@ void TextSplitEngine::discardPart()
     QFile::remove(partPath);
 }
 
+// A part that a stop cut short is no part of the input as the way defines it:
+// its file goes, and the parts before it stay whole. Removing one file keeps
+// the stop as quick as it was.
+void TextSplitEngine::removeCutPart()
+{
+    m_partCut = false;
+    if (!options.measureOnly) {
+        QFile::remove(partPath);
+        logitems::info({ splittexts::logPartRemoved(), quoted(partPath) });
+    }
+    if (m_report)
+        m_report->partFinished(settings.File, partPath, XTask::StoppedCode, splittexts::partRemoved(),
+                               PartFigures());
+}
+
 int TextSplitEngine::finish()
 {
+    if (stopRequested)
+        logitems::info({ splittexts::logStopped(), quoted(settings.File) });
     // Parts that may hold garbled text are never written in silence.
     replaced = m_window.replaced();
     if (replaced > 0)
@@ -566,7 +604,7 @@ int TextSplitEngine::splitBySeparateRegex()
         return fail(splittexts::badSeparatorPlace());
     RegexSearch expression;
     if (expression.compile(pattern) != 0) {
-        fail(splittexts::badRegex());
+        fail(splittexts::badRegex(), splittexts::regexReason(expression.errorText(), expression.errorOffset()));
         logitems::info({ splittexts::logRegex(), quoted(pattern), splittexts::logError(),
                          quoted(expression.errorText()), splittexts::logErrorOffset(),
                          QString::number(expression.errorOffset()) });
@@ -837,8 +875,9 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
             result = searchMatch(expression, next, &at, &matched);
         }
     }
-    // A stop during the search ends the part with the text taken so far.
+    // A stop during the search ends the part with the text taken so far, short of its end.
     if (result == RegexSearch::Stopped) {
+        m_partCut = true;
         flushTaken();
         return position - start;
     }
@@ -852,7 +891,7 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     }
     if (result == RegexSearch::Error) {
         m_taken = position;
-        fail(splittexts::runawayRegex());
+        fail(splittexts::runawayRegex(), expression.errorText());
         logitems::info({ splittexts::logRegex(), quoted(settings.SeparateRegex),
                          splittexts::logError(), quoted(expression.errorText()) });
         return -1;

@@ -72,9 +72,11 @@ public:
     // The encoding the user named; empty: detected.
     QString chosenEncoding;
 
-    // The outcome: 0, or -1 and the failure text.
+    // The outcome: 0, or -1 and the failure text, with the reason in the
+    // system's or the expression library's words where there is one.
     int resultCode() const { return code; }
     const QString &resultMessage() const { return message; }
+    const QString &resultReason() const { return reason; }
     // The input's encoding, once prepared.
     const TextEncoding &inputEncoding() const { return encoding; }
     // Invalid sequences the parts' text holds as U+FFFD, once finished.
@@ -87,6 +89,7 @@ private:
     SplitReport *m_report; // not owned; none when driven alone
     int code = 0;
     QString message;
+    QString reason;
     qint64 searchedUnits = 0;
     QFile input;
     TextEncoding encoding;
@@ -102,7 +105,9 @@ private:
     int prepareText();
     void removeCreatedDirs();
     void discardPart();
-    int fail(const QString &failure);
+    // Logs the failure as one, naming `file` (the input when none) and the reason.
+    int fail(const QString &failure, const QString &why = QString(), const QString &file = QString());
+    void removeCutPart();
     void logHeading(const QString &heading);
     void writeText(QStringView part);
     void writeInput(qint64 from, qint64 to);
@@ -135,6 +140,7 @@ private:
     QDateTime m_inputModified;
     QStringList m_createdDirs; // folders prepare() made, deepest first
     bool m_partOpened = false; // a part file was created: the folders stay
+    bool m_partCut = false;    // a stop ended the open part before the way did
     qint64 m_readBefore = 0; // bytes read by passes over the input before this one
     qint64 m_readTotal = 0;  // bytes all passes read
     qint64 m_partNumber = 0;

@@ -17,12 +17,14 @@ int TextSplitTask::doTask()
 {
     encoding.clear();
     warning.clear();
+    reason.clear();
     m_engine.settings = settings;
     m_engine.options = options;
     m_engine.chosenEncoding = inputEncoding;
     if (m_engine.prepare() != 0) {
         code = m_engine.resultCode();
         message = m_engine.resultMessage();
+        reason = m_engine.resultReason();
         return -1;
     }
     int result = 0;
@@ -38,6 +40,7 @@ int TextSplitTask::doTask()
     if (result != 0) {
         code = m_engine.resultCode();
         message = m_engine.resultMessage();
+        reason = m_engine.resultReason();
     }
     m_engine.finish();
     encoding = m_engine.inputEncoding().label();
@@ -51,6 +54,7 @@ void TextSplitTask::partStarted(const QString &input, const QString &part)
 {
     code = 0;
     message.clear();
+    reason.clear();
     emitItemStarted(input, part);
 }
 
@@ -59,9 +63,15 @@ void TextSplitTask::partFinished(const QString &input, const QString &part, int 
 {
     code = result;
     message = failure;
+    reason = result == -1 ? m_engine.resultReason() : QString();
     figures = measured;
     emitItemFinished(input, part);
     figures = PartFigures();
+    // A part removed after a stop is no failure of the job.
+    if (result == StoppedCode) {
+        code = 0;
+        message.clear();
+    }
 }
 
 void TextSplitTask::bytesRead(qint64 done, qint64 total)

@@ -6,6 +6,7 @@ void TaskSignBase::fillFrom(FileTask *sender)
     task = sender;
     code = sender->code;
     message = sender->message;
+    reason = sender->reason;
     encoding = sender->encoding;
     warning = sender->warning;
 }

@@ -29,6 +29,7 @@ struct TaskSignBase
     FileTask *task = nullptr;
     int code = 0;
     QString message;
+    QString reason; // see XTask::reason
     // For a job's input: the encoding it was read with, and what went wrong
     // in reading it without failing the job (a guessed codec, bytes replaced).
     QString encoding;

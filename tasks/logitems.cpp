@@ -3,21 +3,45 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
+#include <cstring>
+
+namespace {
+const char FailureCategory[] = "textsplit.failure";
+Q_LOGGING_CATEGORY(lcFailure, FailureCategory)
+}
+
 namespace logitems {
 bool enabled()
 {
     return QLoggingCategory::defaultCategory()->isInfoEnabled();
 }
 
-void info(const QStringList &items)
+namespace {
+QString lineOf(const QStringList &items)
 {
-    if (!enabled())
-        return;
     QString line;
     for (const QString &item : items) {
         line += item;
         line += QLatin1Char(' ');
     }
-    qInfo().noquote().nospace() << line;
+    return line;
+}
+}
+
+void info(const QStringList &items)
+{
+    if (!enabled())
+        return;
+    qInfo().noquote().nospace() << lineOf(items);
+}
+
+void failure(const QStringList &items)
+{
+    qCWarning(lcFailure).noquote().nospace() << lineOf(items);
+}
+
+bool isFailureCategory(const char *category)
+{
+    return category && std::strcmp(category, FailureCategory) == 0;
 }
 }

@@ -15,4 +15,11 @@ inline QString quoted(const QString &value)
 // (a line per part) asks first, and builds nothing when they do not.
 bool enabled();
 void info(const QStringList &items);
+// A failure, logged as a warning so that the log shows it as one, whatever
+// the level of information messages; in a category of its own, so that a
+// handler that reports failures its own way can tell these lines apart.
+void failure(const QStringList &items);
+bool isFailureCategory(const char *category);
+// The label before the system's (or a library's) words for why something failed.
+inline QString reasonLabel() { return QStringLiteral("原因："); }
 }

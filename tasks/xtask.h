@@ -21,6 +21,9 @@ public:
     // done, any other negative value a failure.
     int code = 0;
     QString message;
+    // Why it failed, in the system's or a library's words; empty when there
+    // is nothing to add to the message.
+    QString reason;
 };
 
 class XTaskObject : public QObject, public XTask

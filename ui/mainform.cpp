@@ -88,11 +88,13 @@ void MainForm::hideProgress()
         m_progressBar->hide();
 }
 
-void MainForm::showStatus(const QString &text)
+void MainForm::showStatus(const QString &text, const QString &reason)
 {
     logitems::info({logitems::quoted(text)});
-    if (m_statusLabel)
+    if (m_statusLabel) {
         m_statusLabel->setText(text);
+        m_statusLabel->setToolTip(reason);
+    }
 }
 
 void MainForm::slot_atFileSplit()

@@ -20,7 +20,9 @@ public:
     virtual MainForm *createForm(const QString &name);
 
     void buildFrame();
-    void showStatus(const QString &text);
+    // The status text; the reason behind a failure, where there is one, is
+    // the label's tooltip (the text keeps its words and its width).
+    void showStatus(const QString &text, const QString &reason = QString());
     XClickLabel *statusLabel() const { return m_statusLabel; }
 
     // The bar beside the status label: shown while a job runs, with the share

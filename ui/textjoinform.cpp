@@ -98,7 +98,7 @@ void TextJoinForm::slot_task(FileTaskSign info)
         break;
     case FileTaskSign::TaskFinished:
         if (info.code < 0)
-            showStatus(tr("错误：") + info.message);
+            showStatus(tr("错误：") + info.message, info.reason);
         else
             showStatus(tr("完成合并。"));
         ui->btStopJoin->setEnabled(false);
@@ -147,6 +147,8 @@ void TextJoinForm::showInputEncoding(const FileTaskSign &info)
     QString tip = QStringLiteral("编码：") + info.encoding;
     if (!info.warning.isEmpty())
         tip += QLatin1Char('\n') + info.warning;
+    if (info.code < 0 && !info.reason.isEmpty())
+        tip += QLatin1Char('\n') + info.reason;
     for (int column = 0; column < info.item->columnCount(); ++column)
         info.item->setToolTip(column, tip);
     if (info.kind == FileTaskSign::ItemFinished && info.code >= 0 && !info.warning.isEmpty()) {

@@ -136,7 +136,7 @@ void TextSplitForm::slot_task(FileTaskSign info)
     case FileTaskSign::TaskFinished:
         ui->twFiles->showParts();
         if (info.code != 0)
-            showStatus(tr("文件分割错误：") + info.message);
+            showStatus(tr("文件分割错误：") + info.message, info.reason);
         else if (m_previewing)
             showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->model()->rowCount()));
         else

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void exitStatus();
     void fileSizeLimit_data();
     void fileSizeLimit();
+    void failureReasons_data();
+    void failureReasons();
     void stoppedJobStatus();
     void splitListsParts();
     void dryRun();
@@ -248,8 +250,12 @@ void TestCli::fileSizeLimit_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("split") << QStringList{"split", "--parts", "1", "big.txt", "out"} << QStringLiteral("无法写入块文件");
-    QTest::newRow("join") << QStringList{"join", "-o", "joined.txt", "big.txt"} << QStringLiteral("写入合并的新文件失败。");
+    // With the system's reason after the failure's own text.
+    const QString reason = QStringLiteral(" (%1)").arg(qt_error_string(EFBIG));
+    QTest::newRow("split") << QStringList{"split", "--parts", "1", "big.txt", "out"}
+                           << QStringLiteral("无法写入块文件") + reason;
+    QTest::newRow("join") << QStringList{"join", "-o", "joined.txt", "big.txt"}
+                          << QStringLiteral("写入合并的新文件失败。") + reason;
 }
 
 // Past `ulimit -f` the write fails and the tool says so, instead of dying of SIGXFSZ.
@@ -263,6 +269,34 @@ void TestCli::fileSizeLimit()
     QVERIFY2(result.normalExit, "the tool was killed");
     QCOMPARE(result.status, 1);
     QVERIFY2(QString::fromUtf8(result.err).contains(failure), result.err.constData());
+}
+
+void TestCli::failureReasons_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line"); // the end of the one line on standard error
+
+    const QString notDir = qt_error_string(ENOTDIR);
+    const QString missing = qt_error_string(ENOENT);
+    QTest::newRow("split: outdir below a file") << QStringList{"split", "--parts", "2", "novel.txt", "plain.txt/sub"}
+                                                << QStringLiteral("无法创建保存文件的目录 (%1)").arg(notDir);
+    QTest::newRow("split: missing input") << QStringList{"split", "--parts", "2", "missing.txt", "out"}
+                                          << QStringLiteral("无法打开源文件。 (%1)").arg(missing);
+    QTest::newRow("join: output folder missing") << QStringList{"join", "-o", "no/such/joined.txt", "novel.txt"}
+                                                 << QStringLiteral("无法创建合并的新文件。 (%1)").arg(missing);
+    QTest::newRow("join: missing input") << QStringList{"join", "-o", "joined.txt", "novel.txt", "missing.txt"}
+                                         << QStringLiteral("missing.txt：%1)").arg(missing);
+}
+
+// The tool's one line about a failure gives the system's (or PCRE2's) reason after its text.
+void TestCli::failureReasons()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+    const CliRun result = run(arguments);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.errLines().size(), 1);
+    QVERIFY2(QString::fromUtf8(result.err).trimmed().endsWith(line), result.err.constData());
 }
 
 // A job ended by a stop reports it on standard error and ends with 130, as a

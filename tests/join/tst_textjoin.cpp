@@ -3,8 +3,10 @@
 #include "oddfiles.h"
 
 #include "join/joinoutputfile.h"
+#include "join/jointexts.h"
 #include "join/textjointask.h"
 #include "join/textjoinwriter.h"
+#include "tasks/logitems.h"
 #include "tasks/taskcontroller.h"
 
 #include <QDir>
@@ -24,10 +26,11 @@ namespace {
 QStringList *s_log = nullptr;
 QtMessageHandler s_previousHandler = nullptr;
 
-// Collects the program's own (info) log lines; everything else goes on to QtTest.
+// Collects the program's own log lines (information and failures); everything
+// else goes on to QtTest.
 void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtInfoMsg && s_log)
+    if ((type == QtInfoMsg || logitems::isFailureCategory(context.category)) && s_log)
         s_log->append(text);
     else if (s_previousHandler)
         s_previousHandler(type, context, text);
@@ -51,6 +54,12 @@ QString chineseText()
 QString noteFor(const QString &path)
 {
     return QStringLiteral(" \"%1\" ").arg(path);
+}
+
+// A failure's log line ends with the system's words for why.
+QString reasonNote(int error)
+{
+    return QStringLiteral("原因： \"%1\" ").arg(qt_error_string(error));
 }
 
 // Where an input of a row comes from.
@@ -134,6 +143,8 @@ private Q_SLOTS:
     void layout();
     void skippedInputs_data();
     void skippedInputs();
+    void nothingJoined_data();
+    void nothingJoined();
     void stopAfterThirdOfFive();
     void stopThroughController_data();
     void stopThroughController();
@@ -330,13 +341,13 @@ void TestTextJoin::skippedInputs_data()
         << QList<JoinInput>{file("a"), missing(), file("c")} << QByteArray("[a][c]")
         << QStringList{"start", "S1", "F1", "S2", "F2 -1 " + cannotOpen, "S3", "F3",
                        QStringLiteral("end -1 有 1 个文件未能合并。")}
-        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{2}"};
+        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{2}" + reasonNote(ENOENT)};
     QTest::newRow("code reset for the next input")
         << QList<JoinInput>{missing(), file("b"), missing()} << QByteArray("[b]")
         << QStringList{"start", "S1", "F1 -1 " + cannotOpen, "S2", "F2", "S3", "F3 -1 " + cannotOpen,
                        QStringLiteral("end -1 有 2 个文件未能合并。")}
-        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{1}",
-                       QStringLiteral("无法打开要合并的文件：") + "{3}"};
+        << QStringList{QStringLiteral("无法打开要合并的文件：") + "{1}" + reasonNote(ENOENT),
+                       QStringLiteral("无法打开要合并的文件：") + "{3}" + reasonNote(ENOENT)};
     QTest::newRow("encoding cannot be detected")
         << QList<JoinInput>{file("a"), shortRead()} << QByteArray("[a]")
         << QStringList{"start", "S1", "F1", "S2", "F2 -1 " + cannotDetect,
@@ -383,6 +394,42 @@ void TestTextJoin::skippedInputs()
     QCOMPARE(runJoin(task), records);
     QCOMPARE(readFile(task.settings.EntireFile), expected);
     QCOMPARE(m_log, log);
+}
+
+void TestTextJoin::nothingJoined_data()
+{
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<QByteArray>("earlier"); // at the output's name; null: none
+    QTest::newRow("one input gone, earlier output kept") << 1 << QByteArray("an earlier join\r\n\0\xFF end", 23);
+    QTest::newRow("two inputs gone, no output made") << 2 << QByteArray();
+}
+
+// No input could be read: nothing is written, not even the texts around the
+// inputs, and whatever the output's name holds stays as it was.
+void TestTextJoin::nothingJoined()
+{
+    QFETCH(int, inputs);
+    QFETCH(QByteArray, earlier);
+    QStringList paths;
+    for (int i = 1; i <= inputs; ++i) {
+        paths << writeFile(QStringLiteral("in%1.txt").arg(i), "gone");
+        QVERIFY(QFile::remove(paths.last()));
+    }
+    TextJoinTask task;
+    setTexts(task, QStringLiteral("H"), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("T"));
+    addInputs(task, paths);
+    task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
+    if (!earlier.isNull())
+        writeFile(QStringLiteral("out.txt"), earlier);
+    const QStringList before = entries();
+
+    const QStringList records = runJoin(task);
+    QCOMPARE(records.constLast(), QStringLiteral("end -1 ") + jointexts::nothingJoined());
+    QCOMPARE(entries(), before);
+    if (!earlier.isNull())
+        QCOMPARE(readFile(task.settings.EntireFile), earlier);
+    QVERIFY2(m_log.contains(jointexts::logNothingJoined() + noteFor(task.settings.EntireFile)),
+             qPrintable(m_log.join(QLatin1Char('\n'))));
 }
 
 void TestTextJoin::stopAfterThirdOfFive()
@@ -529,9 +576,10 @@ void TestTextJoin::stopWithinAnInput()
 void TestTextJoin::uncreatableOutput_data()
 {
     QTest::addColumn<QString>("output");
-    QTest::newRow("missing folder") << QStringLiteral("no/such/folder/out.txt");
-    QTest::newRow("a folder") << QStringLiteral("folder");
-    QTest::newRow("empty path") << QString();
+    QTest::addColumn<QString>("reason"); // after the path, as the system or Qt words it
+    QTest::newRow("missing folder") << QStringLiteral("no/such/folder/out.txt") << qt_error_string(ENOENT);
+    QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("Filename refers to a directory");
+    QTest::newRow("empty path") << QString() << QString();
 }
 
 void TestTextJoin::uncreatableOutput()
@@ -547,7 +595,9 @@ void TestTextJoin::uncreatableOutput()
     task.settings.EntireFile = output.isEmpty() ? output : m_dir->filePath(output);
 
     QCOMPARE(runJoin(task), (QStringList{"start", QStringLiteral("end -1 无法创建合并的新文件。")}));
-    QCOMPARE(m_log, QStringList{QStringLiteral("无法创建合并的新文件：") + noteFor(task.settings.EntireFile)});
+    QFETCH(QString, reason);
+    const QString why = reason.isEmpty() ? QString() : QStringLiteral("原因： \"%1\" ").arg(reason);
+    QCOMPARE(m_log, QStringList{QStringLiteral("无法创建合并的新文件：") + noteFor(task.settings.EntireFile) + why});
     QCOMPARE(entries(), before);
     QVERIFY(QDir(m_dir->filePath(QStringLiteral("folder"))).isEmpty());
 }
@@ -758,7 +808,7 @@ void TestTextJoin::outputIsInput()
     QCOMPARE(readFile(b), QByteArray("second"));
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("link.txt"))).isSymLink());
     QCOMPARE(entries(), before);
-    QCOMPARE(m_log, QStringList());
+    QCOMPARE(m_log, QStringList{jointexts::logOutputIsInput() + noteFor(task.settings.EntireFile)});
 }
 
 void TestTextJoin::writeFailure_data()

@@ -60,10 +60,14 @@ void TestLog::programLogItems()
 {
     logitems::info({QStringLiteral("完成块文件分割："), logitems::quoted(QStringLiteral("C:\\out\\a.01.txt"))});
     logitems::info({logitems::quoted(QStringLiteral("无法打开源文件。"))});
+    // A failure shows as one: a warning.
+    logitems::failure({logitems::quoted(QStringLiteral("无法打开源文件。")), logitems::quoted(QStringLiteral("/in.txt")),
+                       logitems::reasonLabel(), logitems::quoted(QStringLiteral("Permission denied"))});
     const QStringList lines = XLogBuffer::instance()->lines();
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0).mid(20), QStringLiteral("i 完成块文件分割： \"C:\\out\\a.01.txt\" "));
     QCOMPARE(lines.at(1).mid(20), QStringLiteral("i \"无法打开源文件。\" "));
+    QCOMPARE(lines.at(2).mid(20), QStringLiteral("w \"无法打开源文件。\" \"/in.txt\" 原因： \"Permission denied\" "));
 }
 
 void TestLog::capDropsOldestLine()

@@ -31,6 +31,8 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestSplitJob : public QObject
 {
     Q_OBJECT
@@ -324,7 +326,10 @@ void TestSplitJob::failures()
     const SplitRun run = runSplit(settings);
     QCOMPARE(run.code, -1);
     QCOMPARE(run.message, failure);
-    QVERIFY2(run.log.contains(QLatin1Char('"') + failure + QStringLiteral("\" ")), qPrintable(run.log.join('\n')));
+    // The failure's line goes on to name the file and the reason.
+    const QString logged = QLatin1Char('"') + failure + QStringLiteral("\" ");
+    QVERIFY2(std::any_of(run.log.cbegin(), run.log.cend(), [&](const QString &line) { return line.startsWith(logged); }),
+             qPrintable(run.log.join('\n')));
     // A runaway search leaves the part it was cutting, without body.
     const bool partOpened = failure == splittexts::runawayRegex();
     QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), partOpened ? 1 : 0);
@@ -431,7 +436,7 @@ void TestSplitJob::stopWithinAPass_data()
     QTest::addColumn<XCfgTextSplit>("settings");
     QTest::addColumn<bool>("inPart");   // count progress records from part 1's start
     QTest::addColumn<int>("stopAt");    // the progress record that asks to stop
-    QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("parts");     // started
 
     for (const ReadPath &path : readPaths()) {
         auto row = [&](const char *name) -> QTestData & {
@@ -448,8 +453,8 @@ void TestSplitJob::stopWithinAPass_data()
 }
 
 // A stop asked for in the middle of a pass over the input ends the pass at the
-// next read: no record of a further read, no further part, and a part being
-// written stays short of the text.
+// next read: no record of a further read, no further part, and the part being
+// written, cut short, is removed.
 void TestSplitJob::stopWithinAPass()
 {
     QFETCH(int, readAhead);
@@ -485,10 +490,12 @@ void TestSplitJob::stopWithinAPass()
     QVERIFY(stoppedAt > 0);
     QCOMPARE(run.progress.constLast().bytesDone, stoppedAt);
     QVERIFY(stoppedAt < run.progress.constLast().bytesTotal);
-    QCOMPARE(run.parts.size(), parts);
-    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts);
-    if (parts > 0)
-        QVERIFY(run.parts.constFirst().size() < text.size());
+    const auto started = std::count_if(run.signs.cbegin(), run.signs.cend(), [](const FileTaskSign &info) {
+        return info.kind == FileTaskSign::ItemStarted;
+    });
+    QCOMPARE(int(started), parts);
+    QVERIFY(run.parts.isEmpty());
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 0);
     QCOMPARE(run.signs.constLast().kind, int(FileTaskSign::TaskFinished));
     QCOMPARE(run.code, 0);
 }
@@ -678,7 +685,8 @@ void TestSplitJob::inputChanged()
 }
 
 // A stop asked for while an expression backtracks ends the search and the job
-// as a stop, not as a failure after the whole budget.
+// as a stop, not as a failure after the whole budget; the part it was cutting
+// is removed.
 void TestSplitJob::stopDuringSearch()
 {
     QVERIFY(writeFile(m_input, QByteArray(4000, 'a') + '!'));
@@ -691,7 +699,8 @@ void TestSplitJob::stopDuringSearch()
     });
     QCOMPARE(run.code, 0);
     QCOMPARE(run.message, QString());
-    QCOMPARE(run.parts.size(), 1);
+    QCOMPARE(run.parts.size(), 0);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 0);
 }
 
 namespace {

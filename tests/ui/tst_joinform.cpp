@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QMimeData>
 #include <QUrl>
+
+#include <cerrno>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -481,8 +483,9 @@ void TestJoinForm::jobFailureInStatus()
     auto *start = child<QPushButton>(form.get(), "btStartJoin");
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
-    const QString text = form->statusLabel()->text();
-    QVERIFY2(text.startsWith(QStringLiteral("错误：")) && text.size() > 3, qPrintable(text));
+    // The failure's own text; the system's reason is the label's tooltip.
+    QCOMPARE(form->statusLabel()->text(), QStringLiteral("错误：无法创建合并的新文件。"));
+    QCOMPARE(form->statusLabel()->toolTip(), qt_error_string(ENOENT));
 }
 
 void TestJoinForm::listLockedWhileRunning()
