@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QMenu>
 
 // The row menu every file list offers: delete, clear and the four moves, each
@@ -37,4 +39,23 @@ QMenu *buildRowMenu(List *list)
         menu->addAction(action);
     }
     return menu;
+}
+
+// Opens a list's row menu for a context-menu event: from the keyboard at the
+// current row, not at the pointer; only where the list offers it.
+template<typename List>
+void execRowMenu(List *list, QMenu *menu, QContextMenuEvent *e)
+{
+    if (e->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex row = list->currentIndex();
+        if (row.isValid()) {
+            list->scrollTo(row);
+            const QPoint at = list->visualRect(row).center();
+            if (list->offersRowMenuAt(at))
+                menu->exec(list->viewport()->mapToGlobal(at));
+        }
+    } else if (list->offersRowMenuAt(e->pos())) {
+        menu->exec(QCursor::pos());
+    }
+    e->ignore();
 }

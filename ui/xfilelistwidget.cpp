@@ -5,8 +5,6 @@
 #include <QAction>
 #include <QCollator>
 #include <QLocale>
-#include <QContextMenuEvent>
-#include <QCursor>
 #include <QMenu>
 
 XFileListWidget::XFileListWidget(QWidget *parent)
@@ -34,21 +32,7 @@ void XFileListWidget::followRow(QTreeWidgetItem *row)
 
 void XFileListWidget::contextMenuEvent(QContextMenuEvent *e)
 {
-    // From the keyboard the menu opens at the current row, not at the pointer.
-    if (e->reason() == QContextMenuEvent::Keyboard) {
-        QTreeWidgetItem *row = currentItem();
-        if (row) {
-            scrollToItem(row);
-            const QPoint at = visualItemRect(row).center();
-            if (offersRowMenuAt(at))
-                m_menu->exec(viewport()->mapToGlobal(at));
-        }
-        e->ignore();
-        return;
-    }
-    if (offersRowMenuAt(e->pos()))
-        m_menu->exec(QCursor::pos());
-    e->ignore();
+    execRowMenu(this, m_menu, e);
 }
 
 void XFileListWidget::slot_atDelSel()

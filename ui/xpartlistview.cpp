@@ -3,8 +3,6 @@
 #include "ui/partlistmodel.h"
 #include "ui/rowmenu.h"
 
-#include <QContextMenuEvent>
-#include <QCursor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -65,21 +63,7 @@ void XPartListView::clearParts()
 
 void XPartListView::contextMenuEvent(QContextMenuEvent *e)
 {
-    // From the keyboard the menu opens at the current row, not at the pointer.
-    if (e->reason() == QContextMenuEvent::Keyboard) {
-        const QModelIndex row = currentIndex();
-        if (row.isValid()) {
-            scrollTo(row);
-            const QPoint at = visualRect(row).center();
-            if (offersRowMenuAt(at))
-                m_menu->exec(viewport()->mapToGlobal(at));
-        }
-        e->ignore();
-        return;
-    }
-    if (offersRowMenuAt(e->pos()))
-        m_menu->exec(QCursor::pos());
-    e->ignore();
+    execRowMenu(this, m_menu, e);
 }
 
 void XPartListView::slot_atDelSel()

@@ -4,7 +4,6 @@
 #include "childprocess.h"
 #include "everydayprose.h"
 #include "oddfiles.h"
-#include "randombytes.h"
 #include "wholetextsplit.h"
 
 #include "settings/splitchoices.h"
@@ -13,20 +12,12 @@
 #include "split/splittexts.h"
 #include "split/decodedwindow.h"
 #include "split/piecereader.h"
-#include "split/splitways.h"
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
 #include "tasks/filesizesignal.h"
-#include "textio/chunkdecoder.h"
-#include "textio/textcharset.h"
-#include "textio/codeclookup.h"
-#include "textio/textdecode.h"
-#include "textio/unicodeform.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>

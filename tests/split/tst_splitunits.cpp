@@ -1,34 +1,12 @@
 // The path and size helpers and the line-end searches on their own.
 #include "splitfixtures.h"
-#include "splitrun.h"
-#include "childprocess.h"
-#include "everydayprose.h"
-#include "oddfiles.h"
 #include "randombytes.h"
-#include "wholetextsplit.h"
 
-#include "settings/splitchoices.h"
-#include "split/splitoptions.h"
 #include "split/splitpaths.h"
-#include "split/splittexts.h"
-#include "split/decodedwindow.h"
-#include "split/piecereader.h"
 #include "split/splitways.h"
-#include "split/textsplitengine.h"
-#include "split/textsplittask.h"
-#include "tasks/filesizesignal.h"
-#include "textio/chunkdecoder.h"
-#include "textio/textcharset.h"
-#include "textio/codeclookup.h"
-#include "textio/textdecode.h"
-#include "textio/unicodeform.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTextCodec>
 #include <QtTest>
 
 namespace {
