@@ -18,6 +18,8 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <functional>
+
 class TestSplitDiff : public QObject
 {
     Q_OBJECT
@@ -27,12 +29,21 @@ private slots:
     void randomInvariants();
     void streamMatchesWhole_data();
     void streamMatchesWhole();
+    void longTextsMatchWhole_data();
+    void longTextsMatchWhole();
+    void longExpressionsMatchWhole_data();
+    void longExpressionsMatchWhole();
     void windowEdges_data();
     void windowEdges();
     void longMatchReadOnce_data();
     void longMatchReadOnce();
 
 private:
+    // Adds a row of the given name for each read path; its columns follow.
+    using RowAdder = std::function<QTestData &(const char *)>;
+    void addStreamRows(const std::function<void(const RowAdder &)> &rows);
+    void matchWhole();
+
     QScopedPointer<QTemporaryDir> m_dir;
     QString m_input;
     QString m_out;
@@ -125,8 +136,9 @@ void TestSplitDiff::randomInvariants()
 // The streaming engine against the whole-text oracle: random texts in several
 // encodings, all five ways with random settings, a window of a few bytes so
 // that every cut, terminator, separator and match meets its edge. Part files
-// byte for byte, records and outcome alike.
-void TestSplitDiff::streamMatchesWhole_data()
+// byte for byte, records and outcome alike. The texts of a few real windows
+// are rows of their own functions, which CTest runs as entries of their own.
+void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &rows)
 {
     QTest::addColumn<int>("readAhead");
     QTest::addColumn<QByteArray>("encoding");
@@ -135,9 +147,15 @@ void TestSplitDiff::streamMatchesWhole_data()
     QTest::addColumn<int>("way");      // 0: any
     QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
     for (const ReadPath &path : readPaths()) {
-        auto row = [&](const char *name) -> QTestData & {
+        rows([&](const char *name) -> QTestData & {
             return QTest::addRow("%s%s", name, path.name) << path.readAhead;
-        };
+        });
+    }
+}
+
+void TestSplitDiff::streamMatchesWhole_data()
+{
+    addStreamRows([](const RowAdder &row) {
         row("ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
         row("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
         row("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false;
@@ -156,12 +174,39 @@ void TestSplitDiff::streamMatchesWhole_data()
         row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
         row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
         row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
+    });
+}
+
+void TestSplitDiff::longTextsMatchWhole_data()
+{
+    addStreamRows([](const RowAdder &row) {
         row("long texts") << QByteArray("UTF-8") << true << false << 0 << true;
+    });
+}
+
+void TestSplitDiff::longExpressionsMatchWhole_data()
+{
+    addStreamRows([](const RowAdder &row) {
         row("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true;
-    }
+    });
 }
 
 void TestSplitDiff::streamMatchesWhole()
+{
+    matchWhole();
+}
+
+void TestSplitDiff::longTextsMatchWhole()
+{
+    matchWhole();
+}
+
+void TestSplitDiff::longExpressionsMatchWhole()
+{
+    matchWhole();
+}
+
+void TestSplitDiff::matchWhole()
 {
     QFETCH(QByteArray, encoding);
     QFETCH(bool, lead);
