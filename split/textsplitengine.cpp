@@ -378,7 +378,7 @@ void TextSplitEngine::closePart()
     }
     if (m_window.failed() && code == 0)
         fail(splittexts::readFailed());
-    if (cut && code == 0) {
+    if (cut) {
         removeCutPart();
         return;
     }
@@ -389,19 +389,9 @@ void TextSplitEngine::closePart()
         m_report->partFinished(settings.File, partPath, code, message, figures);
 }
 
-// The part being cut cannot be completed: its file goes, so that no part is
-// left with only some of its text.
-void TextSplitEngine::discardPart()
-{
-    if (!m_part || m_part->measures())
-        return;
-    m_part.reset();
-    QFile::remove(partPath);
-}
-
-// A part that a stop cut short is no part of the input as the way defines it:
-// its file goes, and the parts before it stay whole. Removing one file keeps
-// the stop as quick as it was.
+// A part that a stop or a failure cut short is no part of the input as the way
+// defines it: its file goes, and the parts before it stay whole. Removing one
+// file keeps the stop as quick as it was.
 void TextSplitEngine::removeCutPart()
 {
     m_partCut = false;
@@ -409,9 +399,12 @@ void TextSplitEngine::removeCutPart()
         QFile::remove(partPath);
         logitems::info({ splittexts::logPartRemoved(), quoted(partPath) });
     }
-    if (m_report)
-        m_report->partFinished(settings.File, partPath, XTask::StoppedCode, splittexts::partRemoved(),
-                               PartFigures());
+    if (!m_report)
+        return;
+    if (code == 0)
+        m_report->partFinished(settings.File, partPath, XTask::StoppedCode, splittexts::partRemoved(), PartFigures());
+    else
+        m_report->partFinished(settings.File, partPath, code, message, PartFigures());
 }
 
 int TextSplitEngine::finish()
@@ -883,7 +876,7 @@ qint64 TextSplitEngine::writeToMatch(RegexSearch &expression, qint64 n, int plac
     }
     if (result == RegexSearch::Error && m_longMatchAt >= 0) {
         m_taken = position;
-        discardPart();
+        m_partCut = true;
         fail(splittexts::matchTooLong(settings.SeparateRegex, m_longMatchAt, options.maxMatch));
         logitems::info({ splittexts::logRegex(), quoted(settings.SeparateRegex), splittexts::logLongMatchAt(),
                          QString::number(m_longMatchAt) });

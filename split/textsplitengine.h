@@ -104,7 +104,6 @@ private:
     int runParts(const BodyWriter &writeBody);
     int prepareText();
     void removeCreatedDirs();
-    void discardPart();
     // Logs the failure as one, naming `file` (the input when none) and the reason.
     int fail(const QString &failure, const QString &why = QString(), const QString &file = QString());
     void removeCutPart();
@@ -140,7 +139,7 @@ private:
     QDateTime m_inputModified;
     QStringList m_createdDirs; // folders prepare() made, deepest first
     bool m_partOpened = false; // a part file was created: the folders stay
-    bool m_partCut = false;    // a stop ended the open part before the way did
+    bool m_partCut = false;    // a stop or a failure ended the open part before the way did
     qint64 m_readBefore = 0; // bytes read by passes over the input before this one
     qint64 m_readTotal = 0;  // bytes all passes read
     qint64 m_partNumber = 0;
