@@ -1,7 +1,5 @@
 #include "split/decodedwindow.h"
 
-#include "split/partwriter.h"
-#include "split/piecereader.h"
 #include "split/splitways.h"
 #include "textio/chunkdecoder.h"
 #include "textio/utf8check.h"
@@ -15,7 +13,7 @@ DecodedWindow::DecodedWindow() = default;
 
 DecodedWindow::~DecodedWindow() = default;
 
-void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes, int readAhead)
+void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes)
 {
     stop();
     m_input = input;
@@ -24,72 +22,43 @@ void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBy
     m_keepBytes = keepBytes;
     m_replaced = 0;
     m_bytesRead = input->pos();
-    if (readAhead > 0) {
-        m_reader = std::make_unique<PieceReader>(m_decoder.get(), input, readAhead, keepBytes);
-        // Without a thread the same pieces come from decoding here.
-        if (!m_reader->start())
-            m_reader.reset();
-    }
 }
 
 void DecodedWindow::stop()
 {
-    m_reader.reset(); // before the decoder it uses
     m_decoder.reset();
     m_input = nullptr;
-    m_ended = false;
-    m_failed = false;
     m_text = QString();
     m_dropped = 0;
     m_begin = 0;
     m_pieces.clear();
     m_spare.clear();
-    m_spareOffsets.clear();
     m_grown = false;
 }
 
 bool DecodedWindow::atInputEnd() const
 {
-    if (m_reader)
-        return m_ended;
     return !m_decoder || m_decoder->atEnd();
 }
 
 bool DecodedWindow::failed() const
 {
-    if (m_reader)
-        return m_failed;
     return m_decoder && m_decoder->failed();
 }
 
 bool DecodedWindow::more()
 {
-    // Text decoded ahead by write() counts as this call's.
+    // Text decoded ahead by range() counts as this call's.
     if (std::exchange(m_grown, false))
         return true;
     return decodeNext();
 }
 
+// Decodes the next piece straight onto the end of the text.
 bool DecodedWindow::decodeNext()
 {
     if (atInputEnd())
         return false;
-    const qint64 start = end();
-    Piece piece;
-    const qsizetype units = m_reader ? takeDecoded(&piece) : decodeHere(&piece);
-    if (units < 0)
-        return false;
-    if (m_keepBytes) {
-        piece.start = start;
-        piece.end = start + units;
-        m_pieces.append(std::move(piece));
-    }
-    return true;
-}
-
-// Decodes the next piece on this thread, straight onto the end of the text.
-qsizetype DecodedWindow::decodeHere(Piece *piece)
-{
     // What is still held moves to the front; usually only a few characters.
     if (m_dropped > 0) {
         const qsizetype held = m_text.size() - m_dropped;
@@ -97,59 +66,49 @@ qsizetype DecodedWindow::decodeHere(Piece *piece)
         m_text.resize(held);
         m_dropped = 0;
     }
+    const qint64 start = end();
     const qsizetype units = m_decoder->next(&m_text);
     m_bytesRead = m_input->pos();
     if (units < 0)
-        return units;
+        return false;
     m_replaced += m_decoder->replacedIn(QStringView(m_text).right(units));
-    if (m_keepBytes && m_decoder->pieceIsMapped()) {
-        // The decoder's buffer stays with the piece: no copy.
-        piece->bytes = m_decoder->pieceBytes();
-        piece->byteStart = m_decoder->pieceStart();
-        piece->nextByte = piece->byteStart + m_decoder->pieceNextByte();
-        piece->utf8 = m_decoder->pieceIsUtf8();
-        piece->ascii = piece->utf8 && piece->bytes.size() == units; // every longer sequence gives fewer units
-        if (!piece->utf8)
-            piece->offsets = m_decoder->takeOffsets(m_spareOffsets.isEmpty() ? UnitOffsets() : m_spareOffsets.takeLast());
-        piece->mapped = true;
-        piece->buffer = m_decoder->takeBuffer(m_spare.isEmpty() ? QByteArray() : m_spare.takeLast());
+    if (m_keepBytes) {
+        Piece piece;
+        piece.start = start;
+        piece.end = start + units;
+        if (m_decoder->pieceIsMapped())
+            mapPiece(&piece, units);
+        m_pieces.append(std::move(piece));
     }
-    return units;
+    return true;
 }
 
-// Takes the next piece the reader decoded. The text still held usually fits in
-// the room before the piece's text, and the piece's buffer becomes the window's:
-// only the held characters are copied, not the piece.
-qsizetype DecodedWindow::takeDecoded(Piece *piece)
+// The piece takes the decoder's buffer and byte map: no copy.
+void DecodedWindow::mapPiece(Piece *piece, qsizetype units)
 {
-    PieceReader::Piece got = m_reader->take();
-    m_bytesRead = got.inputPos;
-    if (got.units < 0) {
-        m_ended = true;
-        m_failed = got.failed;
-        return -1;
-    }
-    const qsizetype held = m_text.size() - m_dropped;
-    if (held <= PieceReader::TextGap) {
-        if (held > 0)
-            std::memcpy(got.text.data() + (PieceReader::TextGap - held), m_text.constData() + m_dropped,
-                        size_t(held) * sizeof(QChar));
-        std::swap(m_text, got.text);
-        m_dropped = PieceReader::TextGap - held;
-    } else {
-        std::memmove(m_text.data(), m_text.constData() + m_dropped, size_t(held) * sizeof(QChar));
-        m_text.resize(held);
-        m_dropped = 0;
-        m_text.append(QStringView(got.text).sliced(PieceReader::TextGap));
-    }
-    m_reader->recycle(std::move(got.text));
-    m_replaced += got.replaced;
-    const qsizetype units = got.units;
-    if (m_keepBytes && got.mapped) {
-        static_cast<PieceBytes &>(*piece) = std::move(got);
-        piece->ascii = piece->utf8 && piece->bytes.size() == units; // every longer sequence gives fewer units
-    }
-    return units;
+    piece->bytes = m_decoder->pieceBytes();
+    piece->byteStart = m_decoder->pieceStart();
+    piece->nextByte = piece->byteStart + m_decoder->pieceNextByte();
+    piece->utf8 = m_decoder->pieceIsUtf8();
+    piece->ascii = piece->utf8 && piece->bytes.size() == units; // every longer sequence gives fewer units
+    if (!piece->utf8)
+        piece->offsets = m_decoder->takeOffsets(m_spare.offsets.isEmpty() ? UnitOffsets() : m_spare.offsets.takeLast());
+    piece->mapped = true;
+    piece->buffer = m_decoder->takeBuffer(m_spare.bytes.isEmpty() ? QByteArray() : m_spare.bytes.takeLast());
+}
+
+void DecodedWindow::SpareBuffers::keep(Piece &piece)
+{
+    if (piece.mapped && bytes.size() < 2)
+        bytes.append(std::move(piece.buffer));
+    if (!piece.offsets.empty() && offsets.size() < 2)
+        offsets.append(std::move(piece.offsets));
+}
+
+void DecodedWindow::SpareBuffers::clear()
+{
+    bytes.clear();
+    offsets.clear();
 }
 
 void DecodedWindow::release(qint64 before)
@@ -177,14 +136,7 @@ void DecodedWindow::release(qint64 before)
         if (first.mapped && needed >= 0 && first.byteStart + first.bytes.size() > needed)
             break;
         Piece piece = m_pieces.takeFirst();
-        if (m_reader) {
-            m_reader->recycle(std::move(piece.buffer), std::move(piece.offsets));
-            continue;
-        }
-        if (piece.mapped && m_spare.size() < 2)
-            m_spare.append(std::move(piece.buffer));
-        if (!piece.offsets.empty() && m_spareOffsets.size() < 2)
-            m_spareOffsets.append(std::move(piece.offsets));
+        m_spare.keep(piece);
     }
 }
 
@@ -236,13 +188,14 @@ qint64 DecodedWindow::endByte() const
     return atInputEnd() ? last.byteStart + last.bytes.size() : last.nextByte;
 }
 
-void DecodedWindow::copyBytes(PartWriter &part, qint64 from, qint64 to) const
+// The input bytes from `from` to `to`, wherever the pieces hold them.
+void DecodedWindow::addBytes(TextRange *range, qint64 from, qint64 to) const
 {
     for (const Piece &piece : m_pieces) {
         const qint64 a = qMax(from, piece.byteStart);
         const qint64 b = qMin(to, piece.byteStart + piece.bytes.size());
         if (a < b)
-            part.writeBytes(piece.bytes.sliced(qsizetype(a - piece.byteStart), qsizetype(b - a)));
+            range->spans.append({ piece.bytes.sliced(qsizetype(a - piece.byteStart), qsizetype(b - a)), {}, true });
     }
 }
 
@@ -280,15 +233,15 @@ qint64 DecodedWindow::skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool i
     return from + ::skipLineEnds(asciiBytes(from, to), lines, ignoreEmpty);
 }
 
-void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)
+TextRange DecodedWindow::range(qint64 from, qint64 to)
 {
+    TextRange range;
     if (from >= to)
-        return;
-    if (part.measures())
-        part.noteText(view(from, to), true);
-    if (!m_keepBytes || !part.copiesBytes()) {
-        part.write(view(from, to));
-        return;
+        return range;
+    range.text = view(from, to);
+    if (!m_keepBytes) {
+        range.spans.append({ {}, range.text, false });
+        return range;
     }
     // Bytes after the last character belong to the next character, if one
     // comes (a character the converter holds, say); at the input's end, to
@@ -298,6 +251,7 @@ void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)
         if (!decodeNext())
             break;
         m_grown = true;
+        range.text = view(from, to); // the text may have moved
     }
     qint64 at = from;
     for (Piece &piece : m_pieces) {
@@ -311,12 +265,13 @@ void DecodedWindow::write(PartWriter &part, qint64 from, qint64 to)
             const qint64 b = segmentEnd == end() ? endByte()
                 : segmentEnd == piece.end         ? piece.nextByte
                                                   : byteIn(piece, segmentEnd);
-            copyBytes(part, a, b);
+            addBytes(&range, a, b);
         } else {
-            part.write(view(at, segmentEnd));
+            range.spans.append({ {}, view(at, segmentEnd), false });
         }
         at = segmentEnd;
     }
     if (at < to)
-        part.write(view(at, to));
+        range.spans.append({ {}, view(at, to), false });
+    return range;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "split/piecebytes.h"
+#include "split/textrange.h"
 #include "textio/unitoffsets.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -11,8 +12,6 @@
 #include <memory>
 
 class ChunkDecoder;
-class PartWriter;
-class PieceReader;
 class QIODevice;
 class QTextCodec;
 
@@ -21,10 +20,10 @@ class QTextCodec;
 // text. It grows a decoded piece at a time and forgets what is released.
 //
 // When the parts are the input's own bytes, it also keeps the bytes of each
-// piece and which byte every code unit came from, and writes a range of the
-// text as the range of input bytes that decoded to it: invalid bytes, marks of
-// duplicate codes and all, as they stand. Text the decoder cannot map (a
-// shift-state encoding) is encoded again.
+// piece and which byte every code unit came from, so that a range of the text
+// can be handed on as the range of input bytes that decoded to it: invalid
+// bytes, marks of duplicate codes and all, as they stand. Text the decoder
+// cannot map (a shift-state encoding) is handed on as text.
 class DecodedWindow
 {
 public:
@@ -34,11 +33,9 @@ public:
     DecodedWindow &operator=(const DecodedWindow &) = delete;
 
     // Starts over at the input's current position, taken as the text's start.
-    // keepBytes: parts take the input's bytes where the decoder maps them.
-    // readAhead > 0: a thread of its own reads and decodes that many pieces
-    // ahead, and the input is its alone until stop(); 0: more() decodes.
-    void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes, int readAhead = 0);
-    // Ends any reading thread and forgets the text.
+    // keepBytes: ranges carry the input's bytes where the decoder maps them.
+    void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes);
+    // Forgets the text.
     void stop();
 
     qint64 begin() const { return m_begin; }
@@ -67,43 +64,54 @@ public:
     // skipLineEnds() from `from` up to `to`, where that text was read as
     // ASCII: the position it gets to (`from` where it was not).
     qint64 skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool ignoreEmpty) const;
-    // Writes the text from `from` to `to`, both within the window.
-    void write(PartWriter &part, qint64 from, qint64 to);
+    // The text from `from` to `to`, both within the window, as a part takes it.
+    // Valid until the window next changes. May decode the next piece, to learn
+    // where the bytes of the range's last character end.
+    TextRange range(qint64 from, qint64 to);
 
 private:
     // Far enough that a walk through UTF-8 goes a block of bytes at a time.
     static constexpr qint64 SkipUnitsFrom = 64;
-    struct Piece : PieceBytes
+    struct Piece
     {
-        qint64 start = 0;   // position of the first character
+        QByteArray buffer;    // holds bytes
+        QByteArrayView bytes;
+        qint64 byteStart = 0; // input offset of bytes
+        qint64 nextByte = 0;  // input offset where the next piece's text starts
+        UnitOffsets offsets;  // of every code unit from byteStart, unless utf8
+        bool mapped = false;  // the input bytes of its text are known
+        bool utf8 = false;    // well-formed UTF-8: bytes are the text's own form
+        qint64 start = 0;     // position of the first character
         qint64 end = 0;
-        bool ascii = false; // one byte per code unit
+        bool ascii = false;   // one byte per code unit
         qint64 cursorUnit = 0; // a character start in text and bytes, from start
         qsizetype cursorByte = 0;
     };
+    // Buffers of pieces gone, for the next ones: no allocation, no page faults.
+    struct SpareBuffers
+    {
+        QList<QByteArray> bytes;
+        QList<UnitOffsets> offsets;
+        void keep(Piece &piece);
+        void clear();
+    };
     bool decodeNext();
-    qsizetype decodeHere(Piece *piece);
-    qsizetype takeDecoded(Piece *piece);
+    void mapPiece(Piece *piece, qsizetype units);
     qsizetype byteOffset(Piece &piece, qint64 unit) const;
     qint64 byteIn(Piece &piece, qint64 pos) const;
     qint64 endByte() const;
     QByteArrayView asciiBytes(qint64 from, qint64 to) const;
-    void copyBytes(PartWriter &part, qint64 from, qint64 to) const;
+    void addBytes(TextRange *range, qint64 from, qint64 to) const;
 
     std::unique_ptr<ChunkDecoder> m_decoder;
-    std::unique_ptr<PieceReader> m_reader; // when it decodes, m_decoder is its alone
     QIODevice *m_input = nullptr;
     bool m_keepBytes = false;
-    bool m_ended = false;  // with a reader: it sent its last piece
-    bool m_failed = false; // with a reader: that a read failed
     qint64 m_replaced = 0;
     qint64 m_bytesRead = 0;
-    bool m_grown = false;   // write() decoded a piece ahead
+    bool m_grown = false;   // range() decoded a piece ahead
     QString m_text;         // [m_dropped, size) holds begin() to end()
     qsizetype m_dropped = 0;
     qint64 m_begin = 0;
     QList<Piece> m_pieces;  // with m_keepBytes: the pieces still in the window
-    // Buffers of pieces gone, for the next ones: no allocation, no page faults.
-    QList<QByteArray> m_spare;
-    QList<UnitOffsets> m_spareOffsets;
+    SpareBuffers m_spare;
 };

@@ -48,6 +48,20 @@ bool PartWriter::open()
     return true;
 }
 
+void PartWriter::writeRange(const TextRange &range)
+{
+    if (!copiesBytes()) {
+        write(range.text);
+        return;
+    }
+    for (const TextSpan &span : range.spans) {
+        if (span.isBytes)
+            writeBytes(span.bytes);
+        else
+            write(span.text);
+    }
+}
+
 void PartWriter::write(QStringView text)
 {
     while (!text.isEmpty() && !m_failed) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "split/partfile.h"
+#include "split/textrange.h"
 #include "tasks/filetasksign.h"
 #include "textio/icuconverter.h"
 
@@ -33,6 +34,9 @@ public:
     void write(QStringView text);
     // Bytes of the input, written as they are; only when copiesBytes().
     void writeBytes(QByteArrayView bytes);
+    // A range of the input: its bytes where it has them and the part copies
+    // bytes, else its text.
+    void writeRange(const TextRange &range);
     // The part can take the input's bytes: its encoding has no shift state.
     // A part of a shift-state encoding is encoded whole instead, beginning in
     // the initial state and ending back in it, so that it decodes on its own.

@@ -20,9 +20,6 @@ public:
     // Bytes read and decoded at a time; tests make it tiny so that every
     // boundary case meets the edge of the engine's window.
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
-    // Pieces read and decoded ahead on a thread of their own; 0: none;
-    // TextSplitEngine::ReadAheadByEncoding: as the input's encoding pays.
-    void setReadAhead(int pieces) { m_engine.readAhead = pieces; }
 
     XCfgTextSplit settings;
     // What the configuration file does not keep: preview, header, names.

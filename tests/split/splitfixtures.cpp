@@ -84,20 +84,6 @@ QByteArray utf16le(const QString &text)
 
 const QString kChineseLead = QStringLiteral("这是一段用来测试文件分割的中文内容，每一块都应该完整无缺。\n");
 
-QList<ReadPath> readPaths(std::initializer_list<int> among)
-{
-    static const ReadPath all[] = { { "", 0 }, { " one ahead", 1 }, { " many ahead", 8 } };
-    bool chosen = false;
-    const int only = qEnvironmentVariableIntValue("TEXTSPLIT_READ_AHEAD", &chosen);
-    QList<ReadPath> paths;
-    for (const ReadPath &path : all) {
-        const bool wanted = std::find(among.begin(), among.end(), path.readAhead) != among.end();
-        if (wanted && (!chosen || path.readAhead == only))
-            paths.append(path);
-    }
-    return paths;
-}
-
 const QString kJapaneseSample = QStringLiteral(
     "日本語のテキストです。これは分割のテストに使う文章で、漢字と仮名が混ざっています。東京都の天気は晴れでしょう。\n"
     "私たちは毎日新しいことを学びます。\n");
@@ -110,13 +96,12 @@ const QString kVietnameseSample = QStringLiteral(
     "Tiếng Việt là ngôn ngữ chính thức của Việt Nam. Chúng tôi đang kiểm tra việc chia tệp văn bản thành nhiều phần.\n"
     "Xin chào các bạn, hôm nay trời đẹp quá.\n");
 
-QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code, int readAhead)
+QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code)
 {
     QDir(settings.Path).removeRecursively();
     TextSplitTask task;
     task.settings = settings;
     task.setChunkBytes(chunk);
-    task.setReadAhead(readAhead);
     task.run();
     *code = task.code;
     QList<QByteArray> parts;
@@ -131,7 +116,7 @@ QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int
 
 SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
                     const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign,
-                    const SplitOptions &options, int readAhead)
+                    const SplitOptions &options)
 {
     SplitRun run;
     LogCapture quiet;
@@ -140,7 +125,6 @@ SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
     task.options = options;
     if (chunk > 0)
         task.setChunkBytes(chunk);
-    task.setReadAhead(readAhead);
     QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
         run.signs << info;
         if (onSign)

@@ -41,20 +41,6 @@ extern const QString kChineseLead;
 // The engine's real read size.
 constexpr qsizetype kWindow = ChunkDecoder::DefaultChunkBytes;
 
-// How the differential tests have the input read: decoded on the job's thread
-// (rows named as ever), one piece decoded ahead on a thread of its own, and
-// many. The parts must be the same bytes on every path.
-struct ReadPath
-{
-    const char *name;
-    int readAhead;
-};
-
-// The read paths among `among` (pieces read ahead) that this run covers: all of
-// them, or only the one that TEXTSPLIT_READ_AHEAD names, so that CTest can run
-// each path as an entry of its own.
-QList<ReadPath> readPaths(std::initializer_list<int> among = { 0, 1, 8 });
-
 // Sample prose in scripts whose legacy encodings the byte-exact tests cover.
 extern const QString kJapaneseSample;
 extern const QString kHantSample;
@@ -62,13 +48,12 @@ extern const QString kCzechSample;
 extern const QString kVietnameseSample;
 
 // The part files of one split, run with the given window size.
-QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code, int readAhead);
+QList<QByteArray> splitParts(const XCfgTextSplit &settings, qsizetype chunk, int *code);
 
 // Runs the job with the given read size (0: the engine's own) and options; the
 // parts (none for a preview) and the job's outcome.
 SplitRun runChunked(const XCfgTextSplit &settings, qsizetype chunk,
                     const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign = {},
-                    const SplitOptions &options = SplitOptions(),
-                    int readAhead = TextSplitEngine::ReadAheadByEncoding);
+                    const SplitOptions &options = SplitOptions());
 
 QList<qsizetype> sizesOf(const QList<QByteArray> &parts);

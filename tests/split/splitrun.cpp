@@ -7,7 +7,7 @@
 
 SplitRun runSplit(const XCfgTextSplit &settings,
                   const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign,
-                  qsizetype chunkBytes, qint64 progressInterval, int readAhead)
+                  qsizetype chunkBytes, qint64 progressInterval)
 {
     SplitRun run;
     LogCapture log;
@@ -19,8 +19,6 @@ SplitRun runSplit(const XCfgTextSplit &settings,
         task.progressInterval = progressInterval;
         if (chunkBytes > 0)
             task.setChunkBytes(chunkBytes);
-        if (readAhead >= 0)
-            task.setReadAhead(readAhead);
         QObject::connect(&task, &FileTask::sign_task, &task,
                          [&](const FileTaskSign &info) {
                              if (info.kind == FileTaskSign::TaskProgress)

@@ -26,12 +26,10 @@ struct SplitRun
 
 // Runs a real TextSplitTask on a one-thread XTaskPool and waits for it. onSign is
 // called on the job's thread for every record, and may stop the job. chunkBytes
-// > 0 sets the bytes read at a time; progressInterval the job's record spacing;
-// readAhead >= 0 the pieces decoded ahead on a thread of their own (0: none),
-// else the engine's choice.
+// > 0 sets the bytes read at a time; progressInterval the job's record spacing.
 SplitRun runSplit(const XCfgTextSplit &settings,
                   const std::function<void(class TextSplitTask *, const FileTaskSign &)> &onSign = {},
-                  qsizetype chunkBytes = 0, qint64 progressInterval = 100, int readAhead = -1);
+                  qsizetype chunkBytes = 0, qint64 progressInterval = 100);
 
 // Settings for a split of file into dir with the given way; other fields default.
 XCfgTextSplit splitSettings(const QString &file, const QString &dir, int way);

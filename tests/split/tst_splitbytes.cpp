@@ -1,4 +1,4 @@
-// Parts byte-exact in every encoding family, on every read path.
+// Parts byte-exact in every encoding family.
 #include "splitfixtures.h"
 #include "splitrun.h"
 #include "everydayprose.h"
@@ -132,14 +132,11 @@ void TestSplitBytes::bytesExact()
         for (const qsizetype chunk : { qsizetype(5), ChunkDecoder::DefaultChunkBytes }) {
             if (large && chunk < 1024)
                 continue;
-            for (const ReadPath &path : readPaths()) {
-                int code = -1;
-                const QList<QByteArray> parts = splitParts(settings, chunk, &code, path.readAhead);
-                const QString what = QStringLiteral("way %1 chunk %2 read ahead %3")
-                                         .arg(settings.SplitWay).arg(chunk).arg(path.readAhead);
-                QVERIFY2(code == 0 && !parts.isEmpty(), qPrintable(what));
-                QVERIFY2(parts.join() == input.mid(mark), qPrintable(what));
-            }
+            int code = -1;
+            const QList<QByteArray> parts = splitParts(settings, chunk, &code);
+            const QString what = QStringLiteral("way %1 chunk %2").arg(settings.SplitWay).arg(chunk);
+            QVERIFY2(code == 0 && !parts.isEmpty(), qPrintable(what));
+            QVERIFY2(parts.join() == input.mid(mark), qPrintable(what));
         }
     }
 }
@@ -177,20 +174,18 @@ void TestSplitBytes::shiftStateParts()
     for (XCfgTextSplit settings : { way2("5", false), way2("13", false), way3(1, false), way4("\n", 1) }) {
         settings.File = m_input;
         settings.Path = m_out;
-        for (const ReadPath &path : readPaths()) {
-            int code = -1;
-            const QList<QByteArray> parts = splitParts(settings, 7, &code, path.readAhead);
-            QCOMPARE(code, 0);
-            QVERIFY(parts.size() > 1);
-            QString joined;
-            for (const QByteArray &part : parts) {
-                const QString what = QString::fromLatin1(part.toHex(' '));
-                QVERIFY2(!part.startsWith(shiftIn) || shiftIn == "\x0F", qPrintable(what));
-                QVERIFY2(part.lastIndexOf(shiftOut) <= part.lastIndexOf(shiftIn), qPrintable(what));
-                joined += found->toUnicode(part);
-            }
-            QCOMPARE(joined, decodeText(found, input));
+        int code = -1;
+        const QList<QByteArray> parts = splitParts(settings, 7, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(parts.size() > 1);
+        QString joined;
+        for (const QByteArray &part : parts) {
+            const QString what = QString::fromLatin1(part.toHex(' '));
+            QVERIFY2(!part.startsWith(shiftIn) || shiftIn == "\x0F", qPrintable(what));
+            QVERIFY2(part.lastIndexOf(shiftOut) <= part.lastIndexOf(shiftIn), qPrintable(what));
+            joined += found->toUnicode(part);
         }
+        QCOMPARE(joined, decodeText(found, input));
     }
 }
 

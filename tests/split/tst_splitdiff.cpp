@@ -1,4 +1,4 @@
-// The streaming split against the whole-text oracle, on every read path.
+// The streaming split against the whole-text oracle.
 #include "splitfixtures.h"
 #include "splitrun.h"
 #include "everydayprose.h"
@@ -140,17 +140,12 @@ void TestSplitDiff::randomInvariants()
 // are rows of their own functions, which CTest runs as entries of their own.
 void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &rows)
 {
-    QTest::addColumn<int>("readAhead");
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<bool>("lead");    // a Chinese first line, so that detection is sure
     QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
     QTest::addColumn<int>("way");      // 0: any
     QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
-    for (const ReadPath &path : readPaths()) {
-        rows([&](const char *name) -> QTestData & {
-            return QTest::addRow("%s%s", name, path.name) << path.readAhead;
-        });
-    }
+    rows([](const char *name) -> QTestData & { return QTest::newRow(name); });
 }
 
 void TestSplitDiff::streamMatchesWhole_data()
@@ -213,7 +208,6 @@ void TestSplitDiff::matchWhole()
     QFETCH(bool, invalid);
     QFETCH(int, way);
     QFETCH(bool, big);
-    QFETCH(int, readAhead);
     const bool utf16 = encoding.startsWith("UTF-16");
     const bool ascii = !lead && encoding == "UTF-8";
     QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
@@ -328,7 +322,6 @@ void TestSplitDiff::matchWhole()
         TextSplitTask task;
         task.settings = settings;
         task.setChunkBytes(chunk);
-        task.setReadAhead(readAhead);
         QList<FileTaskSign> signs;
         QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
             if (info.kind != FileTaskSign::TaskProgress)
@@ -381,7 +374,6 @@ void TestSplitDiff::matchWhole()
             headerTask.settings = settings;
             headerTask.options = options;
             headerTask.setChunkBytes(chunk);
-            headerTask.setReadAhead(readAhead);
             QList<QByteArray> headerParts;
             int headerCode = 0;
             QObject::connect(&headerTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
@@ -405,7 +397,6 @@ void TestSplitDiff::matchWhole()
             previewTask.settings = settings;
             previewTask.options.measureOnly = true;
             previewTask.setChunkBytes(chunk);
-            previewTask.setReadAhead(readAhead);
             QList<FileTaskSign> rows;
             QObject::connect(&previewTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
                 if (info.kind == FileTaskSign::ItemFinished || info.kind == FileTaskSign::TaskFinished)
@@ -433,15 +424,13 @@ void TestSplitDiff::windowEdges_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<qsizetype>("chunk");
     QTest::addColumn<QList<qsizetype>>("sizes");
-    QTest::addColumn<int>("readAhead");
 
-    for (const ReadPath &path : readPaths())
     for (const qsizetype w : { kWindow, qsizetype(16) }) {
-        const QByteArray at = (w == kWindow ? " real" : " tiny") + QByteArray(path.name);
+        const QByteArray at = w == kWindow ? " real" : " tiny";
         // An empty match right where the window ends is a cut, not the part's start.
         QTest::newRow("lookahead at the edge" + at)
             << way5("(?=QR)", 0) << QByteArray(w - 1, 'x') + "QR" + QByteArray(100, 'x') + "QRxx" << w
-            << QList<qsizetype> { w - 1, 102, 4 } << path.readAhead;
+            << QList<qsizetype> { w - 1, 102, 4 };
         // A Chinese first line for the detector, then the chapter's start near
         // the edge of the first window past it.
         const QByteArray lead = kChineseLead.toUtf8();
@@ -450,20 +439,20 @@ void TestSplitDiff::windowEdges_data()
         for (const int back : { 6, 4, 1 })
             QTest::newRow("chapter " + QByteArray::number(back) + " before the edge" + at)
                 << way5("(?=第[0-9]+章)", 1) << lead + QByteArray(edge - back - lead.size(), 'x') + chapter + "text"
-                << w << QList<qsizetype> { edge - back, chapter.size() + 4 } << path.readAhead;
+                << w << QList<qsizetype> { edge - back, chapter.size() + 4 };
         // "\G" holds where the search began, not where a window begins.
         QTest::newRow("\\G at a window start" + at) << way5("\\Gb", 1) << QByteArray(w, 'a') + "baaa" << w
-                                                    << QList<qsizetype> { w + 4 } << path.readAhead;
+                                                    << QList<qsizetype> { w + 4 };
         QTest::newRow("\\G at the part start" + at) << way5("\\Gb|c", 1) << QByteArray(w, 'a') + "cbaaa" << w
-                                                    << QList<qsizetype> { w, 1, 4 } << path.readAhead;
+                                                    << QList<qsizetype> { w, 1, 4 };
         // Matches far longer than the compiled code's stack of old, over many windows.
         QByteArray letters = "x";
         for (int i = 0; i < 30000; ++i)
             letters += "abcdefghij";
         QTest::newRow("long alternation match" + at) << way5("(a|b|c|d|e|f|g|h|i|j)+END", 1) << letters + "END tail"
-                                                     << w << QList<qsizetype> { 1, 300008 } << path.readAhead;
+                                                     << w << QList<qsizetype> { 1, 300008 };
         QTest::newRow("long lazy match" + at) << way5("(.|\\n)*?END", 0) << QByteArray("ab\n").repeated(100000) + "END!"
-                                              << w << QList<qsizetype> { 300003, 1 } << path.readAhead;
+                                              << w << QList<qsizetype> { 300003, 1 };
     }
 }
 
@@ -473,12 +462,11 @@ void TestSplitDiff::windowEdges()
     QFETCH(QByteArray, input);
     QFETCH(qsizetype, chunk);
     QFETCH(QList<qsizetype>, sizes);
-    QFETCH(int, readAhead);
 
     QVERIFY(writeFile(m_input, input));
     settings.File = m_input;
     settings.Path = m_out;
-    const SplitRun run = runChunked(settings, chunk, {}, SplitOptions(), readAhead);
+    const SplitRun run = runChunked(settings, chunk);
     QCOMPARE(run.message, QString());
     QCOMPARE(run.code, 0);
     QCOMPARE(sizesOf(run.parts), sizes);

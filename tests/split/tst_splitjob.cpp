@@ -11,7 +11,6 @@
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/decodedwindow.h"
-#include "split/piecereader.h"
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
 #include "tasks/filesizesignal.h"
@@ -42,10 +41,6 @@ private slots:
     void stopBetweenParts();
     void stopWithinAPass_data();
     void stopWithinAPass();
-    void readerThreadEnds_data();
-    void readerThreadEnds();
-    void readerDroppedMidway();
-    void windowReadFails_data();
     void windowReadFails();
     void inputChanged_data();
     void inputChanged();
@@ -423,24 +418,18 @@ void TestSplitJob::stopBetweenParts()
 
 void TestSplitJob::stopWithinAPass_data()
 {
-    QTest::addColumn<int>("readAhead");
     QTest::addColumn<XCfgTextSplit>("settings");
     QTest::addColumn<bool>("inPart");   // count progress records from part 1's start
     QTest::addColumn<int>("stopAt");    // the progress record that asks to stop
     QTest::addColumn<int>("parts");     // started
 
-    for (const ReadPath &path : readPaths()) {
-        auto row = [&](const char *name) -> QTestData & {
-            return QTest::addRow("%s%s", name, path.name) << path.readAhead;
-        };
-        // Prepare reads the first chunk: from the third record on, way 1 counts.
-        row("counting pass") << way1(2, false) << false << 3 << 0;
-        row("first part by size") << way2(QStringLiteral("1 MB"), false) << true << 1 << 1;
-        row("first part by size, line end") << way2(QStringLiteral("100"), true) << true << 1 << 1;
-        row("first part by lines") << way3(1000000, false) << true << 1 << 1;
-        row("separator search") << way4(QStringLiteral("|"), 0) << true << 1 << 1;
-        row("expression window growth") << way5(QStringLiteral("x[^y]*y"), 0) << true << 1 << 1;
-    }
+    // Prepare reads the first chunk: from the third record on, way 1 counts.
+    QTest::newRow("counting pass") << way1(2, false) << false << 3 << 0;
+    QTest::newRow("first part by size") << way2(QStringLiteral("1 MB"), false) << true << 1 << 1;
+    QTest::newRow("first part by size, line end") << way2(QStringLiteral("100"), true) << true << 1 << 1;
+    QTest::newRow("first part by lines") << way3(1000000, false) << true << 1 << 1;
+    QTest::newRow("separator search") << way4(QStringLiteral("|"), 0) << true << 1 << 1;
+    QTest::newRow("expression window growth") << way5(QStringLiteral("x[^y]*y"), 0) << true << 1 << 1;
 }
 
 // A stop asked for in the middle of a pass over the input ends the pass at the
@@ -448,7 +437,6 @@ void TestSplitJob::stopWithinAPass_data()
 // written, cut short, is removed.
 void TestSplitJob::stopWithinAPass()
 {
-    QFETCH(int, readAhead);
     QFETCH(XCfgTextSplit, settings);
     QFETCH(bool, inPart);
     QFETCH(int, stopAt);
@@ -476,7 +464,7 @@ void TestSplitJob::stopWithinAPass()
                 task->requestStop();
             }
         },
-        256, 0, readAhead);
+        256, 0);
 
     QVERIFY(stoppedAt > 0);
     QCOMPARE(run.progress.constLast().bytesDone, stoppedAt);
@@ -489,76 +477,6 @@ void TestSplitJob::stopWithinAPass()
     QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 0);
     QCOMPARE(run.signs.constLast().kind, int(FileTaskSign::TaskFinished));
     QCOMPARE(run.code, 0);
-}
-
-void TestSplitJob::readerThreadEnds_data()
-{
-    QTest::addColumn<int>("readAhead");
-    QTest::addColumn<int>("ending"); // 0 the input's end, 1 a stop, 2 a part that cannot be created
-    for (const int ahead : { 1, 8 }) {
-        QTest::addRow("to the end, %d ahead", ahead) << ahead << 0;
-        QTest::addRow("stopped, %d ahead", ahead) << ahead << 1;
-        QTest::addRow("failed, %d ahead", ahead) << ahead << 2;
-    }
-}
-
-// The thread that reads ahead ends with the job, however the job ends, also
-// while it waits for room to put a piece.
-void TestSplitJob::readerThreadEnds()
-{
-    QFETCH(int, readAhead);
-    QFETCH(int, ending);
-    QByteArray text;
-    while (text.size() < 1024 * 1024)
-        text += "a line of text\n";
-    QVERIFY(writeFile(m_input, text));
-    if (ending == 2)
-        QVERIFY(QDir().mkpath(m_out + QStringLiteral("/in.02.txt")));
-    XCfgTextSplit settings = way3(1000, false);
-    settings.File = m_input;
-    settings.Path = m_out;
-    int readersDuring = -1;
-    int readersAtEnd = -1; // the job has returned, its engine is still there
-    const SplitRun run = runSplit(
-        settings,
-        [&](TextSplitTask *task, const FileTaskSign &info) {
-            if (info.kind == FileTaskSign::ItemStarted && readersDuring < 0) {
-                readersDuring = PieceReader::running();
-                if (ending == 1)
-                    task->requestStop();
-            }
-            if (info.kind == FileTaskSign::TaskFinished)
-                readersAtEnd = PieceReader::running();
-        },
-        4096, 100, readAhead);
-    QCOMPARE(readersDuring, 1);
-    QCOMPARE(readersAtEnd, 0);
-    QCOMPARE(PieceReader::running(), 0);
-    QCOMPARE(run.code, ending == 2 ? -1 : 0);
-    if (ending == 0)
-        QCOMPARE(run.parts.size(), (text.size() / 15 + 999) / 1000);
-    else
-        QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
-}
-
-// An engine dropped in the middle of a split, without finish(), ends its reader.
-void TestSplitJob::readerDroppedMidway()
-{
-    QVERIFY(writeFile(m_input, QByteArray(1024 * 1024, 'x')));
-    LogCapture quiet;
-    {
-        TextSplitEngine engine;
-        engine.settings = way2(QStringLiteral("1000"), false);
-        engine.settings.File = m_input;
-        engine.settings.Path = m_out;
-        engine.chunkBytes = 4096;
-        engine.readAhead = 1;
-        QCOMPARE(engine.prepare(), 0);
-        QCOMPARE(PieceReader::running(), 1);
-        QCOMPARE(engine.openPart(1), 0);
-        QCOMPARE(engine.writeChars(10000, 1, false), 10000);
-    }
-    QCOMPARE(PieceReader::running(), 0);
 }
 
 namespace {
@@ -587,22 +505,14 @@ private:
 };
 }
 
-void TestSplitJob::windowReadFails_data()
-{
-    QTest::addColumn<int>("readAhead");
-    for (const ReadPath &path : readPaths())
-        QTest::addRow("read fails%s", path.name) << path.readAhead;
-}
-
-// A read that fails ends the text where it failed, as failed, on every path.
+// A read that fails ends the text where it failed, as failed.
 void TestSplitJob::windowReadFails()
 {
-    QFETCH(int, readAhead);
     const QByteArray text = QByteArray("abc\n").repeated(1000);
     FailingDevice input(text, 2500);
     QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     DecodedWindow window;
-    window.start(&input, QTextCodec::codecForName("GB18030"), 1000, true, readAhead);
+    window.start(&input, QTextCodec::codecForName("GB18030"), 1000, true);
     int pieces = 0;
     while (window.more())
         ++pieces;
@@ -610,8 +520,6 @@ void TestSplitJob::windowReadFails()
     QVERIFY(window.atInputEnd());
     QVERIFY(window.failed());
     QCOMPARE(window.view(0, window.end()).toLatin1(), text.left(2500));
-    window.stop();
-    QCOMPARE(PieceReader::running(), 0);
 }
 
 // An input written to between the counting pass and the split, or during the
@@ -622,17 +530,13 @@ void TestSplitJob::inputChanged_data()
     QTest::addColumn<qsizetype>("chunk");
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("partsAtMost");
-    QTest::addColumn<int>("readAhead");
     const QList<qsizetype> chunks { kWindow, qsizetype(8) };
-    for (const ReadPath &path : readPaths({ 0, 8 }))
     for (const qsizetype chunk : chunks) {
-        const QByteArray at = (chunk == kWindow ? " real" : " tiny") + QByteArray(path.name);
-        // Text read ahead before the input was cut short still makes its part.
-        const int truncated = path.readAhead > 0 ? 2 : 1;
-        QTest::newRow("count then append" + at) << way1(2, false) << chunk << "append" << 2 << path.readAhead;
-        QTest::newRow("count then truncate" + at) << way1(2, false) << chunk << "truncate" << truncated << path.readAhead;
-        QTest::newRow("size then append" + at) << way2("1000000", false) << chunk << "append" << 7 << path.readAhead;
-        QTest::newRow("expression then rewrite" + at) << way5("QQQ", 0) << chunk << "rewrite" << 1 << path.readAhead;
+        const QByteArray at = chunk == kWindow ? " real" : " tiny";
+        QTest::newRow("count then append" + at) << way1(2, false) << chunk << "append" << 2;
+        QTest::newRow("count then truncate" + at) << way1(2, false) << chunk << "truncate" << 1;
+        QTest::newRow("size then append" + at) << way2("1000000", false) << chunk << "append" << 7;
+        QTest::newRow("expression then rewrite" + at) << way5("QQQ", 0) << chunk << "rewrite" << 1;
     }
 }
 
@@ -642,7 +546,6 @@ void TestSplitJob::inputChanged()
     QFETCH(qsizetype, chunk);
     QFETCH(QString, change);
     QFETCH(int, partsAtMost);
-    QFETCH(int, readAhead);
     // Three windows' worth at the real size, a few at the tiny one.
     const QByteArray text = chunk == kWindow ? QByteArray("line of text\n").repeated(3 * int(kWindow) / 13)
                                              : QByteArray("line\n").repeated(8);
@@ -667,7 +570,7 @@ void TestSplitJob::inputChanged()
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
         }
-    }, SplitOptions(), readAhead);
+    });
     QCOMPARE(run.code, -1);
     QCOMPARE(run.message, splittexts::sourceChanged());
     QVERIFY(!run.parts.isEmpty());

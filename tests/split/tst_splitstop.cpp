@@ -80,7 +80,6 @@ void TestSplitStop::init()
 void TestSplitStop::stopInsideAPart_data()
 {
     QTest::addColumn<XCfgTextSplit>("settings");
-    QTest::addColumn<int>("readAhead");
     QTest::addColumn<int>("stopPart"); // the part whose second read raises the stop
 
     const struct
@@ -91,10 +90,8 @@ void TestSplitStop::stopInsideAPart_data()
                  { "lines", SplitByPartLine },      { "separator", SplitBySeparateString },
                  { "expression", SplitBySeparateRegex } };
     for (const auto &way : ways) {
-        for (const int ahead : { 0, 2 }) {
-            QTest::addRow("%s, part 3, %d ahead", way.name, ahead) << withWay(way.way) << ahead << 3;
-            QTest::addRow("%s, part 1, %d ahead", way.name, ahead) << withWay(way.way) << ahead << 1;
-        }
+        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3;
+        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1;
     }
 }
 
@@ -103,13 +100,12 @@ void TestSplitStop::stopInsideAPart_data()
 void TestSplitStop::stopInsideAPart()
 {
     QFETCH(XCfgTextSplit, settings);
-    QFETCH(int, readAhead);
     QFETCH(int, stopPart);
     settings.File = m_input;
 
     // The whole split, to compare against.
     settings.Path = m_dir->filePath(QStringLiteral("whole"));
-    const SplitRun whole = runSplit(settings, {}, 256, 0, readAhead);
+    const SplitRun whole = runSplit(settings, {}, 256, 0);
     QCOMPARE(whole.code, 0);
     const QMap<QString, QByteArray> wholeParts = filesIn(settings.Path);
     QVERIFY(wholeParts.size() > stopPart);
@@ -126,7 +122,7 @@ void TestSplitStop::stopInsideAPart()
             if (info.kind == FileTaskSign::TaskProgress && started == stopPart && ++readsInPart == 2)
                 task->requestStop();
         },
-        256, 0, readAhead);
+        256, 0);
     QVERIFY(!cutPart.isEmpty());
     QCOMPARE(readsInPart, 2); // no read after the stop
 

@@ -1,0 +1,71 @@
+#include "split/amountrule.h"
+
+#include "split/decodedwindow.h"
+#include "split/linescan.h"
+
+#include <limits>
+
+void AmountRule::startPart(qint64 n, qint64 from)
+{
+    Q_UNUSED(n);
+    m_start = from;
+    m_cut = m_amount > std::numeric_limits<qint64>::max() - from ? std::numeric_limits<qint64>::max()
+                                                                : from + m_amount;
+    m_phase = Amount;
+}
+
+Cut AmountRule::next(const DecodedWindow &text)
+{
+    if (m_phase == Amount) {
+        if (text.end() < m_cut)
+            return text.atInputEnd() ? Cut::end(text.end()) : Cut::more(text.end());
+        m_phase = m_toLineEnd ? LineEnd : WholeCharacter;
+    }
+    if (m_phase == LineEnd) {
+        const Cut decided = afterAmount(text);
+        if (decided.kind == Cut::More)
+            return decided;
+    }
+    if (m_phase == LineScan) {
+        const LineStep step = lineEndFrom(text, m_cut);
+        if (step.kind == LineStep::More) {
+            m_cut = step.at;
+            return Cut::more(step.at);
+        }
+        m_cut = step.at;
+        m_phase = WholeCharacter;
+    }
+    return wholeCharacter(text);
+}
+
+// The part ends at a line end: nothing to add when its last character ends a
+// line, the line feed of a CR LF that the cut splits, else the rest of the
+// line through its terminator. Nothing either when the text ends at the cut.
+Cut AmountRule::afterAmount(const DecodedWindow &text)
+{
+    if (m_cut >= text.end()) {
+        if (!text.atInputEnd())
+            return Cut::more(m_cut);
+        m_phase = WholeCharacter;
+        return Cut::end(m_cut);
+    }
+    const QChar last = text.at(m_cut - 1);
+    m_phase = WholeCharacter;
+    if (last == QLatin1Char('\r')) {
+        if (text.at(m_cut) == QLatin1Char('\n'))
+            ++m_cut;
+    } else if (last != QLatin1Char('\n')) {
+        m_phase = LineScan;
+    }
+    return Cut::end(m_cut);
+}
+
+// Never between the halves of a pair: the part takes the whole character.
+Cut AmountRule::wholeCharacter(const DecodedWindow &text) const
+{
+    if (m_cut <= m_start || !text.at(m_cut - 1).isHighSurrogate())
+        return Cut::end(m_cut);
+    if (m_cut >= text.end())
+        return text.atInputEnd() ? Cut::end(m_cut) : Cut::more(m_cut - 1);
+    return Cut::end(text.at(m_cut).isLowSurrogate() ? m_cut + 1 : m_cut);
+}

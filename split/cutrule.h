@@ -1,0 +1,75 @@
+#pragma once
+
+#include "tasks/outcome.h"
+
+#include <QStringList>
+
+class DecodedWindow;
+
+// A rule's answer about the open part, from the text the source holds.
+struct Cut
+{
+    enum Kind {
+        More,    // undecided: the text before `at` is the part's; more text is needed
+        End,     // the part ends at `at`
+        Stopped, // a stop came during the search: the part is cut short
+        Failed,  // the part cannot be ended: `failure`, with log items in `detail`
+    };
+    Kind kind = More;
+    qint64 at = 0;
+    Outcome failure = Outcome::success();
+    QStringList detail;
+    bool removesPart = false; // with Failed: the part written so far is no part
+
+    static Cut more(qint64 taken) { return { More, taken, Outcome::success(), {}, false }; }
+    static Cut end(qint64 at) { return { End, at, Outcome::success(), {}, false }; }
+    static Cut stopped() { return { Stopped, 0, Outcome::success(), {}, false }; }
+    static Cut failed(Outcome why, QStringList detail, bool removesPart)
+    {
+        return { Failed, 0, std::move(why), std::move(detail), removesPart };
+    }
+};
+
+// A step of a look ahead that must not take text: found at `at`, not found,
+// or undecided until the text reaches `at`.
+struct Peek
+{
+    enum Kind { Found, NotFound, NeedsText };
+    Kind kind = NotFound;
+    qint64 at = 0;
+};
+
+// One way of cutting: where, in the text the source holds, the open part ends.
+// A rule only looks at the text; the source reads it and the sink writes it.
+// Positions count UTF-16 code units of the whole text.
+class CutRule
+{
+public:
+    virtual ~CutRule() = default;
+
+    // Part n begins at `from`, where the part before it was cut: where its
+    // body starts (past a separator that the part before dropped), and where
+    // the search for its end starts (past the separator that opens it).
+    virtual qint64 bodyStart(qint64 n, qint64 from) const
+    {
+        Q_UNUSED(n);
+        return from;
+    }
+    virtual qint64 searchStart(qint64 n, qint64 from) const { return bodyStart(n, from); }
+    // The part n that begins at `from` is open.
+    virtual void startPart(qint64 n, qint64 from) = 0;
+    // Where the open part ends. More is never the answer once the text ends.
+    virtual Cut next(const DecodedWindow &text) = 0;
+    // Characters before the text taken that the rule may still look at.
+    virtual qint64 lookBehind() const { return 2; }
+
+    // For part names taken from the text: where the part whose search for its
+    // end starts at `from` ends, when that is before `limit`, looking ahead only.
+    virtual Peek peekEnd(const DecodedWindow &text, qint64 from, qint64 limit)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(from);
+        Q_UNUSED(limit);
+        return {};
+    }
+};

@@ -1,0 +1,32 @@
+#include "split/linerule.h"
+
+#include "split/decodedwindow.h"
+
+void LineRule::startPart(qint64 n, qint64 from)
+{
+    Q_UNUSED(n);
+    m_left = m_lines;
+    m_at = from;
+    m_inLine = false;
+    m_nextLine = NextLineScan();
+}
+
+Cut LineRule::next(const DecodedWindow &text)
+{
+    while (m_left > 0) {
+        // Many lines to go: whole blocks of them at a time, where the text
+        // allows (a block holds at most sixteen).
+        if (!m_inLine && m_left > LinesInABlock)
+            m_at = text.skipLineEnds(m_at, text.end(), &m_left, m_ignoreEmpty);
+        m_inLine = true;
+        const LineStep step = m_ignoreEmpty ? m_nextLine.step(text, m_at) : lineEndFrom(text, m_at);
+        m_at = step.at;
+        if (step.kind == LineStep::More)
+            return Cut::more(step.at);
+        if (step.kind == LineStep::TextEnd)
+            return Cut::end(step.at);
+        m_inLine = false;
+        --m_left;
+    }
+    return Cut::end(m_at);
+}

@@ -1,0 +1,192 @@
+#include "split/matchrule.h"
+
+#include "settings/splitchoices.h"
+#include "split/decodedwindow.h"
+#include "split/splittexts.h"
+#include "tasks/logitems.h"
+
+using logitems::quoted;
+
+Outcome MatchRule::compile(const QString &pattern, QStringList *detail)
+{
+    m_pattern = pattern;
+    if (m_expression.compile(pattern) == 0)
+        return Outcome::success();
+    *detail = QStringList{ splittexts::logRegex(), quoted(pattern), splittexts::logError(),
+                           quoted(m_expression.errorText()), splittexts::logErrorOffset(),
+                           QString::number(m_expression.errorOffset()) };
+    return Outcome::failure(splittexts::badRegex(),
+                            splittexts::regexReason(m_expression.errorText(), m_expression.errorOffset()));
+}
+
+// The next part starts with the match's own bytes (in the lower part) or after
+// them: only its length is kept, not a copy of a possibly long text.
+qint64 MatchRule::bodyStart(qint64 n, qint64 from) const
+{
+    return n > 1 && m_place == SeparatorDropped ? from + m_lastMatch : from;
+}
+
+qint64 MatchRule::searchStart(qint64 n, qint64 from) const
+{
+    return n > 1 && m_place != SeparatorInUpperPart ? from + m_lastMatch : from;
+}
+
+void MatchRule::startPart(qint64 n, qint64 from)
+{
+    m_origin = m_from = searchStart(n, from);
+    m_seen = 0;
+    m_lookedOn = false;
+}
+
+Cut MatchRule::next(const DecodedWindow &text)
+{
+    for (;;) {
+        Found match;
+        const Cut undecided = search(text, &match);
+        if (match.kind != Peek::Found)
+            return undecided;
+        if (match.length != 0 || match.at != m_origin || m_lookedOn) {
+            m_lastMatch = match.length;
+            return Cut::end(match.at + (m_place == SeparatorInUpperPart ? match.length : 0));
+        }
+        // An empty match at the cut would cut nothing: look again one character on.
+        if (match.at >= text.end())
+            return text.atInputEnd() ? Cut::end(text.end()) : Cut::more(match.at);
+        const qint64 on = pastCharacter(text, match.at);
+        if (on < 0)
+            return Cut::more(match.at);
+        m_lookedOn = true;
+        m_origin = m_from = on;
+        m_seen = 0;
+    }
+}
+
+// Past the character at `at`, a whole pair; -1 while the text does not tell.
+qint64 MatchRule::pastCharacter(const DecodedWindow &text, qint64 at) const
+{
+    const qint64 next = at + 1;
+    if (next >= text.end())
+        return text.atInputEnd() ? next : -1;
+    return text.at(at).isHighSurrogate() && text.at(next).isLowSurrogate() ? next + 1 : next;
+}
+
+// The leftmost match in the text held, in *match; else what the part's cut waits for.
+Cut MatchRule::search(const DecodedWindow &text, Found *match)
+{
+    const bool textEnd = text.atInputEnd();
+    const qint64 begin = text.begin();
+    qint64 end = text.end();
+    // A high surrogate at the end waits for its low half: the expression
+    // would take it for invalid text.
+    if (!textEnd && end > begin && text.at(end - 1).isHighSurrogate())
+        --end;
+    // Never more than a match may span: past it the search fails below.
+    if (!textEnd && end - m_from <= qMin(2 * m_seen, m_maxMatch))
+        return Cut::more(m_from);
+    qsizetype start = 0;
+    qsizetype length = 0;
+    m_expression.reachText(end);
+    const qint64 handed = m_expression.searchedUnits();
+    const RegexSearch::Result result = m_expression.findIn(text.view(begin, end), qsizetype(m_from - begin),
+                                                           qsizetype(m_origin - begin), begin == 0, textEnd,
+                                                           &start, &length);
+    m_searched += m_expression.searchedUnits() - handed;
+    switch (result) {
+    case RegexSearch::Found:
+        // The same limit whether or not the window held the whole match.
+        if (length > m_maxMatch)
+            return tooLong(begin + start);
+        *match = { Peek::Found, begin + start, length };
+        return Cut::end(match->at);
+    case RegexSearch::Error:
+        return runaway();
+    case RegexSearch::Stopped:
+        return Cut::stopped();
+    case RegexSearch::NoMatch:
+        if (textEnd)
+            return Cut::end(text.end());
+        goOn(end, end);
+        break;
+    case RegexSearch::Partial:
+        // A match that may begin here could span more than is held for one.
+        if (end - (begin + start) > m_maxMatch)
+            return tooLong(begin + start);
+        goOn(begin + start, end);
+        break;
+    }
+    return Cut::more(m_from);
+}
+
+// The search goes on from `next` once more text than `end` is held.
+void MatchRule::goOn(qint64 next, qint64 end)
+{
+    m_seen = end - next;
+    // "\G" holds at the origin only: while a look-behind could still reach it
+    // from the next start, the search stays there.
+    if (m_expression.usesSearchStart() && next > m_origin && next - m_origin < m_expression.contextUnits()) {
+        m_seen = end - m_origin;
+        next = m_origin;
+    }
+    m_from = next;
+}
+
+Cut MatchRule::tooLong(qint64 at) const
+{
+    return Cut::failed(Outcome::failure(splittexts::matchTooLong(m_pattern, at, m_maxMatch)),
+                       { splittexts::logRegex(), quoted(m_pattern), splittexts::logLongMatchAt(),
+                         QString::number(at) },
+                       true);
+}
+
+Cut MatchRule::runaway() const
+{
+    return Cut::failed(Outcome::failure(splittexts::runawayRegex(), m_expression.errorText()),
+                       { splittexts::logRegex(), quoted(m_pattern), splittexts::logError(),
+                         quoted(m_expression.errorText()) },
+                       false);
+}
+
+Peek MatchRule::peekEnd(const DecodedWindow &text, qint64 from, qint64 limit)
+{
+    Found match = peekMatch(text, from, limit);
+    // An empty match where the search starts cuts nothing: the part's search looks on.
+    if (match.kind == Peek::Found && match.length == 0 && match.at == from) {
+        const qint64 on = pastCharacter(text, from);
+        if (on < 0)
+            return { Peek::NeedsText, from + 1 };
+        match = peekMatch(text, on, limit);
+    }
+    if (match.kind != Peek::Found)
+        return { match.kind, match.at };
+    const qint64 end = match.at + (m_place == SeparatorInUpperPart ? match.length : 0);
+    return end < limit ? Peek{ Peek::Found, end } : Peek{};
+}
+
+// The leftmost match at or after `from` when it starts before `limit`: a few
+// characters past limit are searched, more while a match there is undecided,
+// up to MaxPeek; one still undecided counts as found, so that a title never
+// takes text that may be the next part's.
+MatchRule::Found MatchRule::peekMatch(const DecodedWindow &text, qint64 from, qint64 limit)
+{
+    if (from >= text.end())
+        return text.atInputEnd() ? Found{} : Found{ Peek::NeedsText, from, 0 };
+    for (qint64 ahead = 64;; ahead *= 4) {
+        const qint64 want = limit + ahead;
+        if (text.end() < want && !text.atInputEnd())
+            return { Peek::NeedsText, want - 1, 0 };
+        const qint64 begin = text.begin();
+        const qint64 end = qMin(text.end(), want);
+        const bool textEnd = text.atInputEnd() && end == text.end();
+        qsizetype start = 0;
+        qsizetype length = 0;
+        const RegexSearch::Result result = m_expression.findIn(text.view(begin, end), qsizetype(from - begin),
+                                                               qsizetype(from - begin), begin == 0, textEnd,
+                                                               &start, &length);
+        if (result != RegexSearch::Found && result != RegexSearch::Partial)
+            return {};
+        if (begin + start >= limit)
+            return {};
+        if (result == RegexSearch::Found || textEnd || ahead >= MaxPeek)
+            return { Peek::Found, begin + start, length };
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "settings/xcfgtextsplit.h"
+#include "split/splitpaths.h"
+#include "tasks/filetasksign.h"
+#include "tasks/outcome.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+class PartWriter;
+class QTextCodec;
+class SplitReport;
+struct TextRange;
+
+// Where the split's parts go: it opens, fills and closes one part file after
+// another (names, head and tail texts, header lines, the input's bytes), logs
+// each and sends its records. It only writes: what goes in is the loop's.
+class PartSink
+{
+public:
+    // writer: the codec that writes the input's own form. The report is not owned.
+    PartSink(const XCfgTextSplit &settings, QTextCodec *writer, SplitReport *report);
+    virtual ~PartSink();
+    PartSink(const PartSink &) = delete;
+    PartSink &operator=(const PartSink &) = delete;
+
+    // Creates part n's file, named after `title` where it has one.
+    Outcome open(qint64 n, const QString &title, bool titled);
+    // Text of the split's own (a head, a tail, a header repeated): not the part's.
+    void writeText(QStringView text);
+    // The repeated header: its bytes as the input holds them where parts copy bytes.
+    void writeHeader(const QString &text, const QByteArray &bytes);
+    // A range of the input. own: the part's own text, not the header of part 1.
+    void writeBody(const TextRange &range, bool own = true);
+    // Closes the open part: a failure of its writes, with the system's reason.
+    // sofar: the split's outcome before it.
+    Outcome close(const Outcome &sofar);
+    // Ends the part in the log and the records: with the split's outcome, or
+    // removed when a stop or a failure cut it short.
+    void finish(const Outcome &outcome, bool cut);
+
+    bool isOpen() const { return m_part != nullptr; }
+    const QString &path() const { return m_path; }
+    // A part file was created: the folder holds the split's work.
+    bool createdAny() const { return m_createdAny; }
+
+protected:
+    virtual bool measures() const { return false; }
+    // What the records say of a closed part; whole: every byte reached it.
+    virtual PartFigures figuresOf(const PartWriter &part, bool whole) const;
+    // A part that a stop or a failure cut short is no part of the input.
+    virtual void discard();
+
+private:
+    XCfgTextSplit m_settings;
+    QTextCodec *m_writer;
+    SplitReport *m_report;
+    PartPaths m_paths;
+    std::unique_ptr<PartWriter> m_part;
+    QString m_path;
+    PartFigures m_figures; // of the part closed last
+    bool m_createdAny = false;
+};
+
+// The sink of a preview: it measures every part through the very same encoding
+// steps instead of writing it, and creates nothing on disk.
+class PreviewSink : public PartSink
+{
+public:
+    using PartSink::PartSink;
+
+protected:
+    bool measures() const override { return true; }
+    PartFigures figuresOf(const PartWriter &part, bool whole) const override;
+    void discard() override {}
+};

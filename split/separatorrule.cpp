@@ -1,0 +1,49 @@
+#include "split/separatorrule.h"
+
+#include "settings/splitchoices.h"
+#include "split/decodedwindow.h"
+
+// The part before ended right before its separator (in the lower part or dropped).
+qint64 SeparatorRule::bodyStart(qint64 n, qint64 from) const
+{
+    return n > 1 && m_place == SeparatorDropped ? from + m_separator.size() : from;
+}
+
+qint64 SeparatorRule::searchStart(qint64 n, qint64 from) const
+{
+    return n > 1 && m_place != SeparatorInUpperPart ? from + m_separator.size() : from;
+}
+
+void SeparatorRule::startPart(qint64 n, qint64 from)
+{
+    m_at = searchStart(n, from);
+}
+
+Cut SeparatorRule::next(const DecodedWindow &text)
+{
+    const qsizetype size = m_separator.size();
+    const qint64 end = text.end();
+    if (end - m_at >= size) {
+        const qsizetype k = text.view(m_at, end).indexOf(m_separator);
+        if (k >= 0)
+            return Cut::end(m_at + k + (m_place == SeparatorInUpperPart ? size : 0));
+        // A separator may still start in its last size - 1 characters.
+        m_at = end - size + 1;
+    }
+    return text.atInputEnd() ? Cut::end(end) : Cut::more(m_at);
+}
+
+Peek SeparatorRule::peekEnd(const DecodedWindow &text, qint64 from, qint64 limit)
+{
+    const qint64 searchEnd = limit + m_separator.size() - 1;
+    if (text.end() < searchEnd && !text.atInputEnd())
+        return { Peek::NeedsText, searchEnd - 1 };
+    const qint64 to = qMin(searchEnd, text.end());
+    if (to <= from)
+        return {};
+    const qint64 k = text.view(from, to).indexOf(m_separator);
+    if (k < 0)
+        return {};
+    const qint64 end = from + k + (m_place == SeparatorInUpperPart ? m_separator.size() : 0);
+    return end < limit ? Peek{ Peek::Found, end } : Peek{};
+}

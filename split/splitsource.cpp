@@ -1,0 +1,128 @@
+#include "split/splitsource.h"
+
+#include "split/splittexts.h"
+#include "tasks/logitems.h"
+#include "textio/chunkdecoder.h"
+#include "textio/codeclookup.h"
+#include "textio/icuconverter.h"
+#include "textio/textcharset.h"
+#include "textio/textdecode.h"
+#include "textio/utf8check.h"
+
+#include <QFileInfo>
+
+Outcome SplitSource::open(const QString &path, const QString &chosen, bool readTwice)
+{
+    m_path = path;
+    m_input.setFileName(path);
+    if (!m_input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Outcome::failure(splittexts::cannotOpenSource(), m_input.errorString());
+    const QFileInfo found(path);
+    m_size = found.size();
+    m_modified = found.lastModified();
+
+    // Detection looks at the head only; the text is decoded as the parts need it.
+    const QByteArray head = m_input.read(TextCharset::SampleBytes);
+    if (head.isEmpty())
+        return Outcome::failure(splittexts::sourceEmpty(),
+                                m_input.error() != QFileDevice::NoError ? m_input.errorString() : QString());
+    if (Outcome detected = detect(head, chosen); !detected)
+        return detected;
+    m_readBefore = 0;
+    m_readTotal = m_input.size() * (readTwice ? 2 : 1);
+    if (!restart())
+        return Outcome::failure(splittexts::readFailed());
+    if (!has(0) && !stopped())
+        return Outcome::failure(failed() ? splittexts::readFailed() : splittexts::decodeFailed());
+    return Outcome::success();
+}
+
+Outcome SplitSource::detect(const QByteArray &head, const QString &chosen)
+{
+    if (detectEncoding(head, chosen, &m_encoding) < 0)
+        return Outcome::failure(splittexts::unknownEncoding());
+    m_codec = m_encoding.codec;
+    if (!m_codec)
+        return Outcome::failure(splittexts::cannotDecode());
+    // A byte-order mark and nothing after it: no text, as in an empty file.
+    if (m_encoding.markBytes > 0 && head.size() == m_encoding.markBytes)
+        return Outcome::failure(splittexts::sourceEmpty());
+    logitems::info({ splittexts::logInputEncoding(), m_encoding.label(), logitems::quoted(m_path) });
+    m_writer = codecForWriting(m_codec, head);
+    return Outcome::success();
+}
+
+void SplitSource::close()
+{
+    m_window.stop();
+    m_input.close();
+}
+
+bool SplitSource::restart()
+{
+    if (!m_input.seek(0))
+        return false;
+    // Parts are the input's own bytes; only a shift-state encoding's text is
+    // encoded again, so that every part starts and ends in the initial state.
+    m_window.start(&m_input, m_codec, m_chunkBytes, !isStatefulEncoding(m_codec));
+    return true;
+}
+
+qint64 SplitSource::countText()
+{
+    m_window.stop();
+    if (!m_input.seek(0))
+        return -1;
+    ChunkDecoder decoder(m_codec, &m_input, m_chunkBytes);
+    // Well-formed UTF-8 is counted from its bytes, several times faster than
+    // decoding it; anything else is decoded and its text counted.
+    decoder.setUtf8CheckedOnly(true);
+    QString piece;
+    qint64 total = 0;
+    for (;;) {
+        if (stopped())
+            return -1;
+        piece.resize(0);
+        const qsizetype units = decoder.next(&piece);
+        reportRead(m_input.pos());
+        if (units < 0)
+            break;
+        total += decoder.pieceIsUtf8() ? utf16UnitsOfUtf8(decoder.pieceBytes()) : units;
+    }
+    if (decoder.failed())
+        return -1;
+    m_readBefore = m_input.size();
+    return restart() ? total : -1;
+}
+
+bool SplitSource::has(qint64 pos)
+{
+    while (pos >= m_window.end()) {
+        if (!more())
+            return false;
+    }
+    return true;
+}
+
+// Every read of the parts' pass comes through here, so this is where a stop
+// is noticed, at most one piece after it was asked for.
+bool SplitSource::more()
+{
+    if (stopped())
+        return false;
+    const bool grown = m_window.more();
+    reportRead(m_window.bytesRead());
+    return grown;
+}
+
+void SplitSource::reportRead(qint64 inputPos) const
+{
+    if (m_report)
+        m_report(m_readBefore + inputPos, m_readTotal);
+}
+
+bool SplitSource::changed() const
+{
+    const QFileInfo now(m_path);
+    return now.size() != m_size || now.lastModified() != m_modified;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "split/decodedwindow.h"
+#include "tasks/outcome.h"
+#include "textio/textencoding.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QTextCodec;
+
+// The split's input: opened and detected once, then read and decoded a piece at
+// a time into a window of text that the cut rules look at and the part sink
+// takes ranges of. It reads and decodes; it never writes.
+class SplitSource
+{
+public:
+    // `done` of `total` input bytes read, after every read.
+    using ReadReport = std::function<void(qint64 done, qint64 total)>;
+
+    SplitSource() = default;
+    SplitSource(const SplitSource &) = delete;
+    SplitSource &operator=(const SplitSource &) = delete;
+
+    // Opens `path`, detects its encoding on its head (or takes `chosen`) and
+    // starts its text. readTwice: a counting pass comes first (the progress
+    // covers both passes).
+    Outcome open(const QString &path, const QString &chosen, bool readTwice);
+    void close();
+    void setChunkBytes(qsizetype bytes) { m_chunkBytes = bytes; }
+    // Reads stop, and leave the text as it is, once this is raised.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+    void setReadReport(ReadReport report) { m_report = std::move(report); }
+
+    const TextEncoding &encoding() const { return m_encoding; }
+    // The codec that writes text in the input's own form.
+    QTextCodec *writer() const { return m_writer; }
+
+    // The text's length in code units, counted in a pass that keeps nothing;
+    // the text then starts again. -1 when a read failed or a stop came.
+    qint64 countText();
+    // Reads until the text holds `pos` or ends: whether it holds pos. A stop
+    // makes it answer from what it holds.
+    bool has(qint64 pos);
+    // Reads the next piece, unless a stop came: whether it did.
+    bool more();
+    // The text before `before` is not needed any more.
+    void release(qint64 before) { m_window.release(before); }
+    TextRange range(qint64 from, qint64 to) { return m_window.range(from, to); }
+
+    // What the rules look at: the text held, and nothing that reads.
+    const DecodedWindow &text() const { return m_window; }
+    bool atInputEnd() const { return m_window.atInputEnd(); }
+    bool failed() const { return m_window.failed(); }
+    qint64 replaced() const { return m_window.replaced(); }
+    // The input's size or time moved since open(): its parts would not be the
+    // pieces of one text.
+    bool changed() const;
+
+private:
+    Outcome detect(const QByteArray &head, const QString &chosen);
+    bool restart();
+    void reportRead(qint64 inputPos) const;
+    bool stopped() const { return m_stop && m_stop->load(); }
+
+    QString m_path;
+    QFile m_input;
+    TextEncoding m_encoding;
+    QTextCodec *m_codec = nullptr;
+    QTextCodec *m_writer = nullptr;
+    DecodedWindow m_window;
+    qsizetype m_chunkBytes = 0;
+    const std::atomic<bool> *m_stop = nullptr;
+    ReadReport m_report;
+    qint64 m_size = -1; // as open() found the input
+    QDateTime m_modified;
+    qint64 m_readBefore = 0; // bytes read by passes over the input before this one
+    qint64 m_readTotal = 0;  // bytes all passes read
+};

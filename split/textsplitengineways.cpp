@@ -1,0 +1,72 @@
+// The five ways of the split: each checks its settings, makes its cut rule and
+// runs the part loop with it.
+#include "split/textsplitengine.h"
+
+#include "settings/splitchoices.h"
+#include "split/amountrule.h"
+#include "split/linerule.h"
+#include "split/matchrule.h"
+#include "split/separatorrule.h"
+#include "split/splittexts.h"
+#include "split/splitways.h"
+
+int TextSplitEngine::splitByPartNum()
+{
+    logHeading(splittexts::logByPartNum());
+    // The part's size needs the text's length: a decoding pass that keeps nothing.
+    m_length = m_source.countText();
+    if (m_length < 0)
+        return stopRequested ? 0 : fail(Outcome::failure(splittexts::readFailed()));
+    // With a repeated header the parts share the text after it.
+    if (readHeader() != 0)
+        return -1;
+    AmountRule rule(ceilDiv(m_length - m_header.units, settings.PartNum), settings.PartExpandLineEnd);
+    return runParts(rule);
+}
+
+int TextSplitEngine::splitByPartSize()
+{
+    logHeading(splittexts::logByPartSize());
+    const qint64 amount = parseSizeText(settings.PartSize);
+    if (amount < 1)
+        return fail(Outcome::failure(splittexts::badPartSize()));
+    AmountRule rule(amount, settings.PartExpandLineEnd);
+    return runParts(rule);
+}
+
+int TextSplitEngine::splitByPartLine()
+{
+    logHeading(splittexts::logByPartLine());
+    if (settings.PartLine < 1)
+        return fail(Outcome::failure(splittexts::badPartLine()));
+    LineRule rule(settings.PartLine, settings.IgnoreEmptyLine);
+    return runParts(rule);
+}
+
+int TextSplitEngine::splitBySeparateString()
+{
+    logHeading(splittexts::logBySeparateString());
+    if (settings.SeparateString.isEmpty())
+        return fail(Outcome::failure(splittexts::emptySeparator()));
+    if (!isSeparatorPlace(settings.SeparateStringPlace))
+        return fail(Outcome::failure(splittexts::badSeparatorPlace()));
+    SeparatorRule rule(settings.SeparateString, settings.SeparateStringPlace);
+    return runParts(rule);
+}
+
+int TextSplitEngine::splitBySeparateRegex()
+{
+    logHeading(splittexts::logBySeparateRegex());
+    if (settings.SeparateRegex.isEmpty())
+        return fail(Outcome::failure(splittexts::emptyRegex()));
+    if (!isSeparatorPlace(settings.SeparateStringPlace))
+        return fail(Outcome::failure(splittexts::badSeparatorPlace()));
+    MatchRule rule(settings.SeparateStringPlace, options.maxMatch);
+    QStringList detail;
+    if (Outcome compiled = rule.compile(settings.SeparateRegex, &detail); !compiled)
+        return fail(compiled, QString(), detail);
+    rule.setStopFlag(&stopRequested);
+    const int result = runParts(rule);
+    m_searchedUnits = rule.searchedUnits();
+    return result;
+}
