@@ -1,0 +1,118 @@
+// Each cut rule on its own, over a small text that arrives a character at a
+// time and all at once: the parts it marks, and the way it asks for text.
+#include "settings/splitchoices.h"
+#include "split/amountrule.h"
+#include "split/decodedwindow.h"
+#include "split/linerule.h"
+#include "split/matchrule.h"
+#include "split/separatorrule.h"
+
+#include <QBuffer>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using RuleMaker = std::function<std::unique_ptr<CutRule>()>;
+Q_DECLARE_METATYPE(RuleMaker)
+
+namespace {
+std::unique_ptr<CutRule> matchRule(const char *pattern, int place)
+{
+    auto rule = std::make_unique<MatchRule>(place, qint64(1) << 20);
+    QStringList detail;
+    if (!rule->compile(QString::fromUtf8(pattern), &detail))
+        return nullptr;
+    return rule;
+}
+
+// The parts as "body start-end", driven as the split's loop drives a rule: the
+// text before a More's position goes, and the window lets it go but for the
+// rule's look-behind. A failure is the text of the step that broke the rules.
+QString partsOf(CutRule &rule, const QString &text, qsizetype chunk)
+{
+    QByteArray bytes = text.toUtf8();
+    QBuffer input(&bytes);
+    input.open(QIODevice::ReadOnly);
+    DecodedWindow window;
+    window.start(&input, QTextCodec::codecForName("UTF-8"), chunk, true);
+    QStringList parts;
+    qint64 position = 0;
+    for (qint64 n = 1;; ++n) {
+        while (position >= window.end() && window.more()) {
+        }
+        if (position >= window.end())
+            break;
+        rule.startPart(n, position);
+        const qint64 body = rule.bodyStart(n, position);
+        position = body;
+        Cut cut = rule.next(window);
+        for (; cut.kind != Cut::End; cut = rule.next(window)) {
+            if (cut.kind != Cut::More || window.atInputEnd() || cut.at < position || cut.at > window.end())
+                return QStringLiteral("step %1 at %2 of part %3").arg(int(cut.kind)).arg(cut.at).arg(n);
+            position = cut.at;
+            window.release(position - rule.lookBehind());
+            window.more();
+        }
+        position = qMax(position, cut.at);
+        parts << QStringLiteral("%1-%2").arg(body).arg(position);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+}
+
+class TestCutRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void marksParts_data();
+    void marksParts();
+};
+
+void TestCutRules::marksParts_data()
+{
+    QTest::addColumn<RuleMaker>("rule");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parts");
+
+    auto amount = [](qint64 n, bool toLineEnd) { return [=] { return std::make_unique<AmountRule>(n, toLineEnd); }; };
+    auto lines = [](qint64 n, bool ignoreEmpty) { return [=] { return std::make_unique<LineRule>(n, ignoreEmpty); }; };
+    auto separator = [](const char *s, int place) {
+        return [=] { return std::make_unique<SeparatorRule>(QString::fromUtf8(s), place); };
+    };
+    auto match = [](const char *pattern, int place) { return [=] { return matchRule(pattern, place); }; };
+
+    QTest::newRow("amount") << RuleMaker(amount(3, false)) << "abcdefgh" << "0-3 3-6 6-8";
+    QTest::newRow("amount to the line end") << RuleMaker(amount(3, true)) << "ab\ncdef\ng" << "0-3 3-8 8-9";
+    QTest::newRow("amount ends a CR LF") << RuleMaker(amount(3, true)) << "ab\r\ncd" << "0-4 4-6";
+    QTest::newRow("amount keeps a pair whole") << RuleMaker(amount(2, false)) << QStringLiteral("a😀b") << "0-3 3-4";
+    QTest::newRow("lines") << RuleMaker(lines(2, false)) << "a\nb\r\nc\n\nd" << "0-5 5-8 8-9";
+    QTest::newRow("lines, empty ones ignored") << RuleMaker(lines(1, true)) << "a\n\n\nb\nc" << "0-4 4-6 6-7";
+    QTest::newRow("many lines in blocks") << RuleMaker(lines(20, false)) << QString("x\n").repeated(50)
+                                          << "0-40 40-80 80-100";
+    QTest::newRow("separator, upper part") << RuleMaker(separator("--", SeparatorInUpperPart)) << "a--b--c"
+                                           << "0-3 3-6 6-7";
+    QTest::newRow("separator, lower part") << RuleMaker(separator("--", SeparatorInLowerPart)) << "a--b--c"
+                                           << "0-1 1-4 4-7";
+    QTest::newRow("separator dropped") << RuleMaker(separator("--", SeparatorDropped)) << "a--b--c" << "0-1 3-4 6-7";
+    QTest::newRow("match, upper part") << RuleMaker(match("\\d+", SeparatorInUpperPart)) << "a12b3c" << "0-3 3-5 5-6";
+    QTest::newRow("match dropped") << RuleMaker(match("\\d+", SeparatorDropped)) << "a12b3c" << "0-1 3-4 5-6";
+    QTest::newRow("empty match at the cut looks on") << RuleMaker(match("(?=b)", SeparatorInLowerPart)) << "bab"
+                                                     << "0-2 2-3";
+}
+
+void TestCutRules::marksParts()
+{
+    QFETCH(RuleMaker, rule);
+    QFETCH(QString, text);
+    QFETCH(QString, parts);
+    for (const qsizetype chunk : { qsizetype(1), qsizetype(1024) }) {
+        const std::unique_ptr<CutRule> made = rule();
+        QVERIFY(made);
+        QCOMPARE(partsOf(*made, text, chunk), parts);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCutRules)
+#include "tst_cutrules.moc"
