@@ -6,8 +6,8 @@
 #include <system_error>
 #include <thread>
 
-// The thread of an object that works beside a job's thread (a reader ahead, a
-// writer behind) and waits on the object's condition for work or to quit.
+// The thread of an object that works beside a job's thread (the join's writer
+// behind) and waits on the object's condition for work or to quit.
 namespace helperthread {
 // Starts `run` on *thread; false when the system gives no thread.
 inline bool start(std::thread *thread, std::function<void()> run)
