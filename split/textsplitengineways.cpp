@@ -10,6 +10,18 @@
 #include "split/splittexts.h"
 #include "split/splitways.h"
 
+namespace {
+// What both separator ways refuse before their first part.
+Outcome checkSeparatorWay(const QString &separator, const QString &whenEmpty, int place)
+{
+    if (separator.isEmpty())
+        return Outcome::failure(whenEmpty);
+    if (!isSeparatorPlace(place))
+        return Outcome::failure(splittexts::badSeparatorPlace());
+    return Outcome::success();
+}
+}
+
 int TextSplitEngine::splitByPartNum()
 {
     logHeading(splittexts::logByPartNum());
@@ -46,10 +58,10 @@ int TextSplitEngine::splitByPartLine()
 int TextSplitEngine::splitBySeparateString()
 {
     logHeading(splittexts::logBySeparateString());
-    if (settings.SeparateString.isEmpty())
-        return fail(Outcome::failure(splittexts::emptySeparator()));
-    if (!isSeparatorPlace(settings.SeparateStringPlace))
-        return fail(Outcome::failure(splittexts::badSeparatorPlace()));
+    const Outcome checked =
+        checkSeparatorWay(settings.SeparateString, splittexts::emptySeparator(), settings.SeparateStringPlace);
+    if (!checked)
+        return fail(checked);
     SeparatorRule rule(settings.SeparateString, settings.SeparateStringPlace);
     return runParts(rule);
 }
@@ -57,10 +69,10 @@ int TextSplitEngine::splitBySeparateString()
 int TextSplitEngine::splitBySeparateRegex()
 {
     logHeading(splittexts::logBySeparateRegex());
-    if (settings.SeparateRegex.isEmpty())
-        return fail(Outcome::failure(splittexts::emptyRegex()));
-    if (!isSeparatorPlace(settings.SeparateStringPlace))
-        return fail(Outcome::failure(splittexts::badSeparatorPlace()));
+    const Outcome checked =
+        checkSeparatorWay(settings.SeparateRegex, splittexts::emptyRegex(), settings.SeparateStringPlace);
+    if (!checked)
+        return fail(checked);
     MatchRule rule(settings.SeparateStringPlace, options.maxMatch);
     QStringList detail;
     if (Outcome compiled = rule.compile(settings.SeparateRegex, &detail); !compiled)
