@@ -126,19 +126,20 @@ int TextSplitEngine::finish()
     return 0;
 }
 
-int TextSplitEngine::readHeader()
+Outcome TextSplitEngine::readHeader()
 {
     Valued<RepeatedHeader> header = readRepeatedHeader(m_source, options.repeatHeaderLines);
-    if (!header)
-        return fail(header.outcome());
-    m_header = header.value();
-    return 0;
+    if (header)
+        m_header = header.value();
+    return header.outcome();
 }
 
 int TextSplitEngine::runParts(CutRule &rule)
 {
-    if (m_header.units < 0 && readHeader() != 0)
-        return -1;
+    if (m_header.units < 0) {
+        if (Outcome read = readHeader(); !read)
+            return fail(read);
+    }
     m_rule = &rule;
     const int result = cutParts(rule);
     m_rule = nullptr;

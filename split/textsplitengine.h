@@ -74,7 +74,7 @@ private:
     int fail(const Outcome &failure, const QString &file = QString(), const QStringList &detail = {});
     void logHeading(const QString &heading);
     void reportRead(qint64 done, qint64 total);
-    int readHeader();
+    Outcome readHeader();
     int runParts(CutRule &rule);
     int cutParts(CutRule &rule);
     bool writePart(CutRule &rule, qint64 n);

@@ -30,8 +30,8 @@ int TextSplitEngine::splitByPartNum()
     if (m_length < 0)
         return stopRequested ? 0 : fail(Outcome::failure(splittexts::readFailed()));
     // With a repeated header the parts share the text after it.
-    if (readHeader() != 0)
-        return -1;
+    if (Outcome read = readHeader(); !read)
+        return fail(read);
     AmountRule rule(ceilDiv(m_length - m_header.units, settings.PartNum), settings.PartExpandLineEnd);
     return runParts(rule);
 }
