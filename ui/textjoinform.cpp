@@ -111,7 +111,7 @@ void TextJoinForm::slot_task(FileTaskSign info)
         // The list is locked while the job runs, so its rows are still the ones
         // the job was given.
         if (info.item) {
-            info.item->setState(info.kind, info.code, info.message);
+            info.item->setState(int(info.kind), info.code, info.message);
             if (info.kind == FileTaskSign::ItemStarted)
                 ui->twFiles->followRow(info.item);
             showInputEncoding(info);
@@ -299,7 +299,7 @@ void TextJoinForm::startTask()
         }
     }
     ui->twFiles->followRow(nullptr);
-    m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
+    m_tasks.start(task, this, &TextJoinForm::slot_task);
     setListLocked(true);
 }
 

@@ -380,7 +380,7 @@ void TextSplitForm::startTask(bool preview)
     task->options.measureOnly = preview;
     m_previewing = preview;
     ui->twFiles->startParts(task->settings.Path, task->settings.File);
-    m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
+    m_tasks.start(task, this, &TextSplitForm::slot_task);
 }
 
 void TextSplitForm::stopTask()

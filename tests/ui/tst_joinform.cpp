@@ -541,7 +541,7 @@ void TestJoinForm::stopDropsLateRecords()
     late.item = row;
     late.code = -1;
     late.message = "late";
-    for (int kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
+    for (FileTaskSign::Kind kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
                      FileTaskSign::TaskFinished}) {
         late.kind = kind;
         form->slot_task(late);
@@ -607,7 +607,7 @@ void TestJoinForm::rowsClearedAtStart()
     addRows(form.get(), {a});
     auto *list = child<XFileListWidget>(form.get(), "twFiles");
     auto *row = static_cast<FileTreeItem *>(list->topLevelItem(0));
-    row->setState(FileTaskSign::ItemFinished, 0, QString());
+    row->setState(int(FileTaskSign::ItemFinished), 0, QString());
     QCOMPARE(row->text(2), QStringLiteral("完成"));
 
     child<QLineEdit>(form.get(), "leEntireFile")->setText(m_dir.filePath("no-such-dir/out.txt"));

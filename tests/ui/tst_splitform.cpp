@@ -846,7 +846,7 @@ void TestSplitForm::stopDropsLateRecords()
     late.taskId = oldId;
     late.task = oldTask;
     late.target = input;
-    for (int kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemFinished, FileTaskSign::TaskFinished}) {
+    for (FileTaskSign::Kind kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemFinished, FileTaskSign::TaskFinished}) {
         late.kind = kind;
         form->slot_task(late);
     }
