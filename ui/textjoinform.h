@@ -1,14 +1,9 @@
 #pragma once
 
-#include "ui/mainform.h"
-#include "tasks/filetasksign.h"
-#include "tasks/taskcontroller.h"
+#include "ui/taskform.h"
 
 #include <memory>
 
-class QCloseEvent;
-class QDragEnterEvent;
-class QDropEvent;
 class QComboBox;
 
 namespace Ui {
@@ -17,20 +12,12 @@ class TextJoinForm;
 
 // The join window: an ordered list of inputs, one output file, texts around
 // the whole output and around each input.
-class TextJoinForm : public MainForm
+class TextJoinForm : public TaskForm
 {
     Q_OBJECT
 public:
     explicit TextJoinForm(QWidget *parent = nullptr);
     ~TextJoinForm() override;
-
-    MainForm *createForm(const QString &name) override;
-
-    // The window's job sequence (current job, job number, pool).
-    const TaskController &tasks() const { return m_tasks; }
-
-public Q_SLOTS:
-    void slot_task(FileTaskSign info);
 
 private Q_SLOTS:
     void on_btStartJoin_clicked();
@@ -38,29 +25,26 @@ private Q_SLOTS:
     void on_btSelEntireFile_clicked();
     void on_btAddFile_clicked();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-
 private:
-    void loadSettings();
-    void loadOptions();
-    void saveSettings();
-    void restoreWindowState();
-    void saveWindowState();
-    void startTask();
-    void stopTask();
+    void loadSettings() override;
+    void saveSettings() override;
+    void loadOptions() override;
+    Outcome checkInput() const override;
+    FileTask *newTask() override;
+    QString startedText() const override;
+    void showFinished(const FileTaskSign &info) override;
+    void showItem(const FileTaskSign &info) override;
+    void showRunning(bool running) override;
+    bool takesDrops() const override;
+    Outcome takeDrop(const DroppedFiles &dropped) override;
 
+    void addEncodingRow();
+    void addSortByName();
+    void addInputs(const QStringList &files);
+    void showInputEncoding(const FileTaskSign &info);
     bool outputIsAnInput() const;
     bool hasNonRegularInput() const;
-    void setListLocked(bool locked);
 
     std::unique_ptr<Ui::TextJoinForm> ui;
     QComboBox *m_encoding = nullptr; // "编码：" above the list
-    void addEncodingRow();
-    void showInputEncoding(const FileTaskSign &info);
-    // Declared last: destroyed first, so the job is stopped and gone before the
-    // rows it names are.
-    TaskController m_tasks;
 };
