@@ -29,6 +29,7 @@ MainForm *TaskForm::createForm(const QString &name)
 
 void TaskForm::finishSetUp(QTreeView *list, std::initializer_list<QTextEdit *> textBoxes)
 {
+    buildFrame();
     list->setColumnWidth(0, 400);
     list->header()->setSectionsMovable(false);
     for (QTextEdit *textBox : textBoxes)

@@ -41,8 +41,9 @@ protected:
     // the configuration's "form".
     explicit TaskForm(const QString &name, QWidget *parent = nullptr);
 
-    // The end of a window's constructor, once its widgets are built: the list's
-    // columns, Tab on the text boxes, the stored layout, then the settings.
+    // The end of a window's constructor, once its widgets are built: the menus
+    // and the status line, the list's columns, Tab on the text boxes, the
+    // stored layout, then the settings.
     void finishSetUp(QTreeView *list, std::initializer_list<QTextEdit *> textBoxes);
     // Stop is enabled only while a job runs, the start buttons only while none does.
     void setJobButtons(QAbstractButton *stop, std::initializer_list<QAbstractButton *> starts);

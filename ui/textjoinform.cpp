@@ -33,7 +33,6 @@ TextJoinForm::TextJoinForm(QWidget *parent)
     : TaskForm(QStringLiteral("TextJoinForm"), parent), ui(new Ui::TextJoinForm)
 {
     ui->setupUi(this);
-    buildFrame();
     addEncodingRow();
 
     connect(ui->cbPartHeadAddText, &QAbstractButton::toggled, ui->tePartHeadText, &QWidget::setEnabled);
@@ -43,6 +42,7 @@ TextJoinForm::TextJoinForm(QWidget *parent)
     connect(ui->cbSkipLines, &QAbstractButton::toggled, ui->sbSkipLines, &QWidget::setEnabled);
     addSortByName();
 
+    bindFields();
     setJobButtons(ui->btStopJoin, {ui->btStartJoin});
     finishSetUp(ui->twFiles, {ui->tePartHeadText, ui->tePartTailText, ui->teFileHeadText, ui->teFileTailText});
 }
@@ -193,34 +193,26 @@ Outcome TextJoinForm::takeDrop(const DroppedFiles &dropped)
     return Outcome::success();
 }
 
+void TextJoinForm::bindFields()
+{
+    using Record = XCfgTextJoin;
+    m_fields.bind(ui->leEntireFile, &Record::EntireFile)
+        .bindAddedText(ui->cbPartHeadAddText, &Record::PartHeadAddText, ui->tePartHeadText, &Record::PartHeadText)
+        .bindAddedText(ui->cbPartTailAddText, &Record::PartTailAddText, ui->tePartTailText, &Record::PartTailText)
+        .bindAddedText(ui->cbFileHeadAddText, &Record::FileHeadAddText, ui->teFileHeadText, &Record::FileHeadText)
+        .bindAddedText(ui->cbFileTailAddText, &Record::FileTailAddText, ui->teFileTailText, &Record::FileTailText);
+}
+
 void TextJoinForm::loadSettings()
 {
-    XCfgTextJoin &cfg = record();
-    cfg.normalizePaths();
-    ui->leEntireFile->setText(cfg.EntireFile);
-    ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
-    ui->tePartHeadText->setPlainText(cfg.PartHeadText);
-    ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
-    ui->tePartTailText->setPlainText(cfg.PartTailText);
-    ui->cbFileHeadAddText->setChecked(cfg.FileHeadAddText);
-    ui->teFileHeadText->setPlainText(cfg.FileHeadText);
-    ui->cbFileTailAddText->setChecked(cfg.FileTailAddText);
-    ui->teFileTailText->setPlainText(cfg.FileTailText);
+    record().normalizePaths();
+    m_fields.load(record());
 }
 
 void TextJoinForm::saveSettings()
 {
-    XCfgTextJoin &cfg = record();
-    cfg.EntireFile = ui->leEntireFile->text();
-    cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
-    cfg.PartHeadText = ui->tePartHeadText->toPlainText();
-    cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();
-    cfg.PartTailText = ui->tePartTailText->toPlainText();
-    cfg.FileHeadAddText = ui->cbFileHeadAddText->isChecked();
-    cfg.FileHeadText = ui->teFileHeadText->toPlainText();
-    cfg.FileTailAddText = ui->cbFileTailAddText->isChecked();
-    cfg.FileTailText = ui->teFileTailText->toPlainText();
-    cfg.normalizePaths();
+    m_fields.save(record());
+    record().normalizePaths();
 }
 
 FileTask *TextJoinForm::newTask()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/taskform.h"
+#include "settings/xcfgtextjoin.h"
+#include "ui/formfields.h"
 
 #include <memory>
 
@@ -26,25 +28,30 @@ private Q_SLOTS:
     void on_btAddFile_clicked();
 
 private:
+    void addEncodingRow();
+    void addSortByName();
+    void bindFields();
     void loadSettings() override;
     void saveSettings() override;
     void loadOptions() override;
+
+    // The inputs: checked before a start, kept as they are while a job runs.
     Outcome checkInput() const override;
+    bool outputIsAnInput() const;
+    bool hasNonRegularInput() const;
+    void showRunning(bool running) override;
+    void addInputs(const QStringList &files);
+    bool takesDrops() const override;
+    Outcome takeDrop(const DroppedFiles &dropped) override;
+
+    // The job and its records.
     FileTask *newTask() override;
     QString startedText() const override;
     void showFinished(const FileTaskSign &info) override;
     void showItem(const FileTaskSign &info) override;
-    void showRunning(bool running) override;
-    bool takesDrops() const override;
-    Outcome takeDrop(const DroppedFiles &dropped) override;
-
-    void addEncodingRow();
-    void addSortByName();
-    void addInputs(const QStringList &files);
     void showInputEncoding(const FileTaskSign &info);
-    bool outputIsAnInput() const;
-    bool hasNonRegularInput() const;
 
     std::unique_ptr<Ui::TextJoinForm> ui;
     QComboBox *m_encoding = nullptr; // "编码：" above the list
+    FormFields<XCfgTextJoin> m_fields;
 };

@@ -45,7 +45,6 @@ TextSplitForm::TextSplitForm(QWidget *parent)
     : TaskForm(QStringLiteral("TextSplitForm"), parent), ui(new Ui::TextSplitForm)
 {
     ui->setupUi(this);
-    buildFrame();
     m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
 
     // The count is the most parts written: each takes the length divided by it, rounded up.
@@ -56,6 +55,7 @@ TextSplitForm::TextSplitForm(QWidget *parent)
 
     connectWays();
     buildHistoryMenus();
+    bindFields();
     setJobButtons(ui->btStopSplit, {ui->btStartSplit, ui->btPreviewSplit});
     finishSetUp(ui->twFiles, {ui->tePartHeadText, ui->tePartTailText});
 }
@@ -229,36 +229,37 @@ Outcome TextSplitForm::takeDrop(const DroppedFiles &dropped)
     return Outcome::success();
 }
 
+// The way and the separator's place are numbers in the record, not widget values.
+void TextSplitForm::bindFields()
+{
+    using Record = XCfgTextSplit;
+    m_fields.bind(ui->leFile, &Record::File).bind(ui->lePath, &Record::Path);
+    m_fields.bind(ui->sbFileNum, &Record::PartNum).bind(ui->cbFileSize, &Record::PartSize);
+    m_fields.bind(ui->sbFileLine, &Record::PartLine);
+    m_fields.bind(ui->leSeparateString, &Record::SeparateString).bind(ui->leSeparateRegex, &Record::SeparateRegex);
+    m_fields.bind(ui->cbPartExpandLineEnd, &Record::PartExpandLineEnd)
+        .bind(ui->cbIgnoreEmptyLine, &Record::IgnoreEmptyLine);
+    m_fields.bindAddedText(ui->cbPartHeadAddText, &Record::PartHeadAddText, ui->tePartHeadText, &Record::PartHeadText)
+        .bindAddedText(ui->cbPartTailAddText, &Record::PartTailAddText, ui->tePartTailText, &Record::PartTailText);
+}
+
 void TextSplitForm::loadSettings()
 {
     XCfgTextSplit &cfg = record();
     cfg.normalizePaths();
-    ui->leFile->setText(cfg.File);
-    ui->lePath->setText(cfg.Path);
+    m_fields.load(cfg);
     // An exclusive group cannot be emptied: an unknown way keeps the way that is
     // checked now (way 1 at construction), and the next save stores that.
     if (isSplitWay(cfg.SplitWay))
         ways()[std::size_t(cfg.SplitWay - SplitByPartNum)]->setChecked(true);
-    ui->sbFileNum->setValue(cfg.PartNum);
-    ui->cbFileSize->setCurrentText(cfg.PartSize);
-    ui->sbFileLine->setValue(cfg.PartLine);
-    ui->leSeparateString->setText(cfg.SeparateString);
-    ui->leSeparateRegex->setText(cfg.SeparateRegex);
-    ui->cbPartExpandLineEnd->setChecked(cfg.PartExpandLineEnd);
-    ui->cbIgnoreEmptyLine->setChecked(cfg.IgnoreEmptyLine);
     ui->cbSeparateStringPlace->setCurrentIndex(ui->cbSeparateStringPlace->findData(cfg.SeparateStringPlace));
-    ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
-    ui->tePartHeadText->setPlainText(cfg.PartHeadText);
-    ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
-    ui->tePartTailText->setPlainText(cfg.PartTailText);
     slot_split_way_clicked();
 }
 
 void TextSplitForm::saveSettings()
 {
     XCfgTextSplit &cfg = record();
-    cfg.File = ui->leFile->text();
-    cfg.Path = ui->lePath->text();
+    m_fields.save(cfg);
     const std::array<QAbstractButton *, 5> buttons = ways();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (buttons[i]->isChecked()) {
@@ -266,20 +267,9 @@ void TextSplitForm::saveSettings()
             break;
         }
     }
-    cfg.PartNum = ui->sbFileNum->value();
-    cfg.PartSize = ui->cbFileSize->currentText();
-    cfg.PartLine = ui->sbFileLine->value();
-    cfg.SeparateString = ui->leSeparateString->text();
-    cfg.SeparateRegex = ui->leSeparateRegex->text();
-    cfg.PartExpandLineEnd = ui->cbPartExpandLineEnd->isChecked();
-    cfg.IgnoreEmptyLine = ui->cbIgnoreEmptyLine->isChecked();
     // An unknown place in the file leaves no item current: it is kept as -1, which the job refuses.
     const QVariant place = ui->cbSeparateStringPlace->currentData();
     cfg.SeparateStringPlace = place.isValid() ? place.toInt() : -1;
-    cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
-    cfg.PartHeadText = ui->tePartHeadText->toPlainText();
-    cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();
-    cfg.PartTailText = ui->tePartTailText->toPlainText();
     cfg.addSepStrHis(cfg.SeparateString);
     cfg.addSepRegexHis(cfg.SeparateRegex);
     cfg.normalizePaths();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/taskform.h"
+#include "settings/xcfgtextsplit.h"
+#include "ui/formfields.h"
 #include "split/splitoptions.h"
 
 #include <array>
@@ -37,21 +39,25 @@ private Q_SLOTS:
     void on_btSelPath_clicked();
 
 private:
+    void connectWays();
+    void buildHistoryMenus();
+    void bindFields();
     void loadSettings() override;
     void saveSettings() override;
     void loadOptions() override;
+    SplitOptions chosenOptions() const;
+
+    // The input: checked before a start, also taken from a drop.
     Outcome checkInput() const override;
+    void setInputFile(const QString &file);
+    Outcome takeDrop(const DroppedFiles &dropped) override;
+
+    // The job and its records.
     FileTask *newTask() override;
     QString startedText() const override;
     void showFinished(const FileTaskSign &info) override;
     void showItem(const FileTaskSign &info) override;
     void showRunning(bool running) override;
-    Outcome takeDrop(const DroppedFiles &dropped) override;
-
-    void connectWays();
-    void buildHistoryMenus();
-    SplitOptions chosenOptions() const;
-    void setInputFile(const QString &file);
 
     // The way buttons in the order of their SplitWayChoice values, SplitByPartNum first.
     std::array<QAbstractButton *, 5> ways() const;
@@ -61,4 +67,5 @@ private:
     QMenu *m_sepStrMenu = nullptr;
     QMenu *m_sepRegexMenu = nullptr;
     bool m_previewing = false; // the current job measures, and writes nothing
+    FormFields<XCfgTextSplit> m_fields;
 };
