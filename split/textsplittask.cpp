@@ -64,9 +64,7 @@ void TextSplitTask::partFinished(const QString &input, const QString &part, int 
     code = result;
     message = failure;
     reason = result == -1 ? m_engine.resultReason() : QString();
-    figures = measured;
-    emitItemFinished(input, part);
-    figures = PartFigures();
+    emitItemFinished(input, part, measured);
     // A part removed after a stop is no failure of the job.
     if (result == StoppedCode) {
         code = 0;

@@ -1,22 +1,5 @@
 #include "tasks/filetask.h"
 
-void TaskSignBase::fillFrom(FileTask *sender)
-{
-    taskId = sender->taskId;
-    task = sender;
-    code = sender->code;
-    message = sender->message;
-    reason = sender->reason;
-    encoding = sender->encoding;
-    warning = sender->warning;
-}
-
-void registerFileTaskSign()
-{
-    qRegisterMetaType<FileTaskSign>("FileTaskSign");
-    qRegisterMetaType<FileTaskSign>("FileTaskSign&");
-}
-
 FileTask::FileTask(QObject *parent) : XTaskObject(parent)
 {
     setAutoDelete(false);
@@ -43,47 +26,34 @@ void FileTask::requestStop()
     stopRequested = true;
 }
 
-void FileTask::send(int kind, FileTreeItem *item, const QString &source, const QString &target)
-{
-    FileTaskSign info;
-    info.fillFrom(this);
-    info.kind = kind;
-    info.item = item;
-    info.source = source;
-    info.target = target;
-    if (kind == FileTaskSign::ItemFinished)
-        info.figures = figures;
-    Q_EMIT sign_task(info);
-}
-
 void FileTask::emitTaskStarted()
 {
-    send(FileTaskSign::TaskStarted, nullptr, QString(), QString());
+    Q_EMIT sign_task(FileTaskSign::taskStarted(this));
 }
 
 void FileTask::emitTaskFinished()
 {
-    send(FileTaskSign::TaskFinished, nullptr, QString(), QString());
+    Q_EMIT sign_task(FileTaskSign::taskFinished(this));
 }
 
 void FileTask::emitItemStarted(FileTreeItem *item)
 {
-    send(FileTaskSign::ItemStarted, item, QString(), QString());
+    Q_EMIT sign_task(FileTaskSign::itemStarted(this, item));
 }
 
 void FileTask::emitItemFinished(FileTreeItem *item)
 {
-    send(FileTaskSign::ItemFinished, item, QString(), QString());
+    Q_EMIT sign_task(FileTaskSign::itemFinished(this, item));
 }
 
 void FileTask::emitItemStarted(const QString &source, const QString &target)
 {
-    send(FileTaskSign::ItemStarted, nullptr, source, target);
+    Q_EMIT sign_task(FileTaskSign::itemStarted(this, source, target));
 }
 
-void FileTask::emitItemFinished(const QString &source, const QString &target)
+void FileTask::emitItemFinished(const QString &source, const QString &target, const PartFigures &figures)
 {
-    send(FileTaskSign::ItemFinished, nullptr, source, target);
+    Q_EMIT sign_task(FileTaskSign::itemFinished(this, source, target, figures));
 }
 
 void FileTask::reportProgress(qint64 done, qint64 total)
@@ -93,11 +63,6 @@ void FileTask::reportProgress(qint64 done, qint64 total)
     if (m_progressClock.isValid() && m_progressClock.elapsed() < progressInterval)
         return;
     m_progressClock.start();
-    FileTaskSign info;
-    info.fillFrom(this);
-    info.kind = FileTaskSign::TaskProgress;
-    info.bytesDone = done;
-    info.bytesTotal = total;
-    info.msecsElapsed = m_runClock.isValid() ? m_runClock.elapsed() : 0;
-    Q_EMIT sign_task(info);
+    const qint64 elapsed = m_runClock.isValid() ? m_runClock.elapsed() : 0;
+    Q_EMIT sign_task(FileTaskSign::taskProgress(this, done, total, elapsed));
 }

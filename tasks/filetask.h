@@ -35,7 +35,9 @@ public:
     void emitItemStarted(FileTreeItem *item);
     void emitItemFinished(FileTreeItem *item);
     void emitItemStarted(const QString &source, const QString &target);
-    void emitItemFinished(const QString &source, const QString &target);
+    // A split's part, with what was measured of it (nothing for a part written
+    // in pieces).
+    void emitItemFinished(const QString &source, const QString &target, const PartFigures &figures = {});
     // A TaskProgress record: `done` of `total` input bytes read. Called after
     // every read; sends one record at most every progressInterval ms.
     void reportProgress(qint64 done, qint64 total);
@@ -47,8 +49,6 @@ public:
     // Sent with the next records: see TaskSignBase.
     QString encoding;
     QString warning;
-    // Sent with the item records while set: a preview's measured part.
-    PartFigures figures;
 
 Q_SIGNALS:
     void sign_task(FileTaskSign info);
@@ -56,5 +56,4 @@ Q_SIGNALS:
 private:
     QElapsedTimer m_runClock;
     QElapsedTimer m_progressClock;
-    void send(int kind, FileTreeItem *item, const QString &source, const QString &target);
 };

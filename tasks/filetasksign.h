@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 
 class FileTask;
@@ -24,7 +25,26 @@ struct PartFigures
 // Common part of a progress record: which job sent it and its outcome so far.
 struct TaskSignBase
 {
-    int kind = 0;
+    Q_GADGET
+public:
+    // The numbers are what jobs and windows agree on; None is a default record's,
+    // which every receiver ignores.
+    enum class Kind : qint32 {
+        None = 0,
+        TaskStarted = 10001,
+        TaskFinished = 10002,
+        ItemStarted = 10003,
+        ItemFinished = 10004,
+        // How much of the input has been read so far; a window may ignore it.
+        TaskProgress = 10005,
+    };
+    Q_ENUM(Kind)
+
+    TaskSignBase() = default;
+    // A record of `kind` with the sender's number, outcome and input as they are now.
+    TaskSignBase(Kind kind, FileTask *sender);
+
+    Kind kind = Kind::None;
     int taskId = 0;
     FileTask *task = nullptr;
     int code = 0;
@@ -34,27 +54,35 @@ struct TaskSignBase
     // in reading it without failing the job (a guessed codec, bytes replaced).
     QString encoding;
     QString warning;
-
-    void fillFrom(FileTask *sender);
 };
 
-// Progress record a job sends to its window through sign_task.
+// Progress record a job sends to its window through sign_task. Jobs make each
+// record whole with the function of its kind; tests may also set fields.
 class FileTaskSign : public TaskSignBase
 {
 public:
-    enum Kind {
-        TaskStarted = 10001,
-        TaskFinished = 10002,
-        ItemStarted = 10003,
-        ItemFinished = 10004,
-        // How much of the input has been read so far; a window may ignore it.
-        TaskProgress = 10005,
-    };
+    // The kinds under the names every reader uses: FileTaskSign::TaskStarted.
+    static constexpr Kind TaskStarted = Kind::TaskStarted;
+    static constexpr Kind TaskFinished = Kind::TaskFinished;
+    static constexpr Kind ItemStarted = Kind::ItemStarted;
+    static constexpr Kind ItemFinished = Kind::ItemFinished;
+    static constexpr Kind TaskProgress = Kind::TaskProgress;
 
     FileTaskSign() = default;
     FileTaskSign(const FileTaskSign &) = default;
     FileTaskSign &operator=(const FileTaskSign &) = default;
     ~FileTaskSign() = default;
+
+    static FileTaskSign taskStarted(FileTask *sender);
+    static FileTaskSign taskFinished(FileTask *sender);
+    // Of an input row of a join.
+    static FileTaskSign itemStarted(FileTask *sender, FileTreeItem *item);
+    static FileTaskSign itemFinished(FileTask *sender, FileTreeItem *item);
+    // Of a part file of a split, the finished one with what was measured of it.
+    static FileTaskSign itemStarted(FileTask *sender, const QString &source, const QString &target);
+    static FileTaskSign itemFinished(FileTask *sender, const QString &source, const QString &target,
+                                     const PartFigures &figures);
+    static FileTaskSign taskProgress(FileTask *sender, qint64 bytesDone, qint64 bytesTotal, qint64 msecsElapsed);
 
     QString source;
     QString target;
@@ -67,6 +95,11 @@ public:
     qint64 bytesDone = 0;
     qint64 bytesTotal = 0;
     qint64 msecsElapsed = 0;
+
+private:
+    FileTaskSign(const TaskSignBase &common, FileTreeItem *item, const QString &source, const QString &target,
+                 const PartFigures &figures);
+    FileTaskSign(const TaskSignBase &common, qint64 bytesDone, qint64 bytesTotal, qint64 msecsElapsed);
 };
 
 Q_DECLARE_METATYPE(FileTaskSign)

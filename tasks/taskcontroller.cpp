@@ -1,7 +1,5 @@
 #include "tasks/taskcontroller.h"
 
-#include <QObject>
-
 TaskController::TaskController() : m_pool(new XTaskPool)
 {
     m_pool->setMaxThreadCount(1);
@@ -13,7 +11,7 @@ TaskController::~TaskController()
     delete m_pool;
 }
 
-void TaskController::start(FileTask *task, const QObject *receiver, const char *member)
+void TaskController::adopt(FileTask *task)
 {
     // Windows stop their last job before they make the next one; this only
     // catches a caller that did not.
@@ -21,8 +19,6 @@ void TaskController::start(FileTask *task, const QObject *receiver, const char *
         stop();
     m_task = task;
     m_task->taskId = m_taskId;
-    QObject::connect(m_task, SIGNAL(sign_task(FileTaskSign)), receiver, member, Qt::AutoConnection);
-    m_pool->start(m_task, 0);
 }
 
 void TaskController::stop()

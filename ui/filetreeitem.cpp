@@ -28,7 +28,8 @@ void FileTreeItem::clearState()
 
 void FileTreeItem::setState(int kind, int code, const QString &message)
 {
-    switch (kind) {
+    // Any number may come; only the four kinds show a state.
+    switch (FileTaskSign::Kind(kind)) {
     case FileTaskSign::TaskStarted:
     case FileTaskSign::ItemStarted:
         setText(2, QCoreApplication::translate("FileTreeItem", "开始..."));

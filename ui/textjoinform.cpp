@@ -1,7 +1,6 @@
 #include "ui/textjoinform.h"
 #include "ui_textjoinform.h"
 
-#include "ui/createform.h"
 #include "join/fileidentity.h"
 #include "join/textjointask.h"
 #include "settings/xcfg.h"
@@ -10,22 +9,15 @@
 #include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
-#include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
-#include "ui/tabhabits.h"
 #include "ui/windowstore.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QSpinBox>
-#include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QGridLayout>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QTextEdit>
 
 namespace {
@@ -37,35 +29,34 @@ XCfgTextJoin &record()
 
 }
 
-TextJoinForm::TextJoinForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextJoinForm)
+TextJoinForm::TextJoinForm(QWidget *parent)
+    : TaskForm(QStringLiteral("TextJoinForm"), parent), ui(new Ui::TextJoinForm)
 {
     ui->setupUi(this);
-    buildFrame();
     addEncodingRow();
-
-    ui->twFiles->setColumnWidth(0, 400);
-    ui->twFiles->header()->setSectionsMovable(false);
 
     connect(ui->cbPartHeadAddText, &QAbstractButton::toggled, ui->tePartHeadText, &QWidget::setEnabled);
     connect(ui->cbPartTailAddText, &QAbstractButton::toggled, ui->tePartTailText, &QWidget::setEnabled);
     connect(ui->cbFileHeadAddText, &QAbstractButton::toggled, ui->teFileHeadText, &QWidget::setEnabled);
     connect(ui->cbFileTailAddText, &QAbstractButton::toggled, ui->teFileTailText, &QWidget::setEnabled);
+    connect(ui->cbSkipLines, &QAbstractButton::toggled, ui->sbSkipLines, &QWidget::setEnabled);
+    addSortByName();
 
-    for (QTextEdit *edit : {ui->tePartHeadText, ui->tePartTailText, ui->teFileHeadText, ui->teFileTailText})
-        letTabLeave(edit);
-    setAcceptDrops(true);
+    bindFields();
+    setJobButtons(ui->btStopJoin, {ui->btStartJoin});
+    finishSetUp(ui->twFiles, {ui->tePartHeadText, ui->tePartTailText, ui->teFileHeadText, ui->teFileTailText});
+}
 
+TextJoinForm::~TextJoinForm() = default;
+
+void TextJoinForm::addSortByName()
+{
     // Parts of a split come back in order, whatever order they were added in.
     auto *sortByName = new QAction(tr("按名称排序"), this);
     sortByName->setStatusTip(sortByName->text());
     connect(sortByName, &QAction::triggered, ui->twFiles, &XFileListWidget::slot_atSortByName);
     ui->twFiles->rowMenu()->addSeparator();
     ui->twFiles->rowMenu()->addAction(sortByName);
-    connect(ui->cbSkipLines, &QAbstractButton::toggled, ui->sbSkipLines, &QWidget::setEnabled);
-
-    restoreWindowState();
-    loadSettings();
-    loadOptions();
 }
 
 // Options that ./textsplit.cfg does not hold live in the per-user store beside
@@ -77,49 +68,29 @@ void TextJoinForm::loadOptions()
     keepInStore(ui->sbSkipLines, QStringLiteral("TextJoinForm/SkipLinesCount"));
 }
 
-TextJoinForm::~TextJoinForm() = default;
-
-MainForm *TextJoinForm::createForm(const QString &name)
+QString TextJoinForm::startedText() const
 {
-    return ::createForm(name);
+    return tr("开始合并...");
 }
 
-void TextJoinForm::slot_task(FileTaskSign info)
+void TextJoinForm::showFinished(const FileTaskSign &info)
 {
-    if (!m_tasks.accepts(info))
+    if (info.code < 0)
+        showStatus(tr("错误：") + info.message, info.reason);
+    else
+        showStatus(tr("完成合并。"));
+}
+
+void TextJoinForm::showItem(const FileTaskSign &info)
+{
+    // The list is locked while the job runs, so its rows are still the ones
+    // the job was given.
+    if (!info.item)
         return;
-    switch (info.kind) {
-    case FileTaskSign::TaskStarted:
-        showStatus(tr("开始合并..."));
-        showProgress(info);
-        break;
-    case FileTaskSign::TaskProgress:
-        showProgress(info);
-        break;
-    case FileTaskSign::TaskFinished:
-        if (info.code < 0)
-            showStatus(tr("错误：") + info.message, info.reason);
-        else
-            showStatus(tr("完成合并。"));
-        ui->btStopJoin->setEnabled(false);
-        ui->btStartJoin->setEnabled(true);
-        setListLocked(false);
-        hideProgress();
-        break;
-    case FileTaskSign::ItemStarted:
-    case FileTaskSign::ItemFinished:
-        // The list is locked while the job runs, so its rows are still the ones
-        // the job was given.
-        if (info.item) {
-            info.item->setState(info.kind, info.code, info.message);
-            if (info.kind == FileTaskSign::ItemStarted)
-                ui->twFiles->followRow(info.item);
-            showInputEncoding(info);
-        }
-        break;
-    default:
-        break;
-    }
+    info.item->setState(int(info.kind), info.code, info.message);
+    if (info.kind == FileTaskSign::ItemStarted)
+        ui->twFiles->followRow(info.item);
+    showInputEncoding(info);
 }
 
 // The choice goes above the list: the list moves into a column under it.
@@ -159,35 +130,26 @@ void TextJoinForm::showInputEncoding(const FileTaskSign &info)
 
 void TextJoinForm::on_btStartJoin_clicked()
 {
-    if (ui->leEntireFile->text().trimmed().isEmpty()) {
-        noticebox::inform(this, tr("提示"), tr("请选择合并后的新文件！"), tr("确定"));
-        return;
-    }
-    if (ui->twFiles->topLevelItemCount() == 0) {
-        noticebox::inform(this, tr("提示"), tr("请添加要合并的！"), tr("确定"));
-        return;
-    }
+    startJob();
+}
+
+Outcome TextJoinForm::checkInput() const
+{
+    if (ui->leEntireFile->text().trimmed().isEmpty())
+        return Outcome::failure(tr("请选择合并后的新文件！"));
+    if (ui->twFiles->topLevelItemCount() == 0)
+        return Outcome::failure(tr("请添加要合并的！"));
     // Writing the join over one of its inputs would lose that input.
-    if (outputIsAnInput()) {
-        noticebox::inform(this, tr("提示"), tr("合并后的新文件不能是要合并的文件之一！"), tr("确定"));
-        return;
-    }
-    if (hasNonRegularInput()) {
-        noticebox::inform(this, tr("提示"), tr("要合并的文件中有不是普通文件的（目录、设备、管道或套接字）！"), tr("确定"));
-        return;
-    }
-    saveSettings();
-    startTask();
-    ui->btStopJoin->setEnabled(true);
-    ui->btStartJoin->setEnabled(false);
-    ui->btStopJoin->setFocus();
+    if (outputIsAnInput())
+        return Outcome::failure(tr("合并后的新文件不能是要合并的文件之一！"));
+    if (hasNonRegularInput())
+        return Outcome::failure(tr("要合并的文件中有不是普通文件的（目录、设备、管道或套接字）！"));
+    return Outcome::success();
 }
 
 void TextJoinForm::on_btStopJoin_clicked()
 {
-    stopTask();
-    ui->btStopJoin->setEnabled(false);
-    ui->btStartJoin->setEnabled(true);
+    stopJob();
 }
 
 void TextJoinForm::on_btSelEntireFile_clicked()
@@ -203,6 +165,11 @@ void TextJoinForm::on_btAddFile_clicked()
     const QStringList files = filedialogs::openFileNames(
         this, tr("请选择一个或多个要合并的文件"), dirOf(record().EntireFile), tr("所有文件 (*.*)"));
     ui->twFiles->clear();
+    addInputs(files);
+}
+
+void TextJoinForm::addInputs(const QStringList &files)
+{
     for (const QString &file : files) {
         auto *row = new FileTreeItem();
         row->setFile(QFileInfo(toNative(file)));
@@ -210,81 +177,46 @@ void TextJoinForm::on_btAddFile_clicked()
     }
 }
 
-void TextJoinForm::closeEvent(QCloseEvent *event)
+// Not while a job runs on the rows.
+bool TextJoinForm::takesDrops() const
 {
-    saveWindowState();
-    saveSettings();
-    stopTask();
-    event->accept();
-}
-
-void TextJoinForm::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (DroppedFiles::offersUrls(event->mimeData()) && ui->btAddFile->isEnabled())
-        event->acceptProposedAction();
+    return ui->btAddFile->isEnabled();
 }
 
 // Files dropped on the list follow its rows in the order given; the add button
-// still replaces the list. Not while a job runs on the rows.
-void TextJoinForm::dropEvent(QDropEvent *event)
+// still replaces the list.
+Outcome TextJoinForm::takeDrop(const DroppedFiles &dropped)
 {
-    if (!ui->btAddFile->isEnabled())
-        return;
-    const DroppedFiles dropped = DroppedFiles::from(event->mimeData());
-    event->acceptProposedAction();
-    for (const QString &file : dropped.files) {
-        auto *row = new FileTreeItem();
-        row->setFile(QFileInfo(toNative(file)));
-        ui->twFiles->addTopLevelItem(row);
-    }
+    addInputs(dropped.files);
     if (dropped.refused)
-        noticebox::inform(this, tr("提示"), tr("只能拖入文件，文件夹和其他内容未加入！"), tr("确定"));
+        return Outcome::failure(tr("只能拖入文件，文件夹和其他内容未加入！"));
+    return Outcome::success();
+}
+
+void TextJoinForm::bindFields()
+{
+    using Record = XCfgTextJoin;
+    m_fields.bind(ui->leEntireFile, &Record::EntireFile)
+        .bindAddedText(ui->cbPartHeadAddText, &Record::PartHeadAddText, ui->tePartHeadText, &Record::PartHeadText)
+        .bindAddedText(ui->cbPartTailAddText, &Record::PartTailAddText, ui->tePartTailText, &Record::PartTailText)
+        .bindAddedText(ui->cbFileHeadAddText, &Record::FileHeadAddText, ui->teFileHeadText, &Record::FileHeadText)
+        .bindAddedText(ui->cbFileTailAddText, &Record::FileTailAddText, ui->teFileTailText, &Record::FileTailText);
 }
 
 void TextJoinForm::loadSettings()
 {
-    XCfgTextJoin &cfg = record();
-    cfg.normalizePaths();
-    ui->leEntireFile->setText(cfg.EntireFile);
-    ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
-    ui->tePartHeadText->setPlainText(cfg.PartHeadText);
-    ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
-    ui->tePartTailText->setPlainText(cfg.PartTailText);
-    ui->cbFileHeadAddText->setChecked(cfg.FileHeadAddText);
-    ui->teFileHeadText->setPlainText(cfg.FileHeadText);
-    ui->cbFileTailAddText->setChecked(cfg.FileTailAddText);
-    ui->teFileTailText->setPlainText(cfg.FileTailText);
+    record().normalizePaths();
+    m_fields.load(record());
 }
 
 void TextJoinForm::saveSettings()
 {
-    XCfg::instance()->form = QStringLiteral("TextJoinForm");
-    XCfgTextJoin &cfg = record();
-    cfg.EntireFile = ui->leEntireFile->text();
-    cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
-    cfg.PartHeadText = ui->tePartHeadText->toPlainText();
-    cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();
-    cfg.PartTailText = ui->tePartTailText->toPlainText();
-    cfg.FileHeadAddText = ui->cbFileHeadAddText->isChecked();
-    cfg.FileHeadText = ui->teFileHeadText->toPlainText();
-    cfg.FileTailAddText = ui->cbFileTailAddText->isChecked();
-    cfg.FileTailText = ui->teFileTailText->toPlainText();
-    cfg.normalizePaths();
+    m_fields.save(record());
+    record().normalizePaths();
 }
 
-void TextJoinForm::restoreWindowState()
+FileTask *TextJoinForm::newTask()
 {
-    restoreWindowLayout(this, QStringLiteral("TextJoinForm"));
-}
-
-void TextJoinForm::saveWindowState()
-{
-    saveWindowLayout(this, QStringLiteral("TextJoinForm"));
-}
-
-void TextJoinForm::startTask()
-{
-    stopTask();
     auto *task = new TextJoinTask();
     task->settings = record();
     task->inputEncoding = chosenEncoding(m_encoding);
@@ -299,15 +231,7 @@ void TextJoinForm::startTask()
         }
     }
     ui->twFiles->followRow(nullptr);
-    m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
-    setListLocked(true);
-}
-
-void TextJoinForm::stopTask()
-{
-    m_tasks.stop();
-    setListLocked(false);
-    hideProgress();
+    return task;
 }
 
 bool TextJoinForm::outputIsAnInput() const
@@ -332,10 +256,10 @@ bool TextJoinForm::hasNonRegularInput() const
     return false;
 }
 
-void TextJoinForm::setListLocked(bool locked)
+void TextJoinForm::showRunning(bool running)
 {
     // While a job runs its records name these rows: no deleting, moving or
     // replacing them, but the list stays readable and scrollable.
-    ui->twFiles->setContextMenuPolicy(locked ? Qt::PreventContextMenu : Qt::DefaultContextMenu);
-    ui->btAddFile->setEnabled(!locked);
+    ui->twFiles->setContextMenuPolicy(running ? Qt::PreventContextMenu : Qt::DefaultContextMenu);
+    ui->btAddFile->setEnabled(!running);
 }

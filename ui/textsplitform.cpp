@@ -1,31 +1,23 @@
 #include "ui/textsplitform.h"
 #include "ui_textsplitform.h"
 
-#include "ui/createform.h"
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
 #include "split/textsplittask.h"
-#include "tasks/inputfiles.h"
 #include "ui/droppedfiles.h"
+#include "tasks/inputfiles.h"
 #include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
-#include "ui/noticebox.h"
 #include "ui/pathhelpers.h"
-#include "ui/tabhabits.h"
 #include "ui/windowstore.h"
 #include "ui/xpartlistview.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QSpinBox>
-#include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QMenu>
 #include <QTextEdit>
 
@@ -49,10 +41,10 @@ XCfgTextSplit &record()
 
 }
 
-TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::TextSplitForm)
+TextSplitForm::TextSplitForm(QWidget *parent)
+    : TaskForm(QStringLiteral("TextSplitForm"), parent), ui(new Ui::TextSplitForm)
 {
     ui->setupUi(this);
-    buildFrame();
     m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
 
     // The count is the most parts written: each takes the length divided by it, rounded up.
@@ -61,9 +53,17 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
     ui->rbWithFileNum->setToolTip(countTip);
     ui->sbFileNum->setToolTip(countTip);
 
-    ui->twFiles->setColumnWidth(0, 400);
-    ui->twFiles->header()->setSectionsMovable(false);
+    connectWays();
+    buildHistoryMenus();
+    bindFields();
+    setJobButtons(ui->btStopSplit, {ui->btStartSplit, ui->btPreviewSplit});
+    finishSetUp(ui->twFiles, {ui->tePartHeadText, ui->tePartTailText});
+}
 
+TextSplitForm::~TextSplitForm() = default;
+
+void TextSplitForm::connectWays()
+{
     // A target shared by two ways stays enabled when moving between them: the
     // button losing the check reports first.
     const auto enables = [](QAbstractButton *controller, std::initializer_list<QWidget *> targets) {
@@ -89,7 +89,10 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
 
     for (QAbstractButton *way : ways())
         connect(way, &QAbstractButton::clicked, this, &TextSplitForm::slot_split_way_clicked);
+}
 
+void TextSplitForm::buildHistoryMenus()
+{
     m_sepStrMenu = new QMenu(this);
     m_sepRegexMenu = new QMenu(this);
     fillHistoryMenu(m_sepStrMenu, record().SepStrHis);
@@ -98,17 +101,7 @@ TextSplitForm::TextSplitForm(QWidget *parent) : MainForm(parent), ui(new Ui::Tex
     ui->btSelSeparateRegex->setMenu(m_sepRegexMenu);
     connect(m_sepStrMenu, &QMenu::triggered, this, &TextSplitForm::slot_sel_sep_str);
     connect(m_sepRegexMenu, &QMenu::triggered, this, &TextSplitForm::slot_sel_sep_regex);
-
-    for (QTextEdit *edit : {ui->tePartHeadText, ui->tePartTailText})
-        letTabLeave(edit);
-    setAcceptDrops(true);
-
-    restoreWindowState();
-    loadSettings();
-    loadOptions();
 }
-
-TextSplitForm::~TextSplitForm() = default;
 
 std::array<QAbstractButton *, 5> TextSplitForm::ways() const
 {
@@ -116,40 +109,33 @@ std::array<QAbstractButton *, 5> TextSplitForm::ways() const
             ui->rbWithSeparateRegex};
 }
 
-MainForm *TextSplitForm::createForm(const QString &name)
+QString TextSplitForm::startedText() const
 {
-    return ::createForm(name);
+    return m_previewing ? tr("开始分割预览...") : tr("开始文件分割...");
 }
 
-void TextSplitForm::slot_task(FileTaskSign info)
+void TextSplitForm::showFinished(const FileTaskSign &info)
 {
-    if (!m_tasks.accepts(info))
-        return;
-    switch (info.kind) {
-    case FileTaskSign::TaskStarted:
-        showStatus(m_previewing ? tr("开始分割预览...") : tr("开始文件分割..."));
-        showProgress(info);
-        break;
-    case FileTaskSign::TaskProgress:
-        showProgress(info);
-        break;
-    case FileTaskSign::TaskFinished:
-        ui->twFiles->showParts();
-        if (info.code != 0)
-            showStatus(tr("文件分割错误：") + info.message, info.reason);
-        else if (m_previewing)
-            showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->model()->rowCount()));
-        else
-            showStatus(tr("完成文件分割."));
-        setRunning(false);
-        hideProgress();
-        break;
-    case FileTaskSign::ItemFinished:
+    ui->twFiles->showParts();
+    if (info.code != 0)
+        showStatus(tr("文件分割错误：") + info.message, info.reason);
+    else if (m_previewing)
+        showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->model()->rowCount()));
+    else
+        showStatus(tr("完成文件分割."));
+}
+
+void TextSplitForm::showItem(const FileTaskSign &info)
+{
+    if (info.kind == FileTaskSign::ItemFinished)
         ui->twFiles->addPart(info);
-        break;
-    default:
-        break;
-    }
+}
+
+// The parts received before a stop are listed; later records are dropped.
+void TextSplitForm::showRunning(bool running)
+{
+    if (!running)
+        ui->twFiles->showParts();
 }
 
 void TextSplitForm::slot_sel_sep_str(QAction *action)
@@ -173,58 +159,37 @@ void TextSplitForm::slot_split_way_clicked()
                                        && !m_sepRegexMenu->actions().isEmpty());
 }
 
+// No job runs while the start buttons can be clicked, so the flag changes for
+// the next job only.
 void TextSplitForm::on_btStartSplit_clicked()
 {
-    if (!checkInput())
-        return;
-    saveSettings();
-    startTask();
-    setRunning(true);
+    m_previewing = false;
+    startJob();
 }
 
 // The same job as Start with a measuring sink: the rows of the parts that Start
 // would write, and nothing on disk.
 void TextSplitForm::on_btPreviewSplit_clicked()
 {
-    if (!checkInput())
-        return;
-    saveSettings();
-    startTask(true);
-    setRunning(true);
+    m_previewing = true;
+    startJob();
 }
 
-bool TextSplitForm::checkInput()
+Outcome TextSplitForm::checkInput() const
 {
-    if (!QFileInfo::exists(ui->leFile->text())) {
-        noticebox::inform(this, tr("提示"), tr("要分割的文件不存在！"), tr("确定"));
-        return false;
-    }
-    if (isNonRegularFile(ui->leFile->text())) {
-        noticebox::inform(this, tr("提示"), tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"), tr("确定"));
-        return false;
-    }
+    if (!QFileInfo::exists(ui->leFile->text()))
+        return Outcome::failure(tr("要分割的文件不存在！"));
+    if (isNonRegularFile(ui->leFile->text()))
+        return Outcome::failure(tr("要分割的文件不是普通文件（目录、设备、管道或套接字）！"));
     // A typo in a size could write a part per character: refused before any part.
-    if (ui->rbWithFileSize->isChecked() && parseSizeText(ui->cbFileSize->currentText()) < 1) {
-        noticebox::inform(this, tr("提示"), splittexts::badPartSize(), tr("确定"));
-        return false;
-    }
-    return true;
-}
-
-void TextSplitForm::setRunning(bool running)
-{
-    ui->btStopSplit->setEnabled(running);
-    ui->btStartSplit->setEnabled(!running);
-    ui->btPreviewSplit->setEnabled(!running);
-    // Not the input path: one key press there would replace it.
-    if (running)
-        ui->btStopSplit->setFocus();
+    if (ui->rbWithFileSize->isChecked() && parseSizeText(ui->cbFileSize->currentText()) < 1)
+        return Outcome::failure(splittexts::badPartSize());
+    return Outcome::success();
 }
 
 void TextSplitForm::on_btStopSplit_clicked()
 {
-    stopTask();
-    setRunning(false);
+    stopJob();
 }
 
 void TextSplitForm::on_btSelFile_clicked()
@@ -255,63 +220,46 @@ void TextSplitForm::on_btSelPath_clicked()
     record().Path = dir;
 }
 
-void TextSplitForm::closeEvent(QCloseEvent *event)
-{
-    saveWindowState();
-    saveSettings();
-    stopTask();
-    event->accept();
-}
-
-void TextSplitForm::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (DroppedFiles::offersUrls(event->mimeData()))
-        event->acceptProposedAction();
-}
-
 // A dropped file becomes the input as if chosen in its dialog.
-void TextSplitForm::dropEvent(QDropEvent *event)
+Outcome TextSplitForm::takeDrop(const DroppedFiles &dropped)
 {
-    const DroppedFiles dropped = DroppedFiles::from(event->mimeData());
-    event->acceptProposedAction();
-    if (dropped.refused || dropped.files.size() != 1) {
-        noticebox::inform(this, tr("提示"), tr("请拖入一个要分割的文件，不能拖入文件夹或其他内容！"), tr("确定"));
-        return;
-    }
+    if (dropped.refused || dropped.files.size() != 1)
+        return Outcome::failure(tr("请拖入一个要分割的文件，不能拖入文件夹或其他内容！"));
     setInputFile(toNative(dropped.files.constFirst()));
+    return Outcome::success();
+}
+
+// The way and the separator's place are numbers in the record, not widget values.
+void TextSplitForm::bindFields()
+{
+    using Record = XCfgTextSplit;
+    m_fields.bind(ui->leFile, &Record::File).bind(ui->lePath, &Record::Path);
+    m_fields.bind(ui->sbFileNum, &Record::PartNum).bind(ui->cbFileSize, &Record::PartSize);
+    m_fields.bind(ui->sbFileLine, &Record::PartLine);
+    m_fields.bind(ui->leSeparateString, &Record::SeparateString).bind(ui->leSeparateRegex, &Record::SeparateRegex);
+    m_fields.bind(ui->cbPartExpandLineEnd, &Record::PartExpandLineEnd)
+        .bind(ui->cbIgnoreEmptyLine, &Record::IgnoreEmptyLine);
+    m_fields.bindAddedText(ui->cbPartHeadAddText, &Record::PartHeadAddText, ui->tePartHeadText, &Record::PartHeadText)
+        .bindAddedText(ui->cbPartTailAddText, &Record::PartTailAddText, ui->tePartTailText, &Record::PartTailText);
 }
 
 void TextSplitForm::loadSettings()
 {
     XCfgTextSplit &cfg = record();
     cfg.normalizePaths();
-    ui->leFile->setText(cfg.File);
-    ui->lePath->setText(cfg.Path);
+    m_fields.load(cfg);
     // An exclusive group cannot be emptied: an unknown way keeps the way that is
     // checked now (way 1 at construction), and the next save stores that.
     if (isSplitWay(cfg.SplitWay))
         ways()[std::size_t(cfg.SplitWay - SplitByPartNum)]->setChecked(true);
-    ui->sbFileNum->setValue(cfg.PartNum);
-    ui->cbFileSize->setCurrentText(cfg.PartSize);
-    ui->sbFileLine->setValue(cfg.PartLine);
-    ui->leSeparateString->setText(cfg.SeparateString);
-    ui->leSeparateRegex->setText(cfg.SeparateRegex);
-    ui->cbPartExpandLineEnd->setChecked(cfg.PartExpandLineEnd);
-    ui->cbIgnoreEmptyLine->setChecked(cfg.IgnoreEmptyLine);
     ui->cbSeparateStringPlace->setCurrentIndex(ui->cbSeparateStringPlace->findData(cfg.SeparateStringPlace));
-    ui->cbPartHeadAddText->setChecked(cfg.PartHeadAddText);
-    ui->tePartHeadText->setPlainText(cfg.PartHeadText);
-    ui->cbPartTailAddText->setChecked(cfg.PartTailAddText);
-    ui->tePartTailText->setPlainText(cfg.PartTailText);
     slot_split_way_clicked();
 }
 
 void TextSplitForm::saveSettings()
 {
-    XCfg::instance()->form = QStringLiteral("TextSplitForm");
     XCfgTextSplit &cfg = record();
-    cfg.File = ui->leFile->text();
-    cfg.Path = ui->lePath->text();
+    m_fields.save(cfg);
     const std::array<QAbstractButton *, 5> buttons = ways();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (buttons[i]->isChecked()) {
@@ -319,20 +267,9 @@ void TextSplitForm::saveSettings()
             break;
         }
     }
-    cfg.PartNum = ui->sbFileNum->value();
-    cfg.PartSize = ui->cbFileSize->currentText();
-    cfg.PartLine = ui->sbFileLine->value();
-    cfg.SeparateString = ui->leSeparateString->text();
-    cfg.SeparateRegex = ui->leSeparateRegex->text();
-    cfg.PartExpandLineEnd = ui->cbPartExpandLineEnd->isChecked();
-    cfg.IgnoreEmptyLine = ui->cbIgnoreEmptyLine->isChecked();
     // An unknown place in the file leaves no item current: it is kept as -1, which the job refuses.
     const QVariant place = ui->cbSeparateStringPlace->currentData();
     cfg.SeparateStringPlace = place.isValid() ? place.toInt() : -1;
-    cfg.PartHeadAddText = ui->cbPartHeadAddText->isChecked();
-    cfg.PartHeadText = ui->tePartHeadText->toPlainText();
-    cfg.PartTailAddText = ui->cbPartTailAddText->isChecked();
-    cfg.PartTailText = ui->tePartTailText->toPlainText();
     cfg.addSepStrHis(cfg.SeparateString);
     cfg.addSepRegexHis(cfg.SeparateRegex);
     cfg.normalizePaths();
@@ -359,34 +296,13 @@ SplitOptions TextSplitForm::chosenOptions() const
     return options;
 }
 
-void TextSplitForm::restoreWindowState()
+FileTask *TextSplitForm::newTask()
 {
-    restoreWindowLayout(this, QStringLiteral("TextSplitForm"));
-}
-
-void TextSplitForm::saveWindowState()
-{
-    saveWindowLayout(this, QStringLiteral("TextSplitForm"));
-}
-
-void TextSplitForm::startTask(bool preview)
-{
-    // The finished job goes before the new one is made.
-    stopTask();
     auto *task = new TextSplitTask();
     task->settings = record();
     task->inputEncoding = chosenEncoding(m_encoding);
     task->options = chosenOptions();
-    task->options.measureOnly = preview;
-    m_previewing = preview;
+    task->options.measureOnly = m_previewing;
     ui->twFiles->startParts(task->settings.Path, task->settings.File);
-    m_tasks.start(task, this, SLOT(slot_task(FileTaskSign)));
-}
-
-void TextSplitForm::stopTask()
-{
-    m_tasks.stop();
-    // The parts received before the stop are listed; later records are dropped.
-    ui->twFiles->showParts();
-    hideProgress();
+    return task;
 }

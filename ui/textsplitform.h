@@ -1,18 +1,15 @@
 #pragma once
 
-#include "ui/mainform.h"
+#include "ui/taskform.h"
+#include "settings/xcfgtextsplit.h"
+#include "ui/formfields.h"
 #include "split/splitoptions.h"
-#include "tasks/filetasksign.h"
-#include "tasks/taskcontroller.h"
 
 #include <array>
 #include <memory>
 
 class QAbstractButton;
 class QAction;
-class QCloseEvent;
-class QDragEnterEvent;
-class QDropEvent;
 class QComboBox;
 class QMenu;
 
@@ -22,20 +19,14 @@ class TextSplitForm;
 
 // The split window: one input file, one output directory, five ways of cutting,
 // and the list of part files the running job has finished.
-class TextSplitForm : public MainForm
+class TextSplitForm : public TaskForm
 {
     Q_OBJECT
 public:
     explicit TextSplitForm(QWidget *parent = nullptr);
     ~TextSplitForm() override;
 
-    MainForm *createForm(const QString &name) override;
-
-    // The window's job sequence (current job, job number, pool).
-    const TaskController &tasks() const { return m_tasks; }
-
 public Q_SLOTS:
-    void slot_task(FileTaskSign info);
     void slot_sel_sep_str(QAction *action);
     void slot_sel_sep_regex(QAction *action);
     void slot_split_way_clicked();
@@ -47,24 +38,26 @@ private Q_SLOTS:
     void on_btSelFile_clicked();
     void on_btSelPath_clicked();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-
 private:
-    void loadSettings();
-    void loadOptions();
+    void connectWays();
+    void buildHistoryMenus();
+    void bindFields();
+    void loadSettings() override;
+    void saveSettings() override;
+    void loadOptions() override;
     SplitOptions chosenOptions() const;
-    void saveSettings();
-    void restoreWindowState();
-    void saveWindowState();
+
+    // The input: checked before a start, also taken from a drop.
+    Outcome checkInput() const override;
     void setInputFile(const QString &file);
-    void startTask(bool preview = false);
-    void stopTask();
-    // The input checks of Start and Preview: false after a notice.
-    bool checkInput();
-    void setRunning(bool running);
+    Outcome takeDrop(const DroppedFiles &dropped) override;
+
+    // The job and its records.
+    FileTask *newTask() override;
+    QString startedText() const override;
+    void showFinished(const FileTaskSign &info) override;
+    void showItem(const FileTaskSign &info) override;
+    void showRunning(bool running) override;
 
     // The way buttons in the order of their SplitWayChoice values, SplitByPartNum first.
     std::array<QAbstractButton *, 5> ways() const;
@@ -74,7 +67,5 @@ private:
     QMenu *m_sepStrMenu = nullptr;
     QMenu *m_sepRegexMenu = nullptr;
     bool m_previewing = false; // the current job measures, and writes nothing
-    // Declared last: destroyed first, so the job is stopped and gone before the
-    // rest of the window goes.
-    TaskController m_tasks;
+    FormFields<XCfgTextSplit> m_fields;
 };

@@ -32,8 +32,10 @@ inline QString describe(const FileTaskSign &info)
         return QStringLiteral("S%1").arg(quintptr(info.item)) + (info.code || !info.message.isEmpty() ? outcome : QString());
     case FileTaskSign::ItemFinished:
         return QStringLiteral("F%1").arg(quintptr(info.item)) + (info.code || !info.message.isEmpty() ? outcome : QString());
+    default:
+        break;
     }
-    return QStringLiteral("kind %1").arg(info.kind);
+    return QStringLiteral("kind %1").arg(int(info.kind));
 }
 
 // Runs the job on this thread and returns its records in order; `hook` sees

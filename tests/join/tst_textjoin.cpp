@@ -485,7 +485,7 @@ void TestTextJoin::stopThroughController()
     task->settings.EntireFile = output;
     RecordSink sink;
     TaskController controller;
-    controller.start(task, &sink, SLOT(take(FileTaskSign)));
+    controller.start(task, &sink, &RecordSink::take);
     QVERIFY(task->inside.tryAcquire(1, 60000));
     controller.stop();
     QTRY_VERIFY(!sink.records.isEmpty() && sink.records.last().startsWith(QLatin1String("end")));

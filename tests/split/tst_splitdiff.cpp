@@ -335,7 +335,7 @@ void TestSplitDiff::matchWhole()
                                       settings.SeparateRegex)
                                  .arg(settings.SeparateStringPlace).arg(settings.PartSize);
         QList<QByteArray> parts;
-        QList<int> kinds;
+        QList<FileTaskSign::Kind> kinds;
         for (const FileTaskSign &info : std::as_const(signs)) {
             kinds << info.kind;
             if (info.kind == FileTaskSign::ItemFinished) {
@@ -345,7 +345,7 @@ void TestSplitDiff::matchWhole()
                 parts << readFile(info.target);
             }
         }
-        QList<int> expectedKinds { FileTaskSign::TaskStarted };
+        QList<FileTaskSign::Kind> expectedKinds { FileTaskSign::TaskStarted };
         for (qsizetype i = 0; i < expected.parts.size(); ++i)
             expectedKinds << FileTaskSign::ItemStarted << FileTaskSign::ItemFinished;
         expectedKinds << FileTaskSign::TaskFinished;

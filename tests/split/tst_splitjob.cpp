@@ -182,7 +182,7 @@ void TestSplitJob::recordsAndLog()
     // The encoding is logged with the round that decided it.
     QStringList expectedLog { QStringLiteral("源文件编码： ASCII（检测器，按 UTF-8 解码） \"%1\" ").arg(m_input),
                               QStringLiteral("开始【按分割字符串】分割文件： \"%1\" ").arg(m_input) };
-    QList<int> expectedKinds { FileTaskSign::TaskStarted };
+    QList<FileTaskSign::Kind> expectedKinds { FileTaskSign::TaskStarted };
     for (int n = 1; n <= 3; ++n) {
         const QString part = m_out + QStringLiteral("/in.0%1.txt").arg(n);
         expectedLog << QStringLiteral("开始块文件分割： \"%1\" ").arg(part)
@@ -193,7 +193,7 @@ void TestSplitJob::recordsAndLog()
         QCOMPARE(run.signs.at(2 * n).source, m_input);
     }
     expectedKinds << FileTaskSign::TaskFinished;
-    QList<int> kinds;
+    QList<FileTaskSign::Kind> kinds;
     for (const FileTaskSign &info : run.signs) {
         kinds << info.kind;
         QCOMPARE(info.code, 0);
@@ -328,7 +328,7 @@ void TestSplitJob::failures()
     if (failure == splittexts::cannotCreatePart()) {
         // Only the ItemFinished of the part, carrying the failure.
         QCOMPARE(run.signs.size(), 3);
-        QCOMPARE(run.signs.at(1).kind, int(FileTaskSign::ItemFinished));
+        QCOMPARE(run.signs.at(1).kind, FileTaskSign::ItemFinished);
         QCOMPARE(run.signs.at(1).code, -1);
         QCOMPARE(run.signs.at(1).message, failure);
     } else if (failure == splittexts::runawayRegex()) {
@@ -475,7 +475,7 @@ void TestSplitJob::stopWithinAPass()
     QCOMPARE(int(started), parts);
     QVERIFY(run.parts.isEmpty());
     QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 0);
-    QCOMPARE(run.signs.constLast().kind, int(FileTaskSign::TaskFinished));
+    QCOMPARE(run.signs.constLast().kind, FileTaskSign::TaskFinished);
     QCOMPARE(run.code, 0);
 }
 

@@ -135,7 +135,7 @@ void TestSplitStop::stopInsideAPart()
 
     // The removed part is reported as stopped, not as finished.
     const FileTaskSign &last = run.signs.at(run.signs.size() - 2);
-    QCOMPARE(last.kind, int(FileTaskSign::ItemFinished));
+    QCOMPARE(last.kind, FileTaskSign::ItemFinished);
     QCOMPARE(last.target, cutPart);
     QCOMPARE(last.code, int(FileTask::StoppedCode));
     QCOMPARE(last.message, splittexts::partRemoved());

@@ -103,7 +103,7 @@ private Q_SLOTS:
 void TestTasks::defaultRecord()
 {
     const FileTaskSign info;
-    QCOMPARE(info.kind, 0);
+    QCOMPARE(int(info.kind), 0);
     QCOMPARE(info.taskId, 0);
     QCOMPARE(info.code, 0);
     QVERIFY(!info.task && !info.item);
@@ -118,10 +118,10 @@ void TestTasks::recordsArriveInOrder()
     Receiver receiver(&controller);
     auto *task = new CountingTask(3);
     QVERIFY(!task->autoDelete());
-    controller.start(task, &receiver, SLOT(slot_task(FileTaskSign)));
+    controller.start(task, &receiver, &Receiver::slot_task);
     QTRY_COMPARE(receiver.accepted.size(), 8);
 
-    const QList<int> kinds{FileTaskSign::TaskStarted,
+    const QList<FileTaskSign::Kind> kinds{FileTaskSign::TaskStarted,
                            FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
                            FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
                            FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
@@ -143,7 +143,7 @@ void TestTasks::stoppedJobRecordsAreDropped()
 {
     TaskController controller;
     Receiver receiver(&controller);
-    controller.start(new CountingTask(-1), &receiver, SLOT(slot_task(FileTaskSign)));
+    controller.start(new CountingTask(-1), &receiver, &Receiver::slot_task);
     QTRY_VERIFY(receiver.accepted.size() > 2);
 
     controller.stop();
@@ -188,12 +188,12 @@ void TestTasks::newStartReplacesRunningJob()
     std::atomic<int> destroyed{0};
     TaskController controller;
     Receiver receiver(&controller);
-    controller.start(new CountingTask(-1, &destroyed), &receiver, SLOT(slot_task(FileTaskSign)));
+    controller.start(new CountingTask(-1, &destroyed), &receiver, &Receiver::slot_task);
     QTRY_VERIFY(!receiver.accepted.isEmpty());
     receiver.accepted.clear();
 
     auto *second = new CountingTask(1, &destroyed);
-    controller.start(second, &receiver, SLOT(slot_task(FileTaskSign)));
+    controller.start(second, &receiver, &Receiver::slot_task);
     QCOMPARE(destroyed.load(), 1);
     QTRY_COMPARE(receiver.accepted.size(), 4);
     for (const FileTaskSign &info : std::as_const(receiver.accepted))
@@ -226,12 +226,7 @@ void TestTasks::progressFigures()
     QFETCH(int, percent);
     QFETCH(QString, speed);
     QFETCH(QString, left);
-    FileTaskSign info;
-    info.kind = FileTaskSign::TaskProgress;
-    info.bytesDone = done;
-    info.bytesTotal = total;
-    info.msecsElapsed = msecs;
-    const ProgressFigures figures = ProgressFigures::of(info);
+    const ProgressFigures figures = ProgressFigures::of(FileTaskSign::taskProgress(nullptr, done, total, msecs));
     QCOMPARE(figures.percent, percent);
     QCOMPARE(figures.speedText(), speed);
     QCOMPARE(figures.timeLeftText(), left);
@@ -249,7 +244,7 @@ void TestTasks::progressRecordsSpaced()
     task.reportProgress(1, 3);
     task.reportProgress(2, 3);
     QCOMPARE(records.size(), 2);
-    QCOMPARE(records.at(1).kind, int(FileTaskSign::TaskProgress));
+    QCOMPARE(records.at(1).kind, FileTaskSign::TaskProgress);
     QCOMPARE(records.at(1).bytesDone, qint64(2));
     QCOMPARE(records.at(1).bytesTotal, qint64(3));
     QCOMPARE(records.at(1).task, &task);

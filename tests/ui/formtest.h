@@ -4,9 +4,11 @@
 #include "ui/filedialogs.h"
 #include "ui/noticebox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
@@ -169,5 +171,64 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
+
+// What both windows share of their frame: the size, the font and an icon.
+// A caller goes on only while !QTest::currentTestFailed().
+inline void checkFrame(const QWidget *form, const QString &objectName, const QString &title)
+{
+    QCOMPARE(form->objectName(), objectName);
+    QCOMPARE(form->windowTitle(), title);
+    QCOMPARE(form->size(), QSize(700, 500));
+    QCOMPARE(form->font().family(), QStringLiteral("微软雅黑"));
+    QCOMPARE(form->font().pointSize(), 10);
+    QVERIFY(!form->windowIcon().isNull());
+}
+
+// A widget's class and state, and the text of a button or a label.
+inline void checkWidget(const QWidget *w, const QString &className, const QString &text, bool enabled,
+                        bool checked)
+{
+    QVERIFY(w);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    QCOMPARE(w->isEnabled(), enabled);
+    if (auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->isChecked(), checked);
+    } else if (auto *label = qobject_cast<const QLabel *>(w)) {
+        QCOMPARE(label->text(), text);
+    }
+}
+
+// The one notice an input check raised, in the windows' own box.
+inline void checkNotice(const QList<noticebox::Notice> &notices, const QWidget *parent, const QString &text)
+{
+    QCOMPARE(notices.size(), 1);
+    const noticebox::Notice notice = notices.first();
+    QCOMPARE(notice.parent, parent);
+    QCOMPARE(notice.title, QStringLiteral("提示"));
+    QCOMPARE(notice.text, text);
+    QCOMPARE(notice.button, QStringLiteral("确定"));
+}
+
+// The set-up every window test shares: the status log filtered, a fresh
+// configuration root for each test, a scratch folder, and no window left
+// open after a test.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { StatusLog::installFilter(); }
+    void cleanupTestCase() { XCfg::release(); }
+    void init()
+    {
+        QVERIFY(XCfg::init(1));
+        QVERIFY(m_dir.isValid());
+    }
+    void cleanup() { QCOMPARE(leakedWindows(), QStringList()); }
+
+protected:
+    QTemporaryDir m_dir;
+};
 
 }

@@ -62,16 +62,11 @@ QStringList rowPaths(XFileListWidget *list)
 
 } // namespace
 
-class TestJoinForm : public QObject
+class TestJoinForm : public formtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { StatusLog::installFilter(); }
-    void cleanupTestCase() { XCfg::release(); }
-    void init();
-    void cleanup();
-
     void windowAndWidgets_data();
     void windowAndWidgets();
     void textBoxEnabling_data();
@@ -95,20 +90,7 @@ private:
     std::unique_ptr<TextJoinForm> newForm() { return std::make_unique<TextJoinForm>(); }
     QString makeInput(const QString &name, const QByteArray &bytes);
     void addRows(TextJoinForm *form, const QStringList &paths);
-
-    QTemporaryDir m_dir;
 };
-
-void TestJoinForm::init()
-{
-    QVERIFY(XCfg::init(1));
-    QVERIFY(m_dir.isValid());
-}
-
-void TestJoinForm::cleanup()
-{
-    QCOMPARE(formtest::leakedWindows(), QStringList());
-}
 
 QString TestJoinForm::makeInput(const QString &name, const QByteArray &bytes)
 {
@@ -158,23 +140,12 @@ void TestJoinForm::windowAndWidgets()
     QFETCH(bool, enabled);
 
     auto form = newForm();
-    QCOMPARE(form->objectName(), QStringLiteral("TextJoinForm"));
-    QCOMPARE(form->windowTitle(), QStringLiteral("Orvessa文本文件合并"));
-    QCOMPARE(form->size(), QSize(700, 500));
-    QCOMPARE(form->font().family(), QStringLiteral("微软雅黑"));
-    QCOMPARE(form->font().pointSize(), 10);
-    QVERIFY(!form->windowIcon().isNull());
-
+    formtest::checkFrame(form.get(), QStringLiteral("TextJoinForm"), QStringLiteral("Orvessa文本文件合并"));
     QWidget *w = child<QWidget>(form.get(), name);
-    QVERIFY(w);
-    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
-    QCOMPARE(w->isEnabled(), enabled);
-    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-        QCOMPARE(button->text(), text);
-        QVERIFY(!button->isChecked());
-    } else if (auto *label = qobject_cast<QLabel *>(w)) {
-        QCOMPARE(label->text(), text);
-    } else if (auto *edit = qobject_cast<QTextEdit *>(w)) {
+    formtest::checkWidget(w, className, text, enabled, false);
+    if (QTest::currentTestFailed())
+        return;
+    if (auto *edit = qobject_cast<QTextEdit *>(w)) {
         QCOMPARE(edit->maximumHeight(), 90);
         QCOMPARE(edit->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     } else if (auto *list = qobject_cast<XFileListWidget *>(w)) {
@@ -314,12 +285,9 @@ void TestJoinForm::notices()
     child<QLineEdit>(form.get(), "leEntireFile")->setText(QString(output).replace("%1", m_dir.path()));
     child<QPushButton>(form.get(), "btStartJoin")->click();
 
-    QCOMPARE(catcher.notices.size(), 1);
-    const noticebox::Notice notice = catcher.notices.first();
-    QCOMPARE(notice.parent, form.get());
-    QCOMPARE(notice.title, QStringLiteral("提示"));
-    QCOMPARE(notice.text, text);
-    QCOMPARE(notice.button, QStringLiteral("确定"));
+    formtest::checkNotice(catcher.notices, form.get(), text);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!form->tasks().task());
     QVERIFY(child<QPushButton>(form.get(), "btStartJoin")->isEnabled());
     QVERIFY(!child<QPushButton>(form.get(), "btStopJoin")->isEnabled());
@@ -541,7 +509,7 @@ void TestJoinForm::stopDropsLateRecords()
     late.item = row;
     late.code = -1;
     late.message = "late";
-    for (int kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
+    for (FileTaskSign::Kind kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemStarted, FileTaskSign::ItemFinished,
                      FileTaskSign::TaskFinished}) {
         late.kind = kind;
         form->slot_task(late);
@@ -607,7 +575,7 @@ void TestJoinForm::rowsClearedAtStart()
     addRows(form.get(), {a});
     auto *list = child<XFileListWidget>(form.get(), "twFiles");
     auto *row = static_cast<FileTreeItem *>(list->topLevelItem(0));
-    row->setState(FileTaskSign::ItemFinished, 0, QString());
+    row->setState(int(FileTaskSign::ItemFinished), 0, QString());
     QCOMPARE(row->text(2), QStringLiteral("完成"));
 
     child<QLineEdit>(form.get(), "leEntireFile")->setText(m_dir.filePath("no-such-dir/out.txt"));

@@ -62,16 +62,11 @@ void fillParts(XPartListView &list, int count)
 
 } // namespace
 
-class TestPartList : public QObject
+class TestPartList : public formtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { formtest::StatusLog::installFilter(); }
-    void init();
-    void cleanup();
-    void cleanupTestCase() { XCfg::release(); }
-
     void rowsOfRecords_data();
     void rowsOfRecords();
     void partsBecomeRowsTogether();
@@ -83,21 +78,7 @@ private Q_SLOTS:
     void doubleClickSelectsRow();
     void windowKeepsUpWithManyParts_data();
     void windowKeepsUpWithManyParts();
-
-private:
-    QTemporaryDir m_dir;
 };
-
-void TestPartList::init()
-{
-    QVERIFY(XCfg::init(1));
-    QVERIFY(m_dir.isValid());
-}
-
-void TestPartList::cleanup()
-{
-    QCOMPARE(formtest::leakedWindows(), QStringList());
-}
 
 // Each kind of record shows as the item rows showed it: the native path, the
 // size, the state in its colour and the whole state as a tooltip.

@@ -181,16 +181,12 @@ bool setUpLineSplit(const QString &input, int lines, const QString &outDir, int 
 
 } // namespace
 
-class TestSplitForm : public QObject
+class TestSplitForm : public formtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { StatusLog::installFilter(); }
-    void cleanupTestCase() { XCfg::release(); }
-    void init();
     void encodingChoice();
-    void cleanup();
 
     void pathHelpers_data();
     void pathHelpers();
@@ -222,19 +218,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
-    QTemporaryDir m_dir;
 };
-
-void TestSplitForm::init()
-{
-    QVERIFY(XCfg::init(1));
-    QVERIFY(m_dir.isValid());
-}
-
-void TestSplitForm::cleanup()
-{
-    QCOMPARE(formtest::leakedWindows(), QStringList());
-}
 
 void TestSplitForm::pathHelpers_data()
 {
@@ -308,23 +292,11 @@ void TestSplitForm::windowAndWidgets()
     record().PartExpandLineEnd = false;
     record().IgnoreEmptyLine = false;
     auto form = newForm();
-    QCOMPARE(form->objectName(), QStringLiteral("TextSplitForm"));
-    QCOMPARE(form->windowTitle(), QStringLiteral("Orvessa文本文件分割"));
-    QCOMPARE(form->size(), QSize(700, 500));
-    QCOMPARE(form->font().family(), QStringLiteral("微软雅黑"));
-    QCOMPARE(form->font().pointSize(), 10);
-    QVERIFY(!form->windowIcon().isNull());
-
+    formtest::checkFrame(form.get(), QStringLiteral("TextSplitForm"), QStringLiteral("Orvessa文本文件分割"));
     QWidget *w = child<QWidget>(form.get(), name);
-    QVERIFY(w);
-    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
-    QCOMPARE(w->isEnabled(), enabled);
-    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-        QCOMPARE(button->text(), text);
-        QCOMPARE(button->isChecked(), checked);
-    } else if (auto *label = qobject_cast<QLabel *>(w)) {
-        QCOMPARE(label->text(), text);
-    }
+    formtest::checkWidget(w, className, text, enabled, checked);
+    if (QTest::currentTestFailed())
+        return;
     if (name == QLatin1String("twFiles")) {
         auto *list = static_cast<XPartListView *>(w);
         const QAbstractItemModel *model = list->model();
@@ -574,12 +546,9 @@ void TestSplitForm::missingInputNotice()
     child<QSpinBox>(form.get(), "sbFileNum")->setValue(5);
     child<QPushButton>(form.get(), button)->click();
 
-    QCOMPARE(catcher.notices.size(), 1);
-    const noticebox::Notice notice = catcher.notices.first();
-    QCOMPARE(notice.parent, form.get());
-    QCOMPARE(notice.title, QStringLiteral("提示"));
-    QCOMPARE(notice.text, text);
-    QCOMPARE(notice.button, QStringLiteral("确定"));
+    formtest::checkNotice(catcher.notices, form.get(), text);
+    if (QTest::currentTestFailed())
+        return;
     // Nothing else happened: no job, buttons idle, settings not taken over.
     QVERIFY(!form->tasks().task());
     QVERIFY(child<QPushButton>(form.get(), "btStartSplit")->isEnabled());
@@ -846,7 +815,7 @@ void TestSplitForm::stopDropsLateRecords()
     late.taskId = oldId;
     late.task = oldTask;
     late.target = input;
-    for (int kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemFinished, FileTaskSign::TaskFinished}) {
+    for (FileTaskSign::Kind kind : {FileTaskSign::TaskStarted, FileTaskSign::ItemFinished, FileTaskSign::TaskFinished}) {
         late.kind = kind;
         form->slot_task(late);
     }

@@ -220,7 +220,7 @@ void TestWidgets::fileItemSetFile()
     }
 
     FileTreeItem item;
-    item.setState(FileTaskSign::ItemFinished, -1, QStringLiteral("旧的错误"));
+    item.setState(int(FileTaskSign::ItemFinished), -1, QStringLiteral("旧的错误"));
     // A relative path must come out absolute.
     const QString previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -933,7 +933,7 @@ void TestWidgets::fileItemStateTooltip()
 {
     FileTreeItem item;
     const QString message = QStringLiteral("无法打开要合并的文件。") + QString(200, QLatin1Char('x'));
-    item.setState(FileTaskSign::ItemFinished, -1, message);
+    item.setState(int(FileTaskSign::ItemFinished), -1, message);
     QCOMPARE(item.toolTip(2), QStringLiteral("错误：") + message);
     item.clearState();
     QCOMPARE(item.text(2), QString());
