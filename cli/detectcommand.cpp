@@ -23,13 +23,24 @@ void describeDetect(QCommandLineParser *parser, const QCommandLineOption &encodi
     parser->addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Files to examine."));
 }
 
-// The line of one file, or a failure when it cannot be read.
+// The encoding of one file, or a failure when it cannot be read.
+Valued<TextEncoding> detectFile(const QString &file, const QString &encodingName)
+{
+    // A directory opens but reads no bytes, which the detector takes as empty.
+    const Valued<TextEncoding> found = QFileInfo(file).isDir() ? Valued<TextEncoding>(Outcome::failure(QString()))
+                                                               : detectFileEncoding(file, encodingName);
+    if (!found)
+        return Outcome::failure(QStringLiteral("%1: cannot read the file").arg(file));
+    return found;
+}
+
+// The line of one file: path, name, codec and round, tab-separated.
 Valued<QString> detectLine(const QString &file, const QString &encodingName)
 {
-    TextEncoding found;
-    // A directory opens but reads no bytes, which the detector takes as empty.
-    if (QFileInfo(file).isDir() || detectFileEncoding(file, encodingName, &found) != 0)
-        return Outcome::failure(QStringLiteral("%1: cannot read the file").arg(file));
+    const Valued<TextEncoding> detected = detectFile(file, encodingName);
+    if (!detected)
+        return detected.outcome();
+    const TextEncoding &found = detected.value();
     const QString name = found.name.isEmpty() ? QStringLiteral("none") : found.name;
     const QString codecText = found.codec ? QString::fromLatin1(found.codec->name()) : QStringLiteral("no codec");
     return file + QLatin1Char('\t') + name + QLatin1Char('\t') + codecText + QLatin1Char('\t')
