@@ -2,9 +2,9 @@
 
 #include "cli/cliutil.h"
 #include "cli/commandline.h"
+#include "cli/splitsettingscheck.h"
 
 #include "settings/splitchoices.h"
-#include "split/regexsearch.h"
 #include "split/splitways.h"
 
 #include <QCommandLineParser>
@@ -223,65 +223,6 @@ Outcome takeShape(const QCommandLineParser &parser, const SplitSwitches &s, XCfg
     return Outcome::success();
 }
 
-Outcome checkExpression(const QString &pattern)
-{
-    if (pattern.isEmpty())
-        return Outcome::failure(QStringLiteral("the regular expression is empty"));
-    RegexSearch expression;
-    if (expression.compile(pattern) != 0)
-        return Outcome::failure(QStringLiteral("the regular expression is not valid: %1 at offset %2")
-                                    .arg(expression.errorText())
-                                    .arg(expression.errorOffset()));
-    return Outcome::success();
-}
-
-// The value a way needs, checked: what the engine would refuse or never finish
-// is caught before anything is written.
-Outcome checkWayValue(const XCfgTextSplit &s)
-{
-    switch (s.SplitWay) {
-    case SplitByPartNum:
-        if (s.PartNum < 1)
-            return Outcome::failure(QStringLiteral("the number of parts must be 1 or more"));
-        break;
-    case SplitByPartSize:
-        if (parseSizeText(s.PartSize) < 1)
-            return Outcome::failure(QStringLiteral("the part size '%1' is not a whole number above 0 with an "
-                                                   "optional unit (%2, any case)").arg(s.PartSize, sizeUnitList()));
-        break;
-    case SplitByPartLine:
-        if (s.PartLine < 1)
-            return Outcome::failure(QStringLiteral("the number of lines must be 1 or more"));
-        break;
-    case SplitBySeparateString:
-        if (s.SeparateString.isEmpty())
-            return Outcome::failure(QStringLiteral("the separator is empty"));
-        break;
-    case SplitBySeparateRegex:
-        return checkExpression(s.SeparateRegex);
-    default:
-        return Outcome::failure(
-            QStringLiteral("no way of splitting chosen (--parts, --size, --lines, --separator or --regex)"));
-    }
-    return Outcome::success();
-}
-
-// The settings as a whole, whether from options or a configuration file.
-Outcome checkSettings(const XCfgTextSplit &s)
-{
-    const Outcome way = checkWayValue(s);
-    if (!way)
-        return way;
-    if ((s.SplitWay == SplitBySeparateString || s.SplitWay == SplitBySeparateRegex)
-        && !isSeparatorPlace(s.SeparateStringPlace))
-        return Outcome::failure(QStringLiteral("the separator place must be upper, lower or drop"));
-    if (s.File.isEmpty())
-        return Outcome::failure(QStringLiteral("no INPUT given"));
-    if (s.Path.isEmpty())
-        return Outcome::failure(QStringLiteral("no OUTDIR given"));
-    return Outcome::success();
-}
-
 // What the configuration file does not hold: the input's encoding and the options.
 Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s, SplitJob *job)
 {
@@ -313,7 +254,7 @@ Outcome takeSettings(const QCommandLineParser &parser, const SplitSwitches &s, X
     if (outcome)
         outcome = takeShape(parser, s, settings);
     if (outcome)
-        outcome = checkSettings(*settings);
+        outcome = checkSplitSettings(*settings);
     return outcome;
 }
 } // namespace
