@@ -1,13 +1,11 @@
 #include "cli/cliutil.h"
 
-#include "textio/codeclookup.h"
 #include "textio/textencoding.h"
 
 #include "tasks/filetask.h"
 #include "tasks/logitems.h"
 #include "tasks/progressfigures.h"
 
-#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -261,27 +259,6 @@ int runTask(FileTask &task, const QString &command, Progress &progress,
         return StatusStopped;
     }
     return status;
-}
-
-QCommandLineOption encodingOption()
-{
-    return QCommandLineOption(QStringLiteral("encoding"),
-                              QStringLiteral("Read the input(s) in encoding NAME instead of detecting it: any name "
-                                             "the codec library knows, the detector's names included."),
-                              QStringLiteral("NAME"));
-}
-
-bool takeEncoding(const QCommandLineParser &parser, const QCommandLineOption &option,
-                  const QString &command, QString *name, int *status)
-{
-    name->clear();
-    if (!parser.isSet(option))
-        return true;
-    *name = parser.value(option);
-    if (!name->isEmpty() && codecForReading(*name))
-        return true;
-    *status = usageError(command, QStringLiteral("unknown encoding '%1'").arg(*name));
-    return false;
 }
 
 QString roundName(EncodingRound round)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCommandLineOption>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -37,11 +36,6 @@ int usageError(const QString &command, const QString &text);
 // The parser's help with our own usage line in place of the generated one.
 void printHelp(const QCommandLineParser &parser, const QString &usage);
 
-// --encoding NAME, shared by split, join and detect.
-QCommandLineOption encodingOption();
-// The option's name, checked: false (after a usage error) for a name without a codec.
-bool takeEncoding(const QCommandLineParser &parser, const QCommandLineOption &option,
-                  const QString &command, QString *name, int *status);
 // The round that decided an encoding, as `detect` prints it.
 QString roundName(EncodingRound round);
 // A warning about a job's input on standard error: the job goes on.

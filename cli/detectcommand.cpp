@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 #include "cli/cliutil.h"
+#include "cli/commandline.h"
 
 #include "textio/textencoding.h"
 
@@ -9,56 +10,74 @@
 
 namespace {
 const QString Command = QStringLiteral("detect");
+
+void describeDetect(QCommandLineParser *parser, const QCommandLineOption &encoding)
+{
+    parser->setApplicationDescription(QStringLiteral(
+        "Shows, for every FILE, the encoding named from its first mebibyte, the codec\n"
+        "a split or join would decode it with and the round that decided, tab-separated:\n"
+        "chosen (--encoding), mark (byte-order mark), utf-8 (well-formed UTF-8),\n"
+        "unicode-pattern (UTF-16/32 without a mark), detector (uchardet) or none.\n"
+        "\"none\" stands for no verdict and \"no codec\" for a name without a codec."));
+    parser->addOptions({ cli::helpOption(), encoding, cli::verboseOption() });
+    parser->addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Files to examine."));
 }
+
+// The encoding of one file, or a failure when it cannot be read.
+Valued<TextEncoding> detectFile(const QString &file, const QString &encodingName)
+{
+    // A directory opens but reads no bytes, which the detector takes as empty.
+    const Valued<TextEncoding> found = QFileInfo(file).isDir() ? Valued<TextEncoding>(Outcome::failure(QString()))
+                                                               : detectFileEncoding(file, encodingName);
+    if (!found)
+        return Outcome::failure(QStringLiteral("%1: cannot read the file").arg(file));
+    return found;
+}
+
+// The line of one file: path, name, codec and round, tab-separated.
+Valued<QString> detectLine(const QString &file, const QString &encodingName)
+{
+    const Valued<TextEncoding> detected = detectFile(file, encodingName);
+    if (!detected)
+        return detected.outcome();
+    const TextEncoding &found = detected.value();
+    const QString name = found.name.isEmpty() ? QStringLiteral("none") : found.name;
+    const QString codecText = found.codec ? QString::fromLatin1(found.codec->name()) : QStringLiteral("no codec");
+    return file + QLatin1Char('\t') + name + QLatin1Char('\t') + codecText + QLatin1Char('\t')
+        + cli::roundName(found.round);
+}
+
+int detectFiles(const QStringList &files, const QString &encodingName)
+{
+    int status = cli::StatusOk;
+    for (const QString &file : files) {
+        const Valued<QString> line = detectLine(file, encodingName);
+        if (line) {
+            cli::printLine(line.value());
+        } else {
+            cli::printError(Command, line.outcome().message());
+            status = cli::StatusFailed;
+        }
+    }
+    return status;
+}
+} // namespace
 
 // One line per file: path, the detector's name and the codec that decodes the
 // file, as a split or join of that file would choose them.
 int runDetectCommand(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Shows, for every FILE, the encoding named from its first mebibyte, the codec\n"
-        "a split or join would decode it with and the round that decided, tab-separated:\n"
-        "chosen (--encoding), mark (byte-order mark), utf-8 (well-formed UTF-8),\n"
-        "unicode-pattern (UTF-16/32 without a mark), detector (uchardet) or none.\n"
-        "\"none\" stands for no verdict and \"no codec\" for a name without a codec."));
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-                                  QStringLiteral("Show this help."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Write the log lines of the engine to standard error."));
     const QCommandLineOption encoding = cli::encodingOption();
-    parser.addOption(help);
-    parser.addOption(encoding);
-    parser.addOption(verbose);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Files to examine."));
-
-    if (!parser.parse(arguments))
-        return cli::usageError(Command, parser.errorText());
-    if (parser.isSet(help)) {
-        cli::printHelp(parser, QStringLiteral("textsplit-cli detect [options] FILE..."));
-        return cli::StatusOk;
-    }
-    cli::setVerbose(parser.isSet(verbose));
-    QString encodingName;
-    int status = cli::StatusOk;
-    if (!cli::takeEncoding(parser, encoding, Command, &encodingName, &status))
-        return status;
+    describeDetect(&parser, encoding);
+    if (const std::optional<int> status = cli::startCommand(
+            parser, arguments, Command, QStringLiteral("textsplit-cli detect [options] FILE...")))
+        return *status;
+    const Valued<QString> encodingName = cli::encodingChoice(parser, encoding);
+    if (!encodingName)
+        return cli::usageFailure(Command, encodingName.outcome());
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return cli::usageError(Command, QStringLiteral("no FILE given"));
-
-    for (const QString &file : files) {
-        TextEncoding found;
-        // A directory opens but reads no bytes, which the detector takes as empty.
-        if (QFileInfo(file).isDir() || detectFileEncoding(file, encodingName, &found) != 0) {
-            cli::printError(Command, QStringLiteral("%1: cannot read the file").arg(file));
-            status = cli::StatusFailed;
-            continue;
-        }
-        const QString name = found.name.isEmpty() ? QStringLiteral("none") : found.name;
-        const QString codecText = found.codec ? QString::fromLatin1(found.codec->name()) : QStringLiteral("no codec");
-        cli::printLine(file + QLatin1Char('\t') + name + QLatin1Char('\t') + codecText + QLatin1Char('\t')
-                       + cli::roundName(found.round));
-    }
-    return status;
+    return detectFiles(files, encodingName.value());
 }

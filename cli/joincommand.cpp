@@ -1,8 +1,8 @@
 #include "cli/clicommands.h"
 #include "cli/cliutil.h"
+#include "cli/commandline.h"
 
 #include "join/textjointask.h"
-#include "settings/xcfg.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -10,130 +10,172 @@
 namespace {
 const QString Command = QStringLiteral("join");
 
-// A text option switches its text on and carries it, as a ticked box beside a
-// text field does in the join window.
-void takeText(const QCommandLineParser &parser, const QCommandLineOption &option,
-              bool *enabled, QString *text)
+struct JoinSwitches
 {
-    if (!parser.isSet(option))
-        return;
-    *enabled = true;
-    *text = cli::unescape(parser.value(option));
-}
-}
+    QCommandLineOption help = cli::helpOption();
+    QCommandLineOption output{ { QStringLiteral("o"), QStringLiteral("output") },
+                               QStringLiteral("The joined file (created or replaced)."),
+                               QStringLiteral("OUTPUT") };
+    QCommandLineOption fileHead{ QStringLiteral("file-head"), QStringLiteral("Text at the start of the output."),
+                                 QStringLiteral("TEXT") };
+    QCommandLineOption fileTail{ QStringLiteral("file-tail"), QStringLiteral("Text at the end of the output."),
+                                 QStringLiteral("TEXT") };
+    QCommandLineOption partHead{ QStringLiteral("part-head"), QStringLiteral("Text before every input."),
+                                 QStringLiteral("TEXT") };
+    QCommandLineOption partTail{ QStringLiteral("part-tail"), QStringLiteral("Text after every input."),
+                                 QStringLiteral("TEXT") };
+    QCommandLineOption encoding = cli::encodingOption();
+    QCommandLineOption config{ QStringLiteral("config"),
+                               QStringLiteral("Take the texts and the output from the join settings of a "
+                                              "configuration file; options given beside it override."),
+                               QStringLiteral("FILE") };
+    QCommandLineOption verbose = cli::verboseOption();
+    QCommandLineOption ensureNewline{ QStringLiteral("ensure-newline"),
+                                      QStringLiteral("Add a line feed after an input whose text does not end "
+                                                     "with a line end.") };
+    QCommandLineOption skipLines{ QStringLiteral("skip-lines"),
+                                  QStringLiteral("Leave out the first N lines of every input after the first "
+                                                 "(one CSV header in the output)."),
+                                  QStringLiteral("N") };
+};
 
-int runJoinCommand(const QStringList &arguments)
+// Everything a join job needs from the command line.
+struct JoinJob
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    XCfgTextJoin settings;
+    JoinOptions options;
+    QString inputEncoding;
+    QStringList inputs;
+};
+
+void describeJoin(QCommandLineParser *parser, const JoinSwitches &s)
+{
+    parser->setApplicationDescription(QStringLiteral(
         "Joins the INPUT files, in the order given, into OUTPUT in UTF-8. Each input\n"
         "is decoded with the encoding detected for it, or with --encoding NAME.\n"
         "Prints one line per input:\n"
         "path, size in bytes and state (ok or failed), tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-                                  QStringLiteral("Show this help."));
-    const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
-                                    QStringLiteral("The joined file (created or replaced)."),
-                                    QStringLiteral("OUTPUT"));
-    const QCommandLineOption fileHead(QStringLiteral("file-head"),
-                                      QStringLiteral("Text at the start of the output."), QStringLiteral("TEXT"));
-    const QCommandLineOption fileTail(QStringLiteral("file-tail"),
-                                      QStringLiteral("Text at the end of the output."), QStringLiteral("TEXT"));
-    const QCommandLineOption partHead(QStringLiteral("part-head"),
-                                      QStringLiteral("Text before every input."), QStringLiteral("TEXT"));
-    const QCommandLineOption partTail(QStringLiteral("part-tail"),
-                                      QStringLiteral("Text after every input."), QStringLiteral("TEXT"));
-    const QCommandLineOption config(QStringLiteral("config"),
-                                    QStringLiteral("Take the texts and the output from the join settings of a "
-                                                   "configuration file; options given beside it override."),
-                                    QStringLiteral("FILE"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Write the log lines of the engine to standard error."));
-    const QCommandLineOption encoding = cli::encodingOption();
-    parser.addOptions({ help, output, fileHead, fileTail, partHead, partTail, encoding, config, verbose });
-    const QCommandLineOption ensureNewline(QStringLiteral("ensure-newline"),
-                                           QStringLiteral("Add a line feed after an input whose text does not end "
-                                                          "with a line end."));
-    const QCommandLineOption skipLines(QStringLiteral("skip-lines"),
-                                       QStringLiteral("Leave out the first N lines of every input after the first "
-                                                      "(one CSV header in the output)."),
-                                       QStringLiteral("N"));
-    parser.addOptions({ ensureNewline, skipLines });
-    parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files to join, in order."));
+    parser->addOptions({ s.help, s.output, s.fileHead, s.fileTail, s.partHead, s.partTail, s.encoding, s.config,
+                         s.verbose, s.ensureNewline, s.skipLines });
+    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files to join, in order."));
+}
 
-    if (!parser.parse(arguments))
-        return cli::usageError(Command, parser.errorText());
-    if (parser.isSet(help)) {
-        cli::printHelp(parser, QStringLiteral("textsplit-cli join [options] -o OUTPUT INPUT..."));
-        return cli::StatusOk;
-    }
-    cli::setVerbose(parser.isSet(verbose));
-    QString encodingName;
-    int status = cli::StatusOk;
-    if (!cli::takeEncoding(parser, encoding, Command, &encodingName, &status))
-        return status;
-
+// The settings of the configuration file, if any, with the options over them.
+Valued<XCfgTextJoin> readSettings(const QCommandLineParser &parser, const JoinSwitches &s)
+{
     XCfgTextJoin settings;
-    if (parser.isSet(config)) {
-        XCfg *cfg = XCfg::init(1);
-        const int loaded = cfg->load(parser.value(config));
-        settings = cfg->join;
-        XCfg::release();
-        if (loaded != 0)
-            return cli::usageError(Command, QStringLiteral("cannot read the configuration file %1")
-                                                .arg(parser.value(config)));
+    if (parser.isSet(s.config)) {
+        const Valued<cli::ConfigRecords> records = cli::loadConfig(parser.value(s.config));
+        if (!records)
+            return records.outcome();
+        settings = records.value().join;
     }
-    if (parser.isSet(output))
-        settings.EntireFile = parser.value(output);
-    takeText(parser, fileHead, &settings.FileHeadAddText, &settings.FileHeadText);
-    takeText(parser, fileTail, &settings.FileTailAddText, &settings.FileTailText);
-    takeText(parser, partHead, &settings.PartHeadAddText, &settings.PartHeadText);
-    takeText(parser, partTail, &settings.PartTailAddText, &settings.PartTailText);
-
-    const QStringList inputs = parser.positionalArguments();
+    if (parser.isSet(s.output))
+        settings.EntireFile = parser.value(s.output);
+    cli::takeText(parser, s.fileHead, &settings.FileHeadAddText, &settings.FileHeadText);
+    cli::takeText(parser, s.fileTail, &settings.FileTailAddText, &settings.FileTailText);
+    cli::takeText(parser, s.partHead, &settings.PartHeadAddText, &settings.PartHeadText);
+    cli::takeText(parser, s.partTail, &settings.PartTailAddText, &settings.PartTailText);
     if (settings.EntireFile.isEmpty())
-        return cli::usageError(Command, QStringLiteral("no OUTPUT given (-o OUTPUT)"));
-    if (inputs.isEmpty())
-        return cli::usageError(Command, QStringLiteral("no INPUT given"));
+        return Outcome::failure(QStringLiteral("no OUTPUT given (-o OUTPUT)"));
+    return settings;
+}
 
-    TextJoinTask task;
-    task.settings = settings;
-    task.inputEncoding = encodingName;
-    task.options.ensureNewline = parser.isSet(ensureNewline);
-    if (parser.isSet(skipLines) && !cli::parsePositive(parser.value(skipLines), &task.options.skipLines))
-        return cli::usageError(Command, QStringLiteral("--skip-lines needs a whole number of 1 or more, not '%1'")
-                                            .arg(parser.value(skipLines)));
-    for (const QString &input : inputs)
-        task.items.append(FileTaskItem{ nullptr, QFileInfo(input).absoluteFilePath() });
+Valued<JoinJob> readJoinJob(const QCommandLineParser &parser, const JoinSwitches &s)
+{
+    JoinJob job;
+    const Valued<QString> encoding = cli::encodingChoice(parser, s.encoding);
+    if (!encoding)
+        return encoding.outcome();
+    job.inputEncoding = encoding.value();
+    const Valued<XCfgTextJoin> settings = readSettings(parser, s);
+    if (!settings)
+        return settings.outcome();
+    job.settings = settings.value();
+    job.inputs = parser.positionalArguments();
+    if (job.inputs.isEmpty())
+        return Outcome::failure(QStringLiteral("no INPUT given"));
+    job.options.ensureNewline = parser.isSet(s.ensureNewline);
+    const Valued<int> skipLines = cli::positiveValue(parser, s.skipLines, job.options.skipLines);
+    if (!skipLines)
+        return skipLines.outcome();
+    job.options.skipLines = skipLines.value();
+    return job;
+}
 
-    // Every row is null here, so inputs are told apart by their order: the job
-    // reports them one after another, each started and finished before the next.
-    cli::Progress progress;
-    qsizetype finished = 0;
-    return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) {
+// What a join prints as its records come. Every row is null here, so inputs
+// are told apart by their order: the job reports them one after another, each
+// started and finished before the next.
+class JoinPrinter
+{
+public:
+    JoinPrinter(const QStringList &inputs, cli::Progress &progress) : m_inputs(inputs), m_progress(progress) {}
+
+    void show(const FileTaskSign &info)
+    {
         switch (info.kind) {
         case FileTaskSign::ItemStarted:
-            progress.show(QStringLiteral("joining %1/%2: %3")
-                              .arg(finished + 1).arg(inputs.size()).arg(inputs.at(finished)));
+            m_progress.show(inputText());
             break;
         case FileTaskSign::TaskProgress:
-            if (finished < inputs.size())
-                progress.show(QStringLiteral("joining %1/%2: %3, %4")
-                                  .arg(finished + 1).arg(inputs.size()).arg(inputs.at(finished))
-                                  .arg(cli::Progress::figuresText(info)));
+            if (m_finished < m_inputs.size())
+                m_progress.show(QStringLiteral("%1, %2").arg(inputText(), cli::Progress::figuresText(info)));
             break;
         case FileTaskSign::ItemFinished:
-            if (finished < inputs.size()) {
-                const QString &input = inputs.at(finished);
-                cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0));
-                if (!info.warning.isEmpty())
-                    cli::printWarning(Command, input, info.warning);
-                ++finished;
-            }
+            if (m_finished < m_inputs.size())
+                inputFinished(info);
             break;
         default:
             break;
         }
-    });
+    }
+
+private:
+    QString inputText() const
+    {
+        return QStringLiteral("joining %1/%2: %3")
+            .arg(m_finished + 1).arg(m_inputs.size()).arg(m_inputs.at(m_finished));
+    }
+
+    void inputFinished(const FileTaskSign &info)
+    {
+        const QString &input = m_inputs.at(m_finished);
+        cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0));
+        if (!info.warning.isEmpty())
+            cli::printWarning(Command, input, info.warning);
+        ++m_finished;
+    }
+
+    const QStringList m_inputs;
+    cli::Progress &m_progress;
+    qsizetype m_finished = 0;
+};
+
+int runJoin(const JoinJob &job)
+{
+    TextJoinTask task;
+    task.settings = job.settings;
+    task.inputEncoding = job.inputEncoding;
+    task.options = job.options;
+    for (const QString &input : job.inputs)
+        task.items.append(FileTaskItem{ nullptr, QFileInfo(input).absoluteFilePath() });
+    cli::Progress progress;
+    JoinPrinter printer(job.inputs, progress);
+    return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) { printer.show(info); });
+}
+} // namespace
+
+int runJoinCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const JoinSwitches switches;
+    describeJoin(&parser, switches);
+    if (const std::optional<int> status = cli::startCommand(
+            parser, arguments, Command, QStringLiteral("textsplit-cli join [options] -o OUTPUT INPUT...")))
+        return *status;
+    const Valued<JoinJob> job = readJoinJob(parser, switches);
+    if (!job)
+        return cli::usageFailure(Command, job.outcome());
+    return runJoin(job.value());
 }

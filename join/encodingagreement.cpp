@@ -93,16 +93,15 @@ bool mayTake(const Input &input, const QString &path, QTextCodec *agreed)
 
 } // namespace
 
-int agreeEncodings(const QStringList &paths, const QString &chosen, QList<TextEncoding> *encodings)
+Valued<QList<TextEncoding>> agreeEncodings(const QStringList &paths, const QString &chosen)
 {
-    encodings->clear();
     QList<Input> inputs;
     for (const QString &path : paths) {
         Input input;
         QByteArray head;
         if (readHead(path, &head)) {
             if (detectEncoding(head, chosen, &input.encoding) != 0 && !chosen.isEmpty())
-                return -1;
+                return Outcome::failure(unknownEncodingText(chosen));
             input.headBytes = head.size();
             input.guess = input.encoding.round == EncodingRound::None
                 || (input.encoding.round == EncodingRound::Detector && nonAsciiBytes(head) < agreementSureBytes);
@@ -129,7 +128,8 @@ int agreeEncodings(const QStringList &paths, const QString &chosen, QList<TextEn
         logitems::info({ jointexts::logAgreedEncoding(), logitems::quoted(paths.at(i)),
                          encoding.name, jointexts::logDetectedAs(was) });
     }
+    QList<TextEncoding> encodings;
     for (const Input &input : inputs)
-        encodings->append(input.encoding);
-    return 0;
+        encodings.append(input.encoding);
+    return encodings;
 }

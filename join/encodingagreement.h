@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tasks/outcome.h"
 #include "textio/textencoding.h"
 
 #include <QList>
@@ -21,9 +22,9 @@
 // needs no agreement. Every change is logged; so is every input of the UTF-8
 // or detector round, or without an answer, that keeps one other than the agreed. The same inputs always give the same answers.
 //
-// An input that cannot be read keeps codec nullptr and round None; -1 when the
-// chosen name has no codec.
-int agreeEncodings(const QStringList &paths, const QString &chosen, QList<TextEncoding> *encodings);
+// An input that cannot be read keeps codec nullptr and round None; a failure
+// when the chosen name has no codec.
+Valued<QList<TextEncoding>> agreeEncodings(const QStringList &paths, const QString &chosen);
 
 // Non-ASCII bytes past which the detector's answer is no guess: 1,024 two-byte
 // characters, the data uchardet's character-distribution analysis calls

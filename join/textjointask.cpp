@@ -33,12 +33,17 @@ QString TextJoinTask::errorText(TextJoinWriter::Error error) const
     return QString();
 }
 
-int TextJoinTask::failWith(const QString &failure, const QString &why)
+int TextJoinTask::setResult(const Outcome &outcome)
 {
-    code = -1;
-    message = failure;
-    reason = why;
+    code = outcome.code();
+    message = outcome.message();
+    reason = outcome.reason();
     return code;
+}
+
+Outcome TextJoinTask::writerFailure() const
+{
+    return Outcome::failure(errorText(m_writer.error()), m_writer.errorReason());
 }
 
 // A failure the writer has not logged: the file it concerns, and why.
@@ -78,32 +83,56 @@ QString TextJoinTask::nonRegularInput() const
 
 int TextJoinTask::doTask()
 {
-    code = 0;
-    message.clear();
-    reason.clear();
-    if (outputIsInput()) {
-        logitems::failure({ jointexts::logOutputIsInput(), logitems::quoted(settings.EntireFile) });
-        return failWith(jointexts::outputIsInput());
-    }
-    const QString odd = nonRegularInput();
-    if (!odd.isEmpty()) {
-        logitems::failure({ jointexts::logNotRegularInput(), logitems::quoted(odd) });
-        return failWith(jointexts::notRegularInput());
-    }
+    setResult(Outcome::success());
+    const Valued<QList<TextEncoding>> encodings = prepare();
+    if (!encodings)
+        return setResult(encodings.outcome());
+    startProgress();
+    const JoinTally tally = joinInputs(encodings.value());
+    if (!tally.failed && stopRequested)
+        return stopJoin();
+    return setResult(finishOutput(tally));
+}
+
+// What a join may fail on before it writes: inputs and output that must be
+// refused, the inputs' encodings, the output file.
+Valued<QList<TextEncoding>> TextJoinTask::prepare()
+{
+    const Outcome files = checkFiles();
+    if (!files)
+        return files;
     // Read before the output is touched (after the type check: a FIFO would block).
     // A name the user typed wrong is refused before anything is written.
     QStringList paths;
     for (const FileTaskItem &entry : items)
         paths.append(entry.path);
-    QList<TextEncoding> encodings;
-    if (agreeEncodings(paths, inputEncoding, &encodings) != 0) {
-        logitems::failure({ logitems::quoted(unknownEncodingText(inputEncoding)) });
-        return failWith(unknownEncodingText(inputEncoding));
+    const Valued<QList<TextEncoding>> encodings = agreeEncodings(paths, inputEncoding);
+    if (!encodings) {
+        logitems::failure({ logitems::quoted(encodings.outcome().message()) });
+        return encodings;
     }
     if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0)
-        return failWith(errorText(m_writer.error()), m_writer.errorReason());
+        return writerFailure();
+    return encodings;
+}
 
-    // Progress counts the bytes of every input, read or left out.
+Outcome TextJoinTask::checkFiles() const
+{
+    if (outputIsInput()) {
+        logitems::failure({ jointexts::logOutputIsInput(), logitems::quoted(settings.EntireFile) });
+        return Outcome::failure(jointexts::outputIsInput());
+    }
+    const QString odd = nonRegularInput();
+    if (!odd.isEmpty()) {
+        logitems::failure({ jointexts::logNotRegularInput(), logitems::quoted(odd) });
+        return Outcome::failure(jointexts::notRegularInput());
+    }
+    return Outcome::success();
+}
+
+// Progress counts the bytes of every input, read or left out.
+void TextJoinTask::startProgress()
+{
     m_bytesBefore = 0;
     m_bytesTotal = 0;
     for (const FileTaskItem &entry : items)
@@ -112,75 +141,89 @@ int TextJoinTask::doTask()
         reportProgress(m_bytesBefore + bytesRead, m_bytesTotal);
         return !stopRequested;
     });
+}
 
+// The file's head text, every input in turn, the file's tail text: until a
+// failure that leaves the output unusable, or a stop.
+TextJoinTask::JoinTally TextJoinTask::joinInputs(const QList<TextEncoding> &encodings)
+{
+    JoinTally tally;
     m_joinedOne = false;
-    bool failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
-    int skipped = 0;
-    QString firstSkipped; // the first input left out, and why: the job's reason
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const FileTaskItem &entry = items.at(i);
-        if (failed || stopRequested)
-            break;
-        code = 0;
-        message.clear();
-        reason.clear();
-        encoding = encodings.at(i).label();
-        warning.clear();
-        emitItemStarted(entry.item);
-        if (joinFile(entry.path, encodings.at(i)) != 0) {
-            const TextJoinWriter::Error error = m_writer.error();
-            code = error == TextJoinWriter::Stopped ? StoppedCode : -1;
-            message = errorText(error);
-            reason = m_writer.errorReason();
-            // An input that could not be opened or detected is left out whole;
-            // anything later leaves the output unusable. A stop is handled below.
-            if (error == TextJoinWriter::OpenInputError || error == TextJoinWriter::DetectInputError) {
-                if (++skipped == 1)
-                    firstSkipped = reason.isEmpty() ? entry.path : jointexts::inputReason(entry.path, reason);
-            } else if (error != TextJoinWriter::Stopped) {
-                failed = true;
-                if (error == TextJoinWriter::ReadInputError)
-                    logFailure(jointexts::logReadFailed(), entry.path);
-            }
-        }
-        emitItemFinished(entry.item);
-        m_bytesBefore += QFileInfo(entry.path).size();
-        encoding.clear();
-        warning.clear();
-    }
-
-    if (!failed && !stopRequested && settings.FileTailAddText
+    tally.failed = settings.FileHeadAddText && m_writer.writeText(settings.FileHeadText) != 0;
+    for (qsizetype i = 0; i < items.size() && !tally.failed && !stopRequested; ++i)
+        joinItem(items.at(i), encodings.at(i), &tally);
+    if (!tally.failed && !stopRequested && settings.FileTailAddText
         && m_writer.writeText(settings.FileTailText) != 0)
-        failed = true;
-    if (!failed && stopRequested) {
-        // A join that did not finish must not replace an earlier file of that name.
-        m_writer.cancelOutput();
+        tally.failed = true;
+    return tally;
+}
+
+// One input between its two records, which carry its own result.
+void TextJoinTask::joinItem(const FileTaskItem &entry, const TextEncoding &read, JoinTally *tally)
+{
+    setResult(Outcome::success());
+    encoding = read.label();
+    warning.clear();
+    emitItemStarted(entry.item);
+    if (joinFile(entry.path, read) != 0)
+        noteInputFailure(entry.path, tally);
+    emitItemFinished(entry.item);
+    m_bytesBefore += QFileInfo(entry.path).size();
+    encoding.clear();
+    warning.clear();
+}
+
+// An input that could not be opened or detected is left out whole; anything
+// later leaves the output unusable. A stop is the job's to handle.
+void TextJoinTask::noteInputFailure(const QString &path, JoinTally *tally)
+{
+    const TextJoinWriter::Error error = m_writer.error();
+    setResult(writerFailure());
+    if (error == TextJoinWriter::Stopped)
         code = StoppedCode;
-        message = errorText(TextJoinWriter::Stopped);
-        reason.clear();
-    } else if (failed) {
-        const TextJoinWriter::Error error = m_writer.error();
-        if (error == TextJoinWriter::WriteOutputError)
+    if (error == TextJoinWriter::OpenInputError || error == TextJoinWriter::DetectInputError) {
+        if (++tally->skipped == 1)
+            tally->firstSkipped = reason.isEmpty() ? path : jointexts::inputReason(path, reason);
+    } else if (error != TextJoinWriter::Stopped) {
+        tally->failed = true;
+        if (error == TextJoinWriter::ReadInputError)
+            logFailure(jointexts::logReadFailed(), path);
+    }
+}
+
+// A join that did not finish must not replace an earlier file of that name.
+int TextJoinTask::stopJoin()
+{
+    m_writer.cancelOutput();
+    setResult(Outcome::failure(errorText(TextJoinWriter::Stopped)));
+    code = StoppedCode;
+    return code;
+}
+
+// The output moved into place, or dropped after a failure; what the job reports.
+Outcome TextJoinTask::finishOutput(const JoinTally &tally)
+{
+    if (tally.failed) {
+        if (m_writer.error() == TextJoinWriter::WriteOutputError)
             logFailure(jointexts::logWriteFailed(), settings.EntireFile);
-        failWith(errorText(error), m_writer.errorReason());
+        const Outcome failure = writerFailure();
         m_writer.cancelOutput();
-    } else if (skipped > 0 && skipped == items.size()) {
+        return failure;
+    }
+    if (tally.skipped > 0 && tally.skipped == items.size()) {
         // Nothing of any input: an output of head and tail texts alone would
         // only take the place of what the name holds now.
         m_writer.cancelOutput();
         logitems::failure({ jointexts::logNothingJoined(), logitems::quoted(settings.EntireFile) });
-        failWith(jointexts::nothingJoined(), firstSkipped);
-    } else if (m_writer.closeOutput() != 0) {
-        logFailure(jointexts::logWriteFailed(), settings.EntireFile);
-        failWith(errorText(m_writer.error()), m_writer.errorReason());
-    } else if (skipped > 0) {
-        failWith(jointexts::inputsSkipped(skipped), firstSkipped);
-    } else {
-        code = 0;
-        message.clear();
-        reason.clear();
+        return Outcome::failure(jointexts::nothingJoined(), tally.firstSkipped);
     }
-    return code;
+    if (m_writer.closeOutput() != 0) {
+        logFailure(jointexts::logWriteFailed(), settings.EntireFile);
+        return writerFailure();
+    }
+    if (tally.skipped > 0)
+        return Outcome::failure(jointexts::inputsSkipped(tally.skipped), tally.firstSkipped);
+    return Outcome::success();
 }
 
 int TextJoinTask::joinFile(const QString &path, const TextEncoding &encoding)

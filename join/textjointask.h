@@ -4,6 +4,7 @@
 #include "join/textjoinwriter.h"
 #include "settings/xcfgtextjoin.h"
 #include "tasks/filetask.h"
+#include "tasks/outcome.h"
 
 #include <QString>
 
@@ -31,11 +32,30 @@ public:
     QString inputEncoding;
 
 private:
+    // How the inputs went: one failed the output, or some were left out.
+    struct JoinTally
+    {
+        bool failed = false;
+        int skipped = 0;
+        QString firstSkipped; // the first input left out, and why: the job's reason
+    };
+
+    Valued<QList<TextEncoding>> prepare();
+    Outcome checkFiles() const;
+    void startProgress();
+    JoinTally joinInputs(const QList<TextEncoding> &encodings);
+    void joinItem(const FileTaskItem &entry, const TextEncoding &read, JoinTally *tally);
+    void noteInputFailure(const QString &path, JoinTally *tally);
+    int stopJoin();
+    Outcome finishOutput(const JoinTally &tally);
     bool outputIsInput() const;
     QString nonRegularInput() const;
     void noteGarbling(const QString &path, const TextEncoding &encoding, qsizetype replaced);
     QString errorText(TextJoinWriter::Error error) const;
-    int failWith(const QString &failure, const QString &why = QString());
+    // Sets the job's code, message and reason; gives the code.
+    int setResult(const Outcome &outcome);
+    // The writer's last failure, in the job's words.
+    Outcome writerFailure() const;
     void logFailure(const QString &label, const QString &path);
 
     TextJoinWriter m_writer;

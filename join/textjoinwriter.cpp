@@ -123,9 +123,7 @@ int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
     if (!file->open(QIODevice::ReadOnly))
         return failOnInput(OpenInputError, path, file->errorString());
     // No name may mean no bytes to look at.
-    QByteArray head;
-    if (!encoding.codec && encoding.round == EncodingRound::None
-        && readFileHead(path, TextCharset::SampleBytes, &head) != 0)
+    if (!encoding.codec && encoding.round == EncodingRound::None && !readFileHead(path, TextCharset::SampleBytes))
         return failOnInput(DetectInputError, path, QString());
     // No name from any round: the locale's codec, as the user's other programs would read it.
     QTextCodec *codec = encoding.codec ? encoding.codec : QTextCodec::codecForLocale();

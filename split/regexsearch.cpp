@@ -204,25 +204,42 @@ RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, qsiz
     }
     if (from < 0 || from > window.size())
         return NoMatch;
-    if (d->state.stop && d->state.stop->load(std::memory_order_relaxed))
+    if (stopRaised())
         return Stopped;
-    // "^" belongs to the text's start only; the caller keeps context before
-    // `from`, so "\A" cannot match at the window's start either. Before the
-    // text's end the hard partial mode reports every match that more text could
-    // change, "$", "\z" and "\b" at the window's end included. (NOTEOL would
-    // make "$" fail there instead, losing a match at the text's real end.)
+    const char16_t *subject = window.utf16();
+    const auto size = size_t(window.size());
+    const uint32_t options = windowOptions(textStart, textEnd);
+    // Past its origin a search with "\G" is counted: only the callout keeps
+    // "\G" to the origin.
+    const int rc = from == origin || !usesSearchStart() ? matchPlain(subject, size, from, options)
+                                                        : matchCounted(subject, size, from, origin, options);
+    return matchResult(rc, from, start, length);
+}
+
+// "^" belongs to the text's start only; the caller keeps context before
+// `from`, so "\A" cannot match at the window's start either. Before the
+// text's end the hard partial mode reports every match that more text could
+// change, "$", "\z" and "\b" at the window's end included. (NOTEOL would
+// make "$" fail there instead, losing a match at the text's real end.)
+uint32_t RegexSearch::windowOptions(bool textStart, bool textEnd)
+{
     uint32_t options = 0;
     if (!textStart)
         options |= PCRE2_NOTBOL;
     if (!textEnd)
         options |= PCRE2_PARTIAL_HARD;
-    const char16_t *subject = window.utf16();
-    const auto size = size_t(window.size());
-    // Past its origin a search with "\G" is counted: only the callout keeps
-    // "\G" to the origin.
-    const int rc = from == origin || !usesSearchStart() ? matchPlain(subject, size, from, options)
-                                                        : matchCounted(subject, size, from, origin, options);
+    return options;
+}
 
+bool RegexSearch::stopRaised() const
+{
+    return d->state.stop && d->state.stop->load(std::memory_order_relaxed);
+}
+
+// What PCRE2's return code `rc` of a search from `from` tells, with the match's
+// place taken from the match data.
+RegexSearch::Result RegexSearch::matchResult(int rc, qsizetype from, qsizetype *start, qsizetype *length)
+{
     if (rc == PCRE2_ERROR_NOMATCH)
         return NoMatch;
     if (rc == PCRE2_ERROR_CALLOUT && d->state.abort == Abort::Stop)
@@ -239,7 +256,7 @@ RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, qsiz
     }
     if (rc < 0) {
         // A search that ran into its limits after a stop was asked for ends as stopped.
-        if (d->state.stop && d->state.stop->load(std::memory_order_relaxed))
+        if (stopRaised())
             return Stopped;
         setError(rc);
         return Error;

@@ -187,70 +187,14 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
     const bool first = m_offset == 0;
     m_pieceStart = m_offset;
     m_pieceNext = n;
-    const qsizetype old = text->size();
     switch (m_form) {
-    case Utf8: {
-        if (first && !m_keepInitialMark && startsWith(bytes, n, "\xEF\xBB\xBF", 3)) {
-            bytes += 3;
-            n -= 3;
-            m_pieceStart += 3;
-            m_pieceNext = n;
-        }
+    case Utf8:
+        return decodeUtf8Piece(bytes, n, first, text);
+    case Utf32:
+        return decodeUtf32Piece(bytes, n, first, text);
+    case Utf16:
         m_piece = QByteArrayView(bytes, n);
-        if (m_utf8CheckedOnly && isWellFormedPiece(m_piece)) {
-            m_pieceIsUtf8 = true;
-            return 0;
-        }
-        m_unicode.resetState();
-        const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
-        m_pieceIsUtf8 = !m_unicode.hasError();
-        if (!m_pieceIsUtf8 && m_mapBytes)
-            mapIllFormedUtf8(bytes, n, QStringView(*text).mid(old));
-        return units;
-    }
-    case Utf32: {
-        m_piece = QByteArrayView(bytes, n);
-        qsizetype skip = 0;
-        if (first) {
-            const Utf32Start start = utf32Start(m_piece, m_encoding, m_keepInitialMark);
-            m_utf32BigEndian = start.bigEndian;
-            skip = start.markBytes;
-        }
-        const qsizetype units = appendUtf32(m_piece.sliced(skip), m_utf32BigEndian, text);
-        if (m_mapBytes)
-            mapUnicodeForm(n, QStringView(*text).mid(old), skip);
-        return units;
-    }
-    case Utf16: {
-        m_piece = QByteArrayView(bytes, n);
-        if (!first) {
-            m_unicode.resetState();
-            const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
-            if (m_mapBytes)
-                mapUnicodeForm(n, QStringView(*text).mid(old), 0);
-            return units;
-        }
-        // The first piece as the one-piece decoding reads it, mark and all; the
-        // rest in the byte order it chose, any later U+FEFF kept as text.
-        QStringConverter::Flags flags = QStringConverter::Flag::Stateless;
-        if (m_keepInitialMark)
-            flags |= QStringConverter::Flag::ConvertInitialBom;
-        QStringDecoder decoder(m_encoding, flags);
-        const qsizetype units = appendDecoded(decoder, bytes, n, text);
-        if (m_mapBytes)
-            mapUnicodeForm(n, QStringView(*text).mid(old), utf16MarkTaken(bytes, n));
-        QStringConverter::Encoding later = m_encoding;
-        if (m_encoding == QStringConverter::Utf16) {
-            later = hostOrder(QStringConverter::Utf16LE, QStringConverter::Utf16BE);
-            if (!m_keepInitialMark && startsWith(bytes, n, "\xFF\xFE", 2))
-                later = QStringConverter::Utf16LE;
-            else if (!m_keepInitialMark && startsWith(bytes, n, "\xFE\xFF", 2))
-                later = QStringConverter::Utf16BE;
-        }
-        m_unicode = QStringDecoder(later, QStringConverter::Flag::Stateless
-                                              | QStringConverter::Flag::ConvertInitialBom);
-        return units;
-    }
+        return first ? decodeFirstUtf16Piece(bytes, n, text) : decodeLaterUtf16Piece(bytes, n, text);
     case Icu:
         m_piece = QByteArrayView(bytes, n);
         if (m_lineFeedAlone && !m_mapBytes && n >= m_parallelMin)
@@ -259,17 +203,102 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
     case SingleByte:
     case Other:
         m_piece = QByteArrayView(bytes, n);
-        m_stateful->toUnicode(&m_scratch, bytes, int(n));
-        text->append(m_scratch);
-        if (m_form == SingleByte && m_mapBytes && m_scratch.size() == n) {
-            m_offsets.resize(n);
-            for (qsizetype i = 0; i < n; ++i)
-                m_offsets[i] = qint32(i);
-            m_pieceMapped = true;
-        }
-        return m_scratch.size();
+        return decodeWithCodec(bytes, n, text);
     }
     return 0;
+}
+
+qsizetype ChunkDecoder::decodeUtf8Piece(const char *bytes, qsizetype n, bool first, QString *text)
+{
+    if (first && !m_keepInitialMark && startsWith(bytes, n, "\xEF\xBB\xBF", 3)) {
+        bytes += 3;
+        n -= 3;
+        m_pieceStart += 3;
+        m_pieceNext = n;
+    }
+    m_piece = QByteArrayView(bytes, n);
+    if (m_utf8CheckedOnly && isWellFormedPiece(m_piece)) {
+        m_pieceIsUtf8 = true;
+        return 0;
+    }
+    const qsizetype old = text->size();
+    m_unicode.resetState();
+    const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
+    m_pieceIsUtf8 = !m_unicode.hasError();
+    if (!m_pieceIsUtf8 && m_mapBytes)
+        mapIllFormedUtf8(bytes, n, QStringView(*text).mid(old));
+    return units;
+}
+
+qsizetype ChunkDecoder::decodeUtf32Piece(const char *bytes, qsizetype n, bool first, QString *text)
+{
+    m_piece = QByteArrayView(bytes, n);
+    qsizetype skip = 0;
+    if (first) {
+        const Utf32Start start = utf32Start(m_piece, m_encoding, m_keepInitialMark);
+        m_utf32BigEndian = start.bigEndian;
+        skip = start.markBytes;
+    }
+    const qsizetype old = text->size();
+    const qsizetype units = appendUtf32(m_piece.sliced(skip), m_utf32BigEndian, text);
+    if (m_mapBytes)
+        mapUnicodeForm(n, QStringView(*text).mid(old), skip);
+    return units;
+}
+
+// A UTF-16 piece after the first, in the byte order the first one chose.
+qsizetype ChunkDecoder::decodeLaterUtf16Piece(const char *bytes, qsizetype n, QString *text)
+{
+    const qsizetype old = text->size();
+    m_unicode.resetState();
+    const qsizetype units = appendDecoded(m_unicode, bytes, n, text);
+    if (m_mapBytes)
+        mapUnicodeForm(n, QStringView(*text).mid(old), 0);
+    return units;
+}
+
+// The first piece as the one-piece decoding reads it, mark and all; the rest
+// in the byte order it chose, any later U+FEFF kept as text.
+qsizetype ChunkDecoder::decodeFirstUtf16Piece(const char *bytes, qsizetype n, QString *text)
+{
+    QStringConverter::Flags flags = QStringConverter::Flag::Stateless;
+    if (m_keepInitialMark)
+        flags |= QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder decoder(m_encoding, flags);
+    const qsizetype old = text->size();
+    const qsizetype units = appendDecoded(decoder, bytes, n, text);
+    if (m_mapBytes)
+        mapUnicodeForm(n, QStringView(*text).mid(old), utf16MarkTaken(bytes, n));
+    m_unicode = QStringDecoder(laterUtf16Order(bytes, n),
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return units;
+}
+
+// The byte order of the pieces after a first one that begins with `bytes`.
+QStringConverter::Encoding ChunkDecoder::laterUtf16Order(const char *bytes, qsizetype n) const
+{
+    if (m_encoding != QStringConverter::Utf16)
+        return m_encoding;
+    if (!m_keepInitialMark && startsWith(bytes, n, "\xFF\xFE", 2))
+        return QStringConverter::Utf16LE;
+    if (!m_keepInitialMark && startsWith(bytes, n, "\xFE\xFF", 2))
+        return QStringConverter::Utf16BE;
+    return hostOrder(QStringConverter::Utf16LE, QStringConverter::Utf16BE);
+}
+
+// Codecs outside ICU, through Qt's decoder; a single-byte one maps each byte
+// to one code unit.
+qsizetype ChunkDecoder::decodeWithCodec(const char *bytes, qsizetype n, QString *text)
+{
+    m_stateful->toUnicode(&m_scratch, bytes, int(n));
+    text->append(m_scratch);
+    if (m_form == SingleByte && m_mapBytes && m_scratch.size() == n) {
+        m_offsets.resize(n);
+        for (qsizetype i = 0; i < n; ++i)
+            m_offsets[i] = qint32(i);
+        m_pieceMapped = true;
+    }
+    return m_scratch.size();
 }
 
 qsizetype ChunkDecoder::decodeIcu(const char *bytes, qsizetype n, QString *text)

@@ -114,6 +114,12 @@ private:
 
     qsizetype cutPoint(qsizetype have, bool atInputEnd) const;
     qsizetype decodePiece(const char *bytes, qsizetype n, QString *text);
+    qsizetype decodeUtf8Piece(const char *bytes, qsizetype n, bool first, QString *text);
+    qsizetype decodeUtf32Piece(const char *bytes, qsizetype n, bool first, QString *text);
+    qsizetype decodeFirstUtf16Piece(const char *bytes, qsizetype n, QString *text);
+    qsizetype decodeLaterUtf16Piece(const char *bytes, qsizetype n, QString *text);
+    QStringConverter::Encoding laterUtf16Order(const char *bytes, qsizetype n) const;
+    qsizetype decodeWithCodec(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcu(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcuInHalves(const char *bytes, qsizetype n, QString *text);
     bool isWellFormedPiece(QByteArrayView bytes);

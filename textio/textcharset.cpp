@@ -29,28 +29,28 @@ int TextCharset::detect(const QByteArray &bytes, int maxBytes)
     return detectCharset(bytes, &charset, maxBytes);
 }
 
-int readFileHead(const QString &path, int maxBytes, QByteArray *head)
+Valued<QByteArray> readFileHead(const QString &path, int maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         logitems::info({ logitems::quoted(QStringLiteral("无法打开文件。file=")), logitems::quoted(path) });
-        return -1;
+        return Outcome::failure(QStringLiteral("无法打开文件。"), file.errorString());
     }
     const qint64 wanted = qMin<qint64>(file.size(), qMax(maxBytes, 0));
-    *head = file.read(wanted);
-    if (head->size() < wanted) {
+    QByteArray head = file.read(wanted);
+    if (head.size() < wanted) {
         logitems::info({ logitems::quoted(QStringLiteral("读取文件数据失败。file=")), logitems::quoted(path) });
-        return -1;
+        return Outcome::failure(QStringLiteral("读取文件数据失败。"), file.errorString());
     }
-    return 0;
+    return head;
 }
 
 int TextCharset::detectFile(const QString &path, int maxBytes)
 {
-    QByteArray head;
-    if (readFileHead(path, maxBytes, &head) != 0)
+    const Valued<QByteArray> head = readFileHead(path, maxBytes);
+    if (!head)
         return -1;
-    return detectCharset(head, &charset, maxBytes);
+    return detectCharset(head.value(), &charset, maxBytes);
 }
 
 QString asciiReadAsUtf8(const QString &charset)

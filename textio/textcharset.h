@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,9 +9,9 @@
 // Stores the reported name (possibly empty) in *name; -1 when the detector fails.
 int detectCharset(const QByteArray &bytes, QString *name, int maxBytes);
 
-// Reads the first min(file size, maxBytes) bytes of a file into *head; -1 with
-// an info line in the log when the file cannot be opened or read.
-int readFileHead(const QString &path, int maxBytes, QByteArray *head);
+// The first min(file size, maxBytes) bytes of a file; a failure, with an info
+// line in the log, when the file cannot be opened or read.
+Valued<QByteArray> readFileHead(const QString &path, int maxBytes);
 
 // The detector says "ASCII" (any case) for bytes below 128 only, which every
 // ASCII-compatible codec reads alike; such an input is read, and its parts

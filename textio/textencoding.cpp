@@ -209,13 +209,15 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
     return 0;
 }
 
-int detectFileEncoding(const QString &path, const QString &chosen, TextEncoding *encoding)
+Valued<TextEncoding> detectFileEncoding(const QString &path, const QString &chosen)
 {
-    *encoding = TextEncoding();
-    QByteArray head;
-    if (readFileHead(path, TextCharset::SampleBytes, &head) != 0)
-        return -1;
-    return detectEncoding(head, chosen, encoding);
+    const Valued<QByteArray> head = readFileHead(path, TextCharset::SampleBytes);
+    if (!head)
+        return head.outcome();
+    TextEncoding encoding;
+    if (detectEncoding(head.value(), chosen, &encoding) != 0)
+        return Outcome::failure(chosen.isEmpty() ? detectorFailedText() : unknownEncodingText(chosen));
+    return encoding;
 }
 
 QStringList encodingChoices()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,12 +40,19 @@ struct TextEncoding
 int detectEncoding(const QByteArray &head, const QString &chosen, TextEncoding *encoding);
 
 // The same for a file: reads its head with the log lines of TextCharset::detectFile.
-int detectFileEncoding(const QString &path, const QString &chosen, TextEncoding *encoding);
+// A failure when the head cannot be read or detectEncoding() fails.
+Valued<TextEncoding> detectFileEncoding(const QString &path, const QString &chosen);
 
 // The failure text for a name without a codec.
 inline QString unknownEncodingText(const QString &name)
 {
     return QStringLiteral("未知的编码：") + name;
+}
+
+// The failure text for a head that the detector could not take.
+inline QString detectorFailedText()
+{
+    return QStringLiteral("无法检测文件的编码格式。");
 }
 
 // Warnings for text that may be garbled.

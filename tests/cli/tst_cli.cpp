@@ -1,12 +1,14 @@
 #include "oddfiles.h"
 
 #include "cli/cliutil.h"
+#include "cli/splitcommandline.h"
 #include "join/textjointask.h"
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "split/textsplittask.h"
 #include "textio/textencoding.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +89,8 @@ private Q_SLOTS:
     void verbose();
     void stopSignal_data();
     void stopSignal();
+    void splitCommandLine_data();
+    void splitCommandLine();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
@@ -651,6 +655,62 @@ void TestCli::stopSignal()
     const qsizetype parts = QDir(path(QStringLiteral("parts"))).entryList(QDir::Files).size();
     QVERIFY(parts > 0);
     QVERIFY(parts < 30000);
+}
+
+void TestCli::splitCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("way");
+
+    const QString in = QStringLiteral("in.txt");
+    const QString out = QStringLiteral("out");
+    QTest::newRow("lines") << QStringList{ "--lines", "7", in, out } << QString() << int(SplitByPartLine);
+    QTest::newRow("separator") << QStringList{ "--separator", "\\n", in, out } << QString()
+                               << int(SplitBySeparateString);
+    // Several faults: the first in reading order is the one reported.
+    QTest::newRow("extra argument before the way")
+        << QStringList{ "--parts", "0", in, out, "more" } << QStringLiteral("unexpected argument 'more'") << -1;
+    QTest::newRow("two ways before their values")
+        << QStringList{ "--parts", "0", "--lines", "x", in, out }
+        << QStringLiteral("choose one way of splitting, not --parts, --lines") << -1;
+    QTest::newRow("count before the place")
+        << QStringList{ "--lines", "x", "--place", "middle", in, out }
+        << QStringLiteral("--lines needs a whole number of 1 or more, not 'x'") << -1;
+    QTest::newRow("switches before the place")
+        << QStringList{ "--regex", "x", "--merge-empty-lines", "--no-merge-empty-lines", "--place", "middle", in, out }
+        << QStringLiteral("--merge-empty-lines and --no-merge-empty-lines exclude each other") << -1;
+    QTest::newRow("settings before the encoding")
+        << QStringList{ "--separator", "", "--encoding", "NO-SUCH", in, out }
+        << QStringLiteral("the separator is empty") << -1;
+    QTest::newRow("encoding before the job's options")
+        << QStringList{ "--lines", "2", "--encoding", "NO-SUCH", "--repeat-header", "0", in, out }
+        << QStringLiteral("unknown encoding 'NO-SUCH'") << -1;
+    QTest::newRow("repeat-header before max-match")
+        << QStringList{ "--lines", "2", "--repeat-header", "0", "--max-match", "0", in, out }
+        << QStringLiteral("--repeat-header needs a whole number of 1 or more, not '0'") << -1;
+}
+
+// The split's command line read into its job without a process: the settings
+// it chose, or the first fault it found.
+void TestCli::splitCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, failure);
+    QFETCH(int, way);
+
+    QCommandLineParser parser;
+    const cli::SplitSwitches switches;
+    cli::describeSplit(&parser, switches);
+    arguments.prepend(QStringLiteral("textsplit-cli"));
+    QVERIFY(parser.parse(arguments));
+    const Valued<cli::SplitJob> job = cli::readSplitJob(parser, switches);
+    QCOMPARE(job.outcome().message(), failure);
+    if (!job)
+        return;
+    QCOMPARE(job.value().settings.SplitWay, way);
+    QCOMPARE(job.value().settings.File, QStringLiteral("in.txt"));
+    QCOMPARE(job.value().settings.Path, QStringLiteral("out"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

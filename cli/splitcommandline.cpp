@@ -1,0 +1,277 @@
+#include "cli/splitcommandline.h"
+
+#include "cli/cliutil.h"
+#include "cli/commandline.h"
+#include "cli/splitsettingscheck.h"
+
+#include "settings/splitchoices.h"
+#include "split/splitways.h"
+
+#include <QCommandLineParser>
+
+#include <utility>
+
+namespace cli {
+
+namespace {
+QCommandLineOption valueOption(const QString &name, const QString &description, const QString &valueName)
+{
+    return QCommandLineOption(name, description, valueName);
+}
+
+QCommandLineOption flagOption(const QString &name, const QString &description)
+{
+    return QCommandLineOption(name, description);
+}
+}
+
+SplitSwitches::SplitSwitches()
+    : help(helpOption()),
+      parts(valueOption(QStringLiteral("parts"),
+                        QStringLiteral("Split into at most N parts: each part takes the text's length "
+                                       "divided by N, rounded up, so a short text can give fewer."),
+                        QStringLiteral("N"))),
+      size(valueOption(QStringLiteral("size"),
+                       QStringLiteral("Parts of SIZE characters: a whole number with an optional "
+                                      "unit (%1, any case; K is 1024), e.g. \"700 KB\", "
+                                      "\"2 GB\", \"5000\".").arg(sizeUnitList()),
+                       QStringLiteral("SIZE"))),
+      lines(valueOption(QStringLiteral("lines"), QStringLiteral("Parts of N lines."), QStringLiteral("N"))),
+      separator(valueOption(QStringLiteral("separator"), QStringLiteral("Cut at every occurrence of TEXT."),
+                            QStringLiteral("TEXT"))),
+      regex(valueOption(QStringLiteral("regex"), QStringLiteral("Cut at every match of EXPR."),
+                        QStringLiteral("EXPR"))),
+      extend(flagOption(QStringLiteral("extend-line"),
+                        QStringLiteral("With --parts or --size, end each part at the end of its line (default)."))),
+      noExtend(flagOption(QStringLiteral("no-extend-line"), QStringLiteral("With --parts or --size, cut exactly."))),
+      merge(flagOption(QStringLiteral("merge-empty-lines"),
+                       QStringLiteral("With --lines, count a line and the empty lines after it as one (default)."))),
+      noMerge(flagOption(QStringLiteral("no-merge-empty-lines"), QStringLiteral("With --lines, count every line."))),
+      place(valueOption(QStringLiteral("place"),
+                        QStringLiteral("Where the separator goes: upper (end of the part before, "
+                                       "default), lower (start of the part after) or drop."),
+                        QStringLiteral("PLACE"))),
+      head(valueOption(QStringLiteral("head"), QStringLiteral("Text at the start of every part."),
+                       QStringLiteral("TEXT"))),
+      tail(valueOption(QStringLiteral("tail"), QStringLiteral("Text at the end of every part."),
+                       QStringLiteral("TEXT"))),
+      encoding(encodingOption()),
+      config(valueOption(QStringLiteral("config"),
+                         QStringLiteral("Take every setting from the split settings of a configuration file, INPUT "
+                                        "and OUTDIR included; options and arguments given beside it override."),
+                         QStringLiteral("FILE"))),
+      verbose(verboseOption()),
+      dryRun(flagOption(QStringLiteral("dry-run"),
+                        QStringLiteral("Show the parts the split would write, and write nothing."))),
+      repeatHeader(valueOption(QStringLiteral("repeat-header"),
+                               QStringLiteral("Repeat the first N lines of INPUT, as they are, at the start of every "
+                                              "later part (after --head); the way counts from after them."),
+                               QStringLiteral("N"))),
+      nameFromMatch(flagOption(QStringLiteral("name-from-match"),
+                               QStringLiteral("With --separator or --regex, add the part's first line that is not "
+                                              "blank (with --place lower: the line its match begins) to its file "
+                                              "name."))),
+      maxMatch(valueOption(QStringLiteral("max-match"),
+                           QStringLiteral("With --regex, the most characters one match may span, e.g. "
+                                          "\"64 MB\" (default); past it the split fails."),
+                           QStringLiteral("SIZE")))
+{
+}
+
+void describeSplit(QCommandLineParser *parser, const SplitSwitches &s)
+{
+    parser->setApplicationDescription(QStringLiteral(
+        "Splits INPUT into numbered parts in OUTDIR (created when missing), written in\n"
+        "the encoding detected for INPUT. Give exactly one way: --parts, --size,\n"
+        "--lines, --separator or --regex. Prints one line per part: path, size in\n"
+        "bytes and state (ok or failed), tab-separated. With --dry-run nothing is\n"
+        "written, and each line holds the part's number, path, size in characters\n"
+        "and in bytes, and its first line (shortened), tab-separated.\n"
+        "Texts take the escapes \\n, \\t, \\r and \\\\."));
+    parser->addOptions({ s.help, s.parts, s.size, s.lines, s.separator, s.regex, s.extend, s.noExtend, s.merge,
+                         s.noMerge, s.place, s.head, s.tail, s.encoding, s.config, s.verbose, s.dryRun,
+                         s.repeatHeader, s.nameFromMatch, s.maxMatch });
+    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
+    parser->addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder that receives the parts."));
+}
+
+namespace {
+// The settings a split starts from: the configuration file's, or the defaults.
+Valued<XCfgTextSplit> startingSettings(const QCommandLineParser &parser, const SplitSwitches &s)
+{
+    if (!parser.isSet(s.config))
+        return XCfgTextSplit();
+    const Valued<ConfigRecords> records = loadConfig(parser.value(s.config));
+    if (!records)
+        return records.outcome();
+    return records.value().split;
+}
+
+// INPUT and OUTDIR; with a configuration file either may come from it.
+Outcome takeFiles(const QCommandLineParser &parser, bool fromConfig, XCfgTextSplit *settings)
+{
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 2)
+        return Outcome::failure(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
+    if (!fromConfig && positional.size() < 2)
+        return Outcome::failure(positional.isEmpty() ? QStringLiteral("no INPUT and OUTDIR given")
+                                                     : QStringLiteral("no OUTDIR given"));
+    if (positional.size() > 0)
+        settings->File = positional.at(0);
+    if (positional.size() > 1)
+        settings->Path = positional.at(1);
+    return Outcome::success();
+}
+
+// At most one way, and one at all unless a configuration file chose it.
+Outcome checkOneWay(const QCommandLineParser &parser, const SplitSwitches &s, bool fromConfig)
+{
+    QStringList given;
+    for (const QCommandLineOption *way : { &s.parts, &s.size, &s.lines, &s.separator, &s.regex }) {
+        if (parser.isSet(*way))
+            given << QStringLiteral("--") + way->names().constFirst();
+    }
+    if (given.size() > 1)
+        return Outcome::failure(QStringLiteral("choose one way of splitting, not %1")
+                                    .arg(given.join(QStringLiteral(", "))));
+    if (given.isEmpty() && !fromConfig)
+        return Outcome::failure(QStringLiteral("choose a way of splitting: --parts, --size, --lines, "
+                                               "--separator or --regex"));
+    return Outcome::success();
+}
+
+// A count of 1 or more, when `option` gives one.
+Outcome takeCount(const QCommandLineParser &parser, const QCommandLineOption &option, int *count)
+{
+    const Valued<int> value = positiveValue(parser, option, *count);
+    if (value)
+        *count = value.value();
+    return value.outcome();
+}
+
+// The way given, and its value.
+Outcome takeWay(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
+{
+    if (parser.isSet(s.parts)) {
+        settings->SplitWay = SplitByPartNum;
+        return takeCount(parser, s.parts, &settings->PartNum);
+    }
+    if (parser.isSet(s.lines)) {
+        settings->SplitWay = SplitByPartLine;
+        return takeCount(parser, s.lines, &settings->PartLine);
+    }
+    if (parser.isSet(s.size)) {
+        settings->SplitWay = SplitByPartSize;
+        settings->PartSize = parser.value(s.size);
+    } else if (parser.isSet(s.separator)) {
+        settings->SplitWay = SplitBySeparateString;
+        settings->SeparateString = unescape(parser.value(s.separator));
+    } else if (parser.isSet(s.regex)) {
+        settings->SplitWay = SplitBySeparateRegex;
+        settings->SeparateRegex = parser.value(s.regex);
+    }
+    return Outcome::success();
+}
+
+// A pair of switches such as --extend-line / --no-extend-line: sets *value when
+// one of them is given, fails when both are.
+Outcome takeSwitch(const QCommandLineParser &parser, const QCommandLineOption &on, const QCommandLineOption &off,
+                   bool *value)
+{
+    if (parser.isSet(on) && parser.isSet(off))
+        return Outcome::failure(QStringLiteral("--%1 and --%2 exclude each other")
+                                    .arg(on.names().constFirst(), off.names().constFirst()));
+    if (parser.isSet(on))
+        *value = true;
+    else if (parser.isSet(off))
+        *value = false;
+    return Outcome::success();
+}
+
+Outcome takePlace(const QCommandLineParser &parser, const QCommandLineOption &option, int *place)
+{
+    if (!parser.isSet(option))
+        return Outcome::success();
+    const QString value = parser.value(option);
+    const std::pair<QLatin1String, SeparatorPlace> places[] = {
+        { QLatin1String("upper"), SeparatorInUpperPart },
+        { QLatin1String("lower"), SeparatorInLowerPart },
+        { QLatin1String("drop"), SeparatorDropped },
+    };
+    *place = -1;
+    for (const auto &[name, placeValue] : places) {
+        if (value == name)
+            *place = placeValue;
+    }
+    if (!isSeparatorPlace(*place))
+        return Outcome::failure(QStringLiteral("--place takes upper, lower or drop, not '%1'").arg(value));
+    return Outcome::success();
+}
+
+// How the parts are cut and what they hold besides the text.
+Outcome takeShape(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
+{
+    Outcome outcome = takeSwitch(parser, s.extend, s.noExtend, &settings->PartExpandLineEnd);
+    if (outcome)
+        outcome = takeSwitch(parser, s.merge, s.noMerge, &settings->IgnoreEmptyLine);
+    if (outcome)
+        outcome = takePlace(parser, s.place, &settings->SeparateStringPlace);
+    if (!outcome)
+        return outcome;
+    takeText(parser, s.head, &settings->PartHeadAddText, &settings->PartHeadText);
+    takeText(parser, s.tail, &settings->PartTailAddText, &settings->PartTailText);
+    return Outcome::success();
+}
+
+// What the configuration file does not hold: the input's encoding and the options.
+Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s, SplitJob *job)
+{
+    const Valued<QString> encoding = encodingChoice(parser, s.encoding);
+    if (!encoding)
+        return encoding.outcome();
+    job->inputEncoding = encoding.value();
+    job->options.measureOnly = parser.isSet(s.dryRun);
+    job->options.nameFromMatch = parser.isSet(s.nameFromMatch);
+    const Outcome header = takeCount(parser, s.repeatHeader, &job->options.repeatHeaderLines);
+    if (!header || !parser.isSet(s.maxMatch))
+        return header;
+    job->options.maxMatch = parseSizeText(parser.value(s.maxMatch));
+    if (job->options.maxMatch < 1)
+        return Outcome::failure(QStringLiteral("--max-match needs a size of 1 or more, not '%1'")
+                                    .arg(parser.value(s.maxMatch)));
+    return Outcome::success();
+}
+
+// The settings of the configuration file, if any, with the options over them.
+Outcome takeSettings(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
+{
+    const bool fromConfig = parser.isSet(s.config);
+    Outcome outcome = takeFiles(parser, fromConfig, settings);
+    if (outcome)
+        outcome = checkOneWay(parser, s, fromConfig);
+    if (outcome)
+        outcome = takeWay(parser, s, settings);
+    if (outcome)
+        outcome = takeShape(parser, s, settings);
+    if (outcome)
+        outcome = checkSplitSettings(*settings);
+    return outcome;
+}
+} // namespace
+
+Valued<SplitJob> readSplitJob(const QCommandLineParser &parser, const SplitSwitches &switches)
+{
+    Valued<XCfgTextSplit> settings = startingSettings(parser, switches);
+    if (!settings)
+        return settings.outcome();
+    SplitJob job;
+    job.settings = settings.value();
+    Outcome outcome = takeSettings(parser, switches, &job.settings);
+    if (outcome)
+        outcome = takeJobOptions(parser, switches, &job);
+    if (!outcome)
+        return outcome;
+    return job;
+}
+
+} // namespace cli
