@@ -21,11 +21,8 @@ Cut AmountRule::next(const DecodedWindow &text)
             return text.atInputEnd() ? Cut::end(text.end()) : Cut::more(text.end());
         m_phase = m_toLineEnd ? LineEnd : WholeCharacter;
     }
-    if (m_phase == LineEnd) {
-        const Cut decided = afterAmount(text);
-        if (decided.kind == Cut::More)
-            return decided;
-    }
+    if (m_phase == LineEnd && !decideLineEnd(text))
+        return Cut::more(m_cut);
     if (m_phase == LineScan) {
         const LineStep step = lineEndFrom(text, m_cut);
         if (step.kind == LineStep::More) {
@@ -41,23 +38,22 @@ Cut AmountRule::next(const DecodedWindow &text)
 // The part ends at a line end: nothing to add when its last character ends a
 // line, the line feed of a CR LF that the cut splits, else the rest of the
 // line through its terminator. Nothing either when the text ends at the cut.
-Cut AmountRule::afterAmount(const DecodedWindow &text)
+// False while the character after the cut is not held yet.
+bool AmountRule::decideLineEnd(const DecodedWindow &text)
 {
-    if (m_cut >= text.end()) {
-        if (!text.atInputEnd())
-            return Cut::more(m_cut);
-        m_phase = WholeCharacter;
-        return Cut::end(m_cut);
-    }
-    const QChar last = text.at(m_cut - 1);
+    if (m_cut >= text.end() && !text.atInputEnd())
+        return false;
     m_phase = WholeCharacter;
+    if (m_cut >= text.end())
+        return true;
+    const QChar last = text.at(m_cut - 1);
     if (last == QLatin1Char('\r')) {
         if (text.at(m_cut) == QLatin1Char('\n'))
             ++m_cut;
     } else if (last != QLatin1Char('\n')) {
         m_phase = LineScan;
     }
-    return Cut::end(m_cut);
+    return true;
 }
 
 // Never between the halves of a pair: the part takes the whole character.

@@ -15,7 +15,7 @@ public:
 
 private:
     enum Phase { Amount, LineEnd, LineScan, WholeCharacter };
-    Cut afterAmount(const DecodedWindow &text);
+    bool decideLineEnd(const DecodedWindow &text);
     Cut wholeCharacter(const DecodedWindow &text) const;
 
     qint64 m_amount;

@@ -42,7 +42,8 @@ public:
     // removed when a stop or a failure cut it short.
     void finish(const Outcome &outcome, bool cut);
 
-    bool isOpen() const { return m_part != nullptr; }
+    // A part was begun and not yet closed (its file may have failed to open).
+    bool hasPart() const { return m_part != nullptr; }
     const QString &path() const { return m_path; }
     // A part file was created: the folder holds the split's work.
     bool createdAny() const { return m_createdAny; }

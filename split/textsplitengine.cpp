@@ -101,7 +101,7 @@ void TextSplitEngine::closePart()
 {
     if (!m_sink)
         return;
-    const bool cut = m_sink->isOpen() && m_partCut;
+    const bool cut = m_sink->hasPart() && m_partCut;
     if (Outcome written = m_sink->close(m_outcome); !written && m_outcome.ok())
         fail(written, m_sink->path());
     if (m_source.failed() && m_outcome.ok())
@@ -118,7 +118,7 @@ int TextSplitEngine::finish()
     m_replaced = m_source.replaced();
     if (m_replaced > 0)
         logitems::info({ replacedText(m_replaced), quoted(settings.File) });
-    if (m_sink && m_sink->isOpen())
+    if (m_sink && m_sink->hasPart())
         (void)m_sink->close(m_outcome);
     if (!m_sink || !m_sink->createdAny())
         m_folder.removeMade();
