@@ -468,6 +468,15 @@ void TestCli::chapters()
     }
     QCOMPARE(partStarts, starts);
     QCOMPARE(joined, input);
+
+    // Named after their headings, without the blanks around them.
+    const CliRun named = run({ "split", "--chapters", "--name-from-match", file, "named" });
+    QCOMPARE(named.status, 0);
+    const QStringList names = listedPaths(named);
+    QCOMPARE(names.size(), starts.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QVERIFY2(QFileInfo(names.at(i)).fileName().contains(QStringLiteral(".%1.").arg(starts.at(i).trimmed())),
+                 qPrintable(names.at(i)));
 }
 
 void TestCli::escapes_data()
