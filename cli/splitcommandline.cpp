@@ -234,6 +234,10 @@ Outcome takeChapters(const QCommandLineParser &parser, const SplitSwitches &s, X
     const Valued<int> maxLength = positiveValue(parser, s.chapterMaxLength, chapterheading::DefaultMaxLength);
     if (!maxLength)
         return maxLength.outcome();
+    if (maxLength.value() > chapterheading::MostMaxLength)
+        return Outcome::failure(QStringLiteral("--chapter-max-length takes at most %1 characters, not %2")
+                                    .arg(chapterheading::MostMaxLength)
+                                    .arg(maxLength.value()));
     settings->SplitWay = SplitBySeparateRegex;
     settings->SeparateRegex = chapterheading::expression(maxLength.value());
     settings->SeparateStringPlace = SeparatorInLowerPart;

@@ -30,7 +30,7 @@ namespace chapterheading {
 
 QString expression(int maxLength)
 {
-    const QString line = headingLine(qMax(maxLength, 1));
+    const QString line = headingLine(qBound(1, maxLength, MostMaxLength));
     // The first heading after only blank lines at the text's start is passed
     // over (skipped, so that no later start finds it); any other heading
     // starts a line.

@@ -16,7 +16,10 @@
 // does not cut: such lines are no part of their own.
 namespace chapterheading {
 constexpr int DefaultMaxLength = 40;
+// Longer lines are prose, whatever they begin with.
+constexpr int MostMaxLength = 1000;
 
+// maxLength is taken within 1 and MostMaxLength.
 QString expression(int maxLength = DefaultMaxLength);
 // The maxLength of an expression that expression() made, or 0 for any other.
 int maxLengthOf(const QString &pattern);

@@ -201,6 +201,8 @@ void TestCli::exitStatus_data()
         << QStringList{"split", "--chapters", "--chapter-max-length", "0", novel, out} << 2;
     QTest::newRow("split: chapter length unreadable")
         << QStringList{"split", "--chapters", "--chapter-max-length", "4x", novel, out} << 2;
+    QTest::newRow("split: chapter length too long")
+        << QStringList{"split", "--chapters", "--chapter-max-length", "70000", novel, out} << 2;
     QTest::newRow("split: chapter length alone")
         << QStringList{"split", "--lines", "2", "--chapter-max-length", "9", novel, out} << 2;
     QTest::newRow("split: chapters") << QStringList{"split", "--chapters", "--place", "lower", novel, out} << 0;
