@@ -22,7 +22,9 @@ QString headingLine(int maxLength)
     // At most maxLength characters between the blanks, then the line's end.
     const QString length =
         QStringLiteral("(?=[^\\r\\n]{1,%1}(?<!%2)%2*+(?:[\\r\\n]|$))").arg(QString::number(maxLength), blank);
-    return QStringLiteral("%1*+%2(?:%3|%4|%5)[^\\r\\n]*+").arg(blank, length, numbered, named, english);
+    // The first letters of all three first, a cheap test that most lines fail.
+    return QStringLiteral("%1*+(?=[第序楔引前尾后後番C])%2(?:%3|%4|%5)[^\\r\\n]*+")
+        .arg(blank, length, numbered, named, english);
 }
 }
 
