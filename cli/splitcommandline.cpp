@@ -5,6 +5,7 @@
 #include "cli/splitsettingscheck.h"
 
 #include "settings/splitchoices.h"
+#include "split/chapterheading.h"
 #include "split/splitways.h"
 
 #include <QCommandLineParser>
@@ -41,6 +42,14 @@ SplitSwitches::SplitSwitches()
                             QStringLiteral("TEXT"))),
       regex(valueOption(QStringLiteral("regex"), QStringLiteral("Cut at every match of EXPR."),
                         QStringLiteral("EXPR"))),
+      chapters(flagOption(QStringLiteral("chapters"),
+                          QStringLiteral("Cut before every chapter heading of a novel (第12章, 第一百二十三章, "
+                                         "楔子, 番外, Chapter XIV, ...): each part begins with its heading's line."))),
+      chapterMaxLength(valueOption(QStringLiteral("chapter-max-length"),
+                                   QStringLiteral("With --chapters, the most characters a heading line holds "
+                                                  "without the blanks around it (default %1).")
+                                       .arg(chapterheading::DefaultMaxLength),
+                                   QStringLiteral("N"))),
       extend(flagOption(QStringLiteral("extend-line"),
                         QStringLiteral("With --parts or --size, end each part at the end of its line (default)."))),
       noExtend(flagOption(QStringLiteral("no-extend-line"), QStringLiteral("With --parts or --size, cut exactly."))),
@@ -68,7 +77,7 @@ SplitSwitches::SplitSwitches()
                                               "later part (after --head); the way counts from after them."),
                                QStringLiteral("N"))),
       nameFromMatch(flagOption(QStringLiteral("name-from-match"),
-                               QStringLiteral("With --separator or --regex, add the part's first line that is not "
+                               QStringLiteral("With --separator, --regex or --chapters, add the part's first line that is not "
                                               "blank (with --place lower: the line its match begins) to its file "
                                               "name."))),
       maxMatch(valueOption(QStringLiteral("max-match"),
@@ -83,12 +92,13 @@ void describeSplit(QCommandLineParser *parser, const SplitSwitches &s)
     parser->setApplicationDescription(QStringLiteral(
         "Splits INPUT into numbered parts in OUTDIR (created when missing), written in\n"
         "the encoding detected for INPUT. Give exactly one way: --parts, --size,\n"
-        "--lines, --separator or --regex. Prints one line per part: path, size in\n"
+        "--lines, --separator, --regex or --chapters. Prints one line per part: path, size in\n"
         "bytes and state (ok or failed), tab-separated. With --dry-run nothing is\n"
         "written, and each line holds the part's number, path, size in characters\n"
         "and in bytes, and its first line (shortened), tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
-    parser->addOptions({ s.help, s.parts, s.size, s.lines, s.separator, s.regex, s.extend, s.noExtend, s.merge,
+    parser->addOptions({ s.help, s.parts, s.size, s.lines, s.separator, s.regex, s.chapters,
+                         s.chapterMaxLength, s.extend, s.noExtend, s.merge,
                          s.noMerge, s.place, s.head, s.tail, s.encoding, s.config, s.verbose, s.dryRun,
                          s.repeatHeader, s.nameFromMatch, s.maxMatch });
     parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
@@ -127,7 +137,7 @@ Outcome takeFiles(const QCommandLineParser &parser, bool fromConfig, XCfgTextSpl
 Outcome checkOneWay(const QCommandLineParser &parser, const SplitSwitches &s, bool fromConfig)
 {
     QStringList given;
-    for (const QCommandLineOption *way : { &s.parts, &s.size, &s.lines, &s.separator, &s.regex }) {
+    for (const QCommandLineOption *way : { &s.parts, &s.size, &s.lines, &s.separator, &s.regex, &s.chapters }) {
         if (parser.isSet(*way))
             given << QStringLiteral("--") + way->names().constFirst();
     }
@@ -136,7 +146,7 @@ Outcome checkOneWay(const QCommandLineParser &parser, const SplitSwitches &s, bo
                                     .arg(given.join(QStringLiteral(", "))));
     if (given.isEmpty() && !fromConfig)
         return Outcome::failure(QStringLiteral("choose a way of splitting: --parts, --size, --lines, "
-                                               "--separator or --regex"));
+                                               "--separator, --regex or --chapters"));
     return Outcome::success();
 }
 
@@ -208,6 +218,32 @@ Outcome takePlace(const QCommandLineParser &parser, const QCommandLineOption &op
     return Outcome::success();
 }
 
+// --chapters: the expression way with the headings' expression, each heading
+// in the lower part.
+Outcome takeChapters(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
+{
+    const bool chapters = parser.isSet(s.chapters);
+    if (!chapters) {
+        if (parser.isSet(s.chapterMaxLength))
+            return Outcome::failure(QStringLiteral("--chapter-max-length goes with --chapters"));
+        return Outcome::success();
+    }
+    if (parser.isSet(s.place) && settings->SeparateStringPlace != SeparatorInLowerPart)
+        return Outcome::failure(QStringLiteral("--chapters begins each part with its heading: --place %1 does "
+                                               "not go with it").arg(parser.value(s.place)));
+    const Valued<int> maxLength = positiveValue(parser, s.chapterMaxLength, chapterheading::DefaultMaxLength);
+    if (!maxLength)
+        return maxLength.outcome();
+    if (maxLength.value() > chapterheading::MostMaxLength)
+        return Outcome::failure(QStringLiteral("--chapter-max-length takes at most %1 characters, not %2")
+                                    .arg(chapterheading::MostMaxLength)
+                                    .arg(maxLength.value()));
+    settings->SplitWay = SplitBySeparateRegex;
+    settings->SeparateRegex = chapterheading::expression(maxLength.value());
+    settings->SeparateStringPlace = SeparatorInLowerPart;
+    return Outcome::success();
+}
+
 // How the parts are cut and what they hold besides the text.
 Outcome takeShape(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
 {
@@ -253,6 +289,8 @@ Outcome takeSettings(const QCommandLineParser &parser, const SplitSwitches &s, X
         outcome = takeWay(parser, s, settings);
     if (outcome)
         outcome = takeShape(parser, s, settings);
+    if (outcome)
+        outcome = takeChapters(parser, s, settings);
     if (outcome)
         outcome = checkSplitSettings(*settings);
     return outcome;

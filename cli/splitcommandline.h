@@ -30,6 +30,8 @@ struct SplitSwitches
     QCommandLineOption lines;
     QCommandLineOption separator;
     QCommandLineOption regex;
+    QCommandLineOption chapters;
+    QCommandLineOption chapterMaxLength;
     QCommandLineOption extend;
     QCommandLineOption noExtend;
     QCommandLineOption merge;

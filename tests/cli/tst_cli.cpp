@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void splitListsParts();
     void dryRun();
     void headerNamesAndJoinOptions();
+    void chapters_data();
+    void chapters();
     void escapes_data();
     void escapes();
     void sameBytesAsJob();
@@ -189,6 +192,20 @@ void TestCli::exitStatus_data()
     QTest::newRow("split: empty separator") << QStringList{"split", "--separator", "", novel, out} << 2;
     QTest::newRow("split: invalid regex") << QStringList{"split", "--regex", "(", novel, out} << 2;
     QTest::newRow("split: bad place") << QStringList{"split", "--regex", "x", "--place", "middle", novel, out} << 2;
+    QTest::newRow("split: chapters and separator")
+        << QStringList{"split", "--chapters", "--separator", "x", novel, out} << 2;
+    QTest::newRow("split: chapters and regex") << QStringList{"split", "--chapters", "--regex", "x", novel, out} << 2;
+    QTest::newRow("split: chapters placed upper")
+        << QStringList{"split", "--chapters", "--place", "upper", novel, out} << 2;
+    QTest::newRow("split: chapter length zero")
+        << QStringList{"split", "--chapters", "--chapter-max-length", "0", novel, out} << 2;
+    QTest::newRow("split: chapter length unreadable")
+        << QStringList{"split", "--chapters", "--chapter-max-length", "4x", novel, out} << 2;
+    QTest::newRow("split: chapter length too long")
+        << QStringList{"split", "--chapters", "--chapter-max-length", "70000", novel, out} << 2;
+    QTest::newRow("split: chapter length alone")
+        << QStringList{"split", "--lines", "2", "--chapter-max-length", "9", novel, out} << 2;
+    QTest::newRow("split: chapters") << QStringList{"split", "--chapters", "--place", "lower", novel, out} << 0;
     QTest::newRow("split: both extend switches")
         << QStringList{"split", "--parts", "2", "--extend-line", "--no-extend-line", novel, out} << 2;
     QTest::newRow("split: option without value") << QStringList{"split", novel, out, "--parts"} << 2;
@@ -412,6 +429,56 @@ void TestCli::headerNamesAndJoinOptions()
     QCOMPARE(QDir(path(QStringLiteral("named"))).entryList(QDir::Files, QDir::Name),
              QStringList({ "novel.001.序言：这是一部用于测试的小说。.txt", "novel.002.第1章 山中岁月.txt",
                            "novel.003.第2章 山中岁月.txt" }));
+}
+
+// --chapters on two small novels: each part begins at its heading's line,
+// indentation included; front matter is a part when it holds text; the parts
+// put together are the input's bytes.
+void TestCli::chapters_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QStringList>("starts");
+    QTest::newRow("GB18030") << QStringLiteral("novel-gb18030.txt") << QByteArray("GB18030")
+                             << QStringList{ "《山河小记》\r\n", "楔子\r\n", "　　第一章 初到小城\r\n",
+                                             "第二章 夜雨\r\n", "第一百零三章 归来\r\n", "番外一 旧事\r\n" };
+    QTest::newRow("UTF-8, traditional") << QStringLiteral("novel-utf8.txt") << QByteArray("UTF-8")
+                                        << QStringList{ "\n\n第壹章　山雨\n", "\t第貳章 夜話\n", "第三話\n",
+                                                        "CHAPTER IV The Road\n", "後記\n" };
+}
+
+void TestCli::chapters()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, codec);
+    QFETCH(QStringList, starts);
+    QFile fixture(QStringLiteral(TEST_DATA_DIR "/") + file);
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray input = fixture.readAll();
+    writeFile(file, input);
+    const CliRun result = run({ "split", "--chapters", file, "parts" });
+    QCOMPARE(result.status, 0);
+    QTextCodec *decoder = QTextCodec::codecForName(codec);
+    QByteArray joined;
+    QStringList partStarts;
+    for (const QString &part : listedPaths(result)) {
+        const QByteArray bytes = readFile(path(part));
+        joined += bytes;
+        const QString text = decoder->toUnicode(bytes);
+        const qsizetype heading = text.indexOf(QRegularExpression(QStringLiteral("[^\\s]")));
+        partStarts << text.left(text.indexOf(QLatin1Char('\n'), heading) + 1);
+    }
+    QCOMPARE(partStarts, starts);
+    QCOMPARE(joined, input);
+
+    // Named after their headings, without the blanks around them.
+    const CliRun named = run({ "split", "--chapters", "--name-from-match", file, "named" });
+    QCOMPARE(named.status, 0);
+    const QStringList names = listedPaths(named);
+    QCOMPARE(names.size(), starts.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QVERIFY2(QFileInfo(names.at(i)).fileName().contains(QStringLiteral(".%1.").arg(starts.at(i).trimmed())),
+                 qPrintable(names.at(i)));
 }
 
 void TestCli::escapes_data()

@@ -2,6 +2,7 @@
 // time and all at once: the parts it marks, and the way it asks for text.
 #include "settings/splitchoices.h"
 #include "split/amountrule.h"
+#include "split/chapterheading.h"
 #include "split/decodedwindow.h"
 #include "split/linerule.h"
 #include "split/matchrule.h"
@@ -82,6 +83,9 @@ void TestCutRules::marksParts_data()
         return [=] { return std::make_unique<SeparatorRule>(QString::fromUtf8(s), place); };
     };
     auto match = [](const char *pattern, int place) { return [=] { return matchRule(pattern, place); }; };
+    auto chapters = [] {
+        return [] { return matchRule(chapterheading::expression().toUtf8().constData(), SeparatorInLowerPart); };
+    };
 
     QTest::newRow("amount") << RuleMaker(amount(3, false)) << "abcdefgh" << "0-3 3-6 6-8";
     QTest::newRow("amount to the line end") << RuleMaker(amount(3, true)) << "ab\ncdef\ng" << "0-3 3-8 8-9";
@@ -100,6 +104,10 @@ void TestCutRules::marksParts_data()
     QTest::newRow("match dropped") << RuleMaker(match("\\d+", SeparatorDropped)) << "a12b3c" << "0-1 3-4 5-6";
     QTest::newRow("empty match at the cut looks on") << RuleMaker(match("(?=b)", SeparatorInLowerPart)) << "bab"
                                                      << "0-2 2-3";
+    QTest::newRow("chapters after blank lines") << RuleMaker(chapters()) << QStringLiteral("\n 第1章\n甲\n　第2章 乙\n丙")
+                                                << "0-8 8-16";
+    QTest::newRow("chapters after front matter") << RuleMaker(chapters()) << QStringLiteral("书\r\n楔子\r\n甲")
+                                                 << "0-3 3-8";
 }
 
 void TestCutRules::marksParts()

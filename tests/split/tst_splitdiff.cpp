@@ -6,6 +6,7 @@
 #include "wholetextsplit.h"
 
 #include "settings/splitchoices.h"
+#include "split/chapterheading.h"
 #include "split/splitoptions.h"
 #include "split/splitpaths.h"
 #include "split/splitways.h"
@@ -138,12 +139,16 @@ void TestSplitDiff::randomInvariants()
 // that every cut, terminator, separator and match meets its edge. Part files
 // byte for byte, records and outcome alike. The texts of a few real windows
 // are rows of their own functions, which CTest runs as entries of their own.
+namespace {
+constexpr int ChapterWay = 6;
+}
+
 void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &rows)
 {
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<bool>("lead");    // a Chinese first line, so that detection is sure
     QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
-    QTest::addColumn<int>("way");      // 0: any
+    QTest::addColumn<int>("way");      // 0: any; ChapterWay: the expression way with the chapter headings
     QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
     rows([](const char *name) -> QTestData & { return QTest::newRow(name); });
 }
@@ -169,6 +174,9 @@ void TestSplitDiff::streamMatchesWhole_data()
         row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
         row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
         row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
+        row("chapters UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false;
+        row("chapters GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false;
+        row("chapters UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false;
     });
 }
 
@@ -215,6 +223,10 @@ void TestSplitDiff::matchWhole()
     QStringList pieces { "a", "b", "ab", "x", "|", "\n", "\r\n", "\r", "\n\n\n", "\r\n\r\n", "\n\r", "1", "23" };
     if (!ascii)
         pieces << "中" << "文字" << "第" << "章" << "第1章" << "第23章" << "😀" << "𠀀" << "é" << "\uFEFF";
+    const bool chapters = way == ChapterWay;
+    if (chapters)
+        pieces << "第十二章" << "第一百零三回 题" << "第 3 章" << "楔子" << "序" << "序号" << "番外一" << "Chapter XIV"
+               << "CHAPTER 2" << "Chapters" << "　" << " " << "\t" << "\n第2章\n";
     if (utf16)
         pieces << QString(QChar(0xD83D)) << QString(QChar(0xDE00));
     QStringList separators { "|", "\n", "ab", "\r\n\r\n", "aba", "x" };
@@ -257,7 +269,7 @@ void TestSplitDiff::matchWhole()
     int partsSeen = 0;
     for (int round = 0; round < (big ? 5 : 60); ++round) {
         XCfgTextSplit settings;
-        settings.SplitWay = way > 0 ? way : 1 + int(random.bounded(5));
+        settings.SplitWay = chapters ? int(SplitBySeparateRegex) : way > 0 ? way : 1 + int(random.bounded(5));
         // Where PCRE2 goes on after a lone surrogate depends on where its search
         // began, so expressions meet only well-formed text here.
         const qsizetype usable = settings.SplitWay == SplitBySeparateRegex && utf16 ? pieces.size() - 2 : pieces.size();
@@ -305,6 +317,10 @@ void TestSplitDiff::matchWhole()
         settings.SeparateString = pick(random, separators);
         settings.SeparateRegex = pick(random, patterns);
         settings.SeparateStringPlace = int(random.bounded(3));
+        if (chapters) {
+            settings.SeparateRegex = chapterheading::expression(random.bounded(2) == 0 ? 6 : 40);
+            settings.SeparateStringPlace = SeparatorInLowerPart;
+        }
         settings.PartHeadAddText = random.bounded(3) == 0;
         settings.PartHeadText = pick(random, heads);
         settings.PartTailAddText = random.bounded(3) == 0;

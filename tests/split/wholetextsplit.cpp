@@ -1,6 +1,7 @@
 #include "wholetextsplit.h"
 
 #include "settings/splitchoices.h"
+#include "split/chapterheading.h"
 #include "split/regexsearch.h"
 #include "split/splittexts.h"
 #include "split/textsplitengine.h"
@@ -64,12 +65,143 @@ QByteArray encodeShifted(QTextCodec *codec, const QString &text)
     return bytes;
 }
 
+// Chapter headings read a line at a time, by their words rather than by the
+// expression the split uses.
+bool isHeadingBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// Characters, a pair counting once.
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++count) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return count;
+}
+
+// The length of the run at the start of text of characters in `set`.
+qsizetype runOf(QStringView text, QStringView set)
+{
+    qsizetype i = 0;
+    while (i < text.size() && set.contains(text.at(i)))
+        ++i;
+    return i;
+}
+
+qsizetype blanksAt(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isHeadingBlank(text.at(i)))
+        ++i;
+    return i;
+}
+
+bool isNumberedHeading(QStringView line)
+{
+    if (!line.startsWith(u'第'))
+        return false;
+    QStringView rest = line.sliced(1);
+    rest = rest.sliced(blanksAt(rest));
+    qsizetype digits = runOf(rest, u"0123456789０１２３４５６７８９");
+    if (digits == 0)
+        digits = runOf(rest, u"〇零一二三四五六七八九十百千万萬两兩壹贰貳叁參叄肆伍陆陸柒捌玖拾佰仟");
+    if (digits == 0)
+        return false;
+    rest = rest.sliced(digits);
+    rest = rest.sliced(blanksAt(rest));
+    return !rest.isEmpty() && QStringView(u"章回节節卷集部篇话話幕").contains(rest.front());
+}
+
+bool isNamedHeading(QStringView line)
+{
+    const QStringView after = u" \t\u3000:：.．。、,，·-—_(（[【《「<0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万两壹贰叁";
+    for (const QStringView word : { u"序章", u"序言", u"序", u"楔子", u"引子", u"前言", u"尾声", u"尾聲", u"后记",
+                                    u"後記", u"番外篇", u"番外" }) {
+        if (line.startsWith(word) && (line.size() == word.size() || after.contains(line.at(word.size()))))
+            return true;
+    }
+    return false;
+}
+
+bool isEnglishHeading(QStringView line)
+{
+    if (!line.startsWith(u"Chapter") && !line.startsWith(u"CHAPTER"))
+        return false;
+    QStringView rest = line.sliced(7);
+    const qsizetype blanks = blanksAt(rest);
+    if (blanks == 0)
+        return false;
+    rest = rest.sliced(blanks);
+    qsizetype number = 0;
+    for (const QStringView digits : { u"0123456789", u"IVXLCDM", u"ivxlcdm" }) {
+        number = runOf(rest, digits);
+        if (number > 0)
+            break;
+    }
+    if (number == 0)
+        return false;
+    if (number == rest.size())
+        return true;
+    const QChar next = rest.at(number);
+    return !(next.unicode() < 128 && next.isLetterOrNumber());
+}
+
+// The line that starts at `at` without its terminator.
+QStringView lineAt(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size() && !isLineBreak(text.at(end)))
+        ++end;
+    return text.sliced(at, end - at);
+}
+
+bool isHeadingLine(QStringView line, int maxLength)
+{
+    line = line.sliced(blanksAt(line));
+    qsizetype end = line.size();
+    while (end > 0 && isHeadingBlank(line.at(end - 1)))
+        --end;
+    line = line.first(end);
+    if (line.isEmpty() || characterCount(line) > maxLength)
+        return false;
+    return isNumberedHeading(line) || isNamedHeading(line) || isEnglishHeading(line);
+}
+
+// The start of the first heading line at or after `from`, or -1. From the
+// text's start, a heading after nothing but blank lines does not count.
+qsizetype nextHeading(QStringView text, qsizetype from, int maxLength)
+{
+    const auto onlyBlankLines = [](QStringView before) {
+        for (const QChar c : before) {
+            if (!isHeadingBlank(c) && !isLineBreak(c))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype at = from; at < text.size(); ++at) {
+        const bool lineStart = at == 0 || isLineBreak(text.at(at - 1));
+        if (lineStart && isHeadingLine(lineAt(text, at), maxLength) && !(from == 0 && onlyBlankLines(text.first(at))))
+            return at;
+    }
+    return -1;
+}
+
 struct Splitter
 {
     const XCfgTextSplit &s;
     QString text;
     qsizetype position = 0;
     QString lastMatch;
+    int chapterLength = 0; // the chapter cut, with the longest heading; 0: the expression's
 
     // The part's body, the text from *from to position, or false when the
     // expression ran away.
@@ -119,6 +251,11 @@ struct Splitter
             if (way == SplitBySeparateString) {
                 at = text.indexOf(s.SeparateString, position);
                 matched = s.SeparateString.size();
+            } else if (chapterLength > 0) {
+                at = nextHeading(text, position, chapterLength);
+                if (at >= 0)
+                    lastMatch = lineAt(text, at).toString();
+                matched = lastMatch.size();
             } else {
                 RegexSearch::Result r = expression->find(text, position, &at, &matched);
                 if (r == RegexSearch::Found && matched == 0 && at == position) {
@@ -157,7 +294,7 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     QTextCodec *codec = encoding.codec;
     if (!codec)
         return failed(splittexts::cannotDecode());
-    Splitter splitter{ s, decodeText(codec, input), 0, QString() };
+    Splitter splitter{ s, decodeText(codec, input), 0, QString(), chapterheading::maxLengthOf(s.SeparateRegex) };
     if (splitter.text.isEmpty())
         return failed(splittexts::decodeFailed());
     QTextCodec *writer = codecForWriting(codec, input);
