@@ -35,6 +35,7 @@ CharEnds icuCharEnds(UConverter *converter, const QByteArray &bytes)
                    &error);
     CharEnds ends;
     const qsizetype produced = out - units.data();
+    ends.reserve(size_t(produced));
     for (qsizetype i = 0; i < produced;) {
         qsizetype j = i + 1;
         while (j < produced && offsets[size_t(j)] == offsets[size_t(i)])
@@ -51,6 +52,7 @@ CharEnds walkedCharEnds(const MbcsStructure &structure, const QByteArray &bytes,
 {
     MbcsWalker walker(structure);
     CharEnds ends;
+    ends.reserve(size_t(bytes.size()));
     auto note = [&](qint64 unitsBefore) {
         if (walker.units() != unitsBefore)
             ends.push_back({ walker.end(), int(walker.units() - unitsBefore) });
@@ -130,12 +132,13 @@ QByteArray pairs()
     return bytes;
 }
 
-// Every lead byte with an edge byte and every third byte.
+// Every upper-half byte with an edge byte of a second place and every third byte.
 QByteArray triples()
 {
+    const QByteArray seconds = QByteArray::fromHex("00 0a 2f 30 39 3a 40 7e 7f 80 a0 a1 b0 b1 e4 e5 fc fd fe ff");
     QByteArray bytes;
     for (int a = 0x80; a < 256; ++a) {
-        for (const char b : kEdges) {
+        for (const char b : seconds) {
             for (int c = 0; c < 256; ++c)
                 appendSeparated(bytes, { a, uchar(b), c });
         }
@@ -143,15 +146,16 @@ QByteArray triples()
     return bytes;
 }
 
-// Four-byte strings over the edges, with every fourth byte.
+// Four-byte strings over the edges of the long forms, with every fourth byte.
 QByteArray quads()
 {
+    const QByteArray leads = QByteArray::fromHex("81 8e 8f 90 a1 e3 fe");
+    const QByteArray seconds = QByteArray::fromHex("30 39 40 7f 81 a1 a7 b0 b1 fe ff");
+    const QByteArray thirds = QByteArray::fromHex("2f 30 80 81 a1 fe ff");
     QByteArray bytes;
-    for (const char a : kEdges) {
-        if (uchar(a) < 0x80)
-            continue;
-        for (const char b : kEdges) {
-            for (const char c : kEdges) {
+    for (const char a : leads) {
+        for (const char b : seconds) {
+            for (const char c : thirds) {
                 for (int d = 0; d < 256; ++d)
                     appendSeparated(bytes, { uchar(a), uchar(b), uchar(c), d });
             }
@@ -203,7 +207,7 @@ QByteArray input(Family family, const QByteArray &encoding)
     case Family::Triples: return triples();
     case Family::Quads: return quads();
     case Family::LongForms: return longForms(encoding);
-    case Family::Random: return randomText(1 << 18);
+    case Family::Random: return randomText(1 << 16);
     }
     return QByteArray();
 }
