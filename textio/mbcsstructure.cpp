@@ -251,12 +251,17 @@ const MbcsStructure *MbcsStructure::forCodec(const QTextCodec *codec)
 MbcsStructure::Char MbcsStructure::next(const uint8_t *p, const uint8_t *end) const
 {
     const MbcsTables &tables = *m_tables;
+    const State *const states = tables.states.data();
+    // Most characters of these texts are two bytes: taken without the loop.
+    const int8_t lead = states[0][p[0]];
+    if (lead > 0 && end - p >= 2 && states[lead][p[1]] == Final)
+        return { 2, tables.unitsOf(p, 2) };
     int state = 0;
     const uint8_t *q = p;
     for (;;) {
         if (q == end)
             return { 0, 0 };
-        const int8_t entry = tables.states[size_t(state)][*q++];
+        const int8_t entry = states[state][*q++];
         if (entry > 0) {
             state = entry;
             continue;
