@@ -102,6 +102,9 @@ struct MbcsTables
     // from ICU's own mapping once.
     std::vector<uint64_t> twoByteWide; // bit set over the two bytes
     std::vector<std::pair<uint64_t, int>> otherWide; // sorted by key
+    // Every single byte, and every two-byte character, is one code unit.
+    bool narrowSingles = true;
+    bool narrowPairs = true;
 
     int unitsOf(const uint8_t *p, int length) const
     {
@@ -181,12 +184,14 @@ void findWide(MbcsTables &tables, const char *converterName)
                 anyTwoByte = true;
             } else {
                 tables.otherWide.emplace_back(keyOf(p, length), count);
+                tables.narrowSingles = tables.narrowSingles && length != 1;
             }
         }
         start += length;
     }
     if (!anyTwoByte)
         tables.twoByteWide.clear();
+    tables.narrowPairs = !anyTwoByte;
     std::sort(tables.otherWide.begin(), tables.otherWide.end());
 }
 
@@ -217,14 +222,6 @@ const MbcsStructure *structureAt(int index)
 }
 
 } // namespace
-
-MbcsStructure::MbcsStructure(const MbcsTables *tables)
-    : m_tables(tables)
-{
-    m_asciiSingle = true;
-    for (int b = 0; b < 0x80; ++b)
-        m_asciiSingle = m_asciiSingle && tables->states[0][size_t(b)] == Final;
-}
 
 const MbcsStructure *MbcsStructure::forConverterName(const char *name)
 {
@@ -316,17 +313,24 @@ qsizetype MbcsWalker::walk(const char *data, qsizetype size, qint64 unitLimit)
         if (m_carryCount > 0 || m_units >= unitLimit)
             return p - begin;
     }
-    const MbcsStructure &structure = *m_structure;
-    const bool ascii = structure.isSingleAscii();
+    const MbcsTables &tables = *m_structure->m_tables;
+    const State *const states = tables.states.data();
     const uint8_t *const start = p;
     qint64 units = m_units;
+    // Single bytes and two-byte characters inline; the rest one by one.
     while (p < end && units < unitLimit) {
-        if (ascii && *p < 0x80) {
+        const int8_t lead = states[0][*p];
+        if (lead == Final && tables.narrowSingles) {
             ++p;
             ++units;
             continue;
         }
-        const MbcsStructure::Char c = structure.next(p, end);
+        if (lead > 0 && tables.narrowPairs && end - p >= 2 && states[lead][p[1]] == Final) {
+            p += 2;
+            ++units;
+            continue;
+        }
+        const MbcsStructure::Char c = m_structure->next(p, end);
         if (c.length == 0) {
             m_carryCount = int(end - p);
             std::memcpy(m_carry, p, size_t(m_carryCount));

@@ -30,13 +30,12 @@ public:
         int units;
     };
     Char next(const uint8_t *p, const uint8_t *end) const;
-    bool isSingleAscii() const { return m_asciiSingle; }
 
-    explicit MbcsStructure(const MbcsTables *tables);
+    explicit MbcsStructure(const MbcsTables *tables) : m_tables(tables) { }
 
 private:
+    friend class MbcsWalker;
     const MbcsTables *m_tables;
-    bool m_asciiSingle;
 };
 
 // Walks a byte stream block by block; a sequence cut at a block's end is
