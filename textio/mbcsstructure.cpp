@@ -16,7 +16,7 @@ namespace {
 constexpr int8_t Final = 0;
 constexpr int8_t Illegal = -1;
 
-// An encoding's byte structure in ICU's own notation (its .ucm state lines):
+// An encoding's byte structure, written as ICU's .ucm state lines are:
 // "lo-hi" ends a character, "lo-hi:n" goes on in state n, bytes not named are
 // illegal. The ranges are those of ICU's converter, including the places its
 // tables leave unassigned (they decode to one U+FFFD, like an illegal byte,

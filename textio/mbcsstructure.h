@@ -46,8 +46,10 @@ public:
     explicit MbcsWalker(const MbcsStructure &structure) : m_structure(&structure) { }
 
     // Walks the block's characters, stopping early after the character that
-    // brings the count to `unitLimit` code units. Returns the bytes of the
-    // block used; the rest, if any, is handed in again to go on.
+    // brings the count to `unitLimit` code units or past it (a character of
+    // two units is not halved): end() is then the byte offset of that
+    // code-unit position. Returns the bytes of the block used; the rest, if
+    // any, is handed in again to go on.
     qsizetype walk(const char *data, qsizetype size, qint64 unitLimit = INT64_MAX);
     // The end of the input: a carried sequence becomes one code unit.
     void finish();
