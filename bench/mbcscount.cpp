@@ -4,7 +4,8 @@
 //
 //   bench-mbcscount FILE [ENCODING [RUNS]]     ENCODING defaults to GB18030
 //
-// Prints the median MB/s of each way and the code units each counted.
+// Prints the median MB/s of each way, by wall-clock time and by the thread's
+// CPU time (steadier on a shared machine), and the code units each counted.
 #include "textio/icuconverter.h"
 #include "textio/mbcsstructure.h"
 
@@ -13,6 +14,8 @@
 #include <QFile>
 
 #include <unicode/ucnv.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,19 +52,34 @@ qint64 countByIcu(const char *encoding, const QByteArray &bytes, bool withOffset
     return U_SUCCESS(error) ? total : -1;
 }
 
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void measure(const char *way, int runs, qsizetype bytes, const std::function<qint64()> &count)
 {
-    std::vector<double> rates;
+    std::vector<double> wall, cpu;
     qint64 units = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = cpuSeconds();
         units = count();
-        rates.push_back(double(bytes) / 1e6 / (double(timer.nsecsElapsed()) / 1e9));
+        const double cpuTime = cpuSeconds() - cpuStart;
+        wall.push_back(double(bytes) / 1e6 / (double(timer.nsecsElapsed()) / 1e9));
+        cpu.push_back(double(bytes) / 1e6 / cpuTime);
     }
-    std::sort(rates.begin(), rates.end());
-    std::printf("%-22s %8.0f MB/s (median of %d, %.0f to %.0f)  %lld code units\n", way, rates[rates.size() / 2], runs,
-                rates.front(), rates.back(), static_cast<long long>(units));
+    std::printf("%-18s %6.0f MB/s wall, %6.0f MB/s CPU (medians of %d)  %lld code units\n", way, median(wall),
+                median(cpu), runs, static_cast<long long>(units));
 }
 }
 
