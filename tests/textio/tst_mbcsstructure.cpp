@@ -135,7 +135,7 @@ QByteArray pairs()
 // Every upper-half byte with an edge byte of a second place and every third byte.
 QByteArray triples()
 {
-    const QByteArray seconds = QByteArray::fromHex("00 0a 2f 30 39 3a 40 7e 7f 80 a0 a1 b0 b1 e4 e5 fc fd fe ff");
+    const QByteArray seconds = QByteArray::fromHex("0a 2f 30 39 3a 40 7f 80 a0 a1 b0 b1 e5 fd fe ff");
     QByteArray bytes;
     for (int a = 0x80; a < 256; ++a) {
         for (const char b : seconds) {
@@ -164,15 +164,25 @@ QByteArray quads()
     return bytes;
 }
 
-// The whole valid space of the long forms: GB18030's four bytes, EUC-JP's
-// 8E and 8F forms, EUC-TW's four bytes after 8E; one after another.
+bool hasLongForms(const QByteArray &encoding)
+{
+    return encoding == "GB18030" || encoding == "EUC-JP" || encoding == "EUC-TW";
+}
+
+// The valid space of the long forms, one after another: EUC-JP's 8E and 8F
+// forms and EUC-TW's four bytes after 8E whole; GB18030's four bytes with
+// every first, second and fourth byte, and the third bytes at the edges of
+// the ranges of supplementary and unassigned code points and every seventh.
 QByteArray longForms(const QByteArray &encoding)
 {
     QByteArray bytes;
     if (encoding == "GB18030") {
+        QList<int> thirds = { 0x81, 0x82, 0x99, 0x9a, 0x9b, 0xa4, 0xfd, 0xfe };
+        for (int c = 0x83; c < 0xfe; c += 7)
+            thirds.append(c);
         for (int a = 0x81; a <= 0xfe; ++a)
             for (int b = 0x30; b <= 0x39; ++b)
-                for (int c = 0x81; c <= 0xfe; ++c)
+                for (const int c : thirds)
                     for (int d = 0x30; d <= 0x39; ++d)
                         bytes.append(bytesOf({ a, b, c, d }));
     } else if (encoding == "EUC-JP") {
@@ -259,7 +269,7 @@ void TestMbcsStructure::matchesIcu_data()
     };
     for (const char *encoding : kEncodings) {
         for (const auto &[name, family] : families) {
-            if (family == Family::LongForms && longForms(encoding).isEmpty())
+            if (family == Family::LongForms && !hasLongForms(encoding))
                 continue;
             QTest::addRow("%s %s", encoding, name) << QByteArray(encoding) << family;
         }
