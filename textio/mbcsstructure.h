@@ -12,8 +12,12 @@ struct MbcsTables;
 // each character ends and how many UTF-16 code units it decodes to, without
 // decoding. Invalid bytes are cut exactly as ICU cuts them: a byte that breaks
 // a sequence ends it, and the sequence stops early before its first later byte
-// that could start a character; each piece is one code unit (U+FFFD). A
-// sequence cut by the end of the input is one piece.
+// that could start a character; each piece is one code unit (U+FFFD, or U+001A
+// for a lone byte where the converter substitutes so). A sequence cut by the
+// end of the input is one piece. The few characters of more than one code
+// unit (supplementary ones, a letter with its mark) are taken from ICU's
+// mapping at first use; encodings of other ICU versions' converter names
+// have no structure here and are decoded instead.
 class MbcsStructure
 {
 public:
