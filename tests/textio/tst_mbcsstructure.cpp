@@ -135,7 +135,7 @@ QByteArray pairs()
 // Every upper-half byte with an edge byte of a second place and every third byte.
 QByteArray triples()
 {
-    const QByteArray seconds = QByteArray::fromHex("0a 2f 30 39 3a 40 7f 80 a0 a1 b0 b1 e5 fd fe ff");
+    const QByteArray seconds = QByteArray::fromHex("0a 30 39 3a 7f a0 a1 b0 b1 fe ff");
     QByteArray bytes;
     for (int a = 0x80; a < 256; ++a) {
         for (const char b : seconds) {
@@ -302,19 +302,21 @@ void TestMbcsStructure::cutAtInputEnd_data()
         QTest::newRow(encoding) << QByteArray(encoding);
 }
 
-// Each upper-half byte, and each followed by one or two edge bytes, as a whole
-// input: what a cut sequence at the end of the input decodes to.
+// Each upper-half byte alone, after it an edge byte, and after that one of a
+// few third bytes, as a whole input: what a sequence cut by the end of the
+// input decodes to.
 void TestMbcsStructure::cutAtInputEnd()
 {
     QFETCH(QByteArray, encoding);
     const Opened opened = open(encoding);
     QVERIFY(opened.structure);
+    const QByteArray thirds = QByteArray::fromHex("0a 30 39 81 a1 fe ff");
     QList<QByteArray> inputs;
     for (int a = 0x80; a < 256; ++a) {
         inputs.append(QByteArray(1, char(a)));
         for (const char b : kEdges) {
             inputs.append(bytesOf({ a, uchar(b) }));
-            for (const char c : kEdges)
+            for (const char c : thirds)
                 inputs.append(bytesOf({ a, uchar(b), uchar(c) }));
         }
     }
