@@ -1,0 +1,354 @@
+#include "textio/mbcsstructure.h"
+
+#include "textio/icuconverter.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A byte's entry in a state: the state it leads to, or one of these.
+constexpr int8_t Final = 0;
+constexpr int8_t Illegal = -1;
+
+// An encoding's byte structure, written as ICU's .ucm state lines are:
+// "lo-hi" ends a character, "lo-hi:n" goes on in state n, bytes not named are
+// illegal. The ranges are those of ICU's converter, including the places its
+// tables leave unassigned (they decode to one U+FFFD, like an illegal byte,
+// but never cut a sequence short).
+struct Description
+{
+    const char *converter; // ICU's canonical converter name
+    std::array<const char *, 4> states;
+    bool gb18030FourByte; // four-byte characters counted by their linear position
+};
+
+const Description kDescriptions[] = {
+    { "gb18030", { "00-7f 81-fe:1", "30-39:2 40-7e 80-fe", "81-fe:3", "30-39" }, true },
+    // GBK (code page 936), Big5 (code page 950) and UHC (code page 949)
+    { "windows-936-2000", { "00-80 81-fe:1 ff", "40-7e 80-fe" }, false },
+    { "windows-950-2000", { "00-80 81-fe:1 ff", "40-7e 80-fe" }, false },
+    { "windows-949-2000", { "00-80 81-fe:1 ff", "40-7e 80-fe" }, false },
+    // Big5-HKSCS
+    { "ibm-1375_P100-2008", { "00-7f 81-fe:1", "40-7e a1-fe" }, false },
+    // Shift_JIS and code page 932
+    { "ibm-943_P15A-2003", { "00-80 81-9f:1 a0-df e0-fc:1 fd-ff", "40-7e 80-fc" }, false },
+    // EUC-JP: half-width katakana after 8E, JIS X 0212 after 8F
+    { "euc-jp-2007", { "00-8d 8e:1 8f:2 90-9f a1-fe:3", "a1-e4", "a1-fe:3", "a1-fe" }, false },
+    // EUC-KR
+    { "ibm-970_P110_P110-2006_U2", { "00-9f a1-fe:1", "a1-fe" }, false },
+    // EUC-TW: CNS 11643 planes 1 to 16 after 8E
+    { "euc-tw-2014", { "00-8d 8e:1 90-9f a1-fe:3", "a1-b0:2", "a1-fe:3", "a1-fe" }, false },
+};
+constexpr int kCount = int(sizeof(kDescriptions) / sizeof(kDescriptions[0]));
+
+using State = std::array<int8_t, 256>;
+
+State parseState(const char *line)
+{
+    State state;
+    state.fill(Illegal);
+    const char *p = line;
+    while (*p) {
+        char *next = nullptr;
+        const long lo = std::strtol(p, &next, 16);
+        long hi = lo;
+        if (*next == '-')
+            hi = std::strtol(next + 1, &next, 16);
+        int8_t entry = Final;
+        if (*next == ':')
+            entry = int8_t(std::strtol(next + 1, &next, 10));
+        for (long b = lo; b <= hi; ++b)
+            state[size_t(b)] = entry;
+        p = next;
+        while (*p == ' ')
+            ++p;
+    }
+    return state;
+}
+
+uint64_t keyOf(const uint8_t *p, int length)
+{
+    uint64_t key = uint64_t(length) << 32;
+    for (int i = 0; i < length; ++i)
+        key |= uint64_t(p[i]) << (8 * (length - 1 - i));
+    return key;
+}
+
+// GB18030's four-byte characters from 90 30 81 30 on are U+10000 to U+10FFFF.
+int gbFourByteUnits(const uint8_t *p)
+{
+    const int linear = (((p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+    constexpr int Supplementary = 189000; // 90 30 81 30
+    return linear >= Supplementary && linear <= Supplementary + 0xFFFFF ? 2 : 1;
+}
+
+} // namespace
+
+struct MbcsTables
+{
+    std::vector<State> states;
+    // Bytes that start a character (or are one): an illegal sequence stops
+    // before the first of them.
+    std::array<bool, 256> startsChar{};
+    bool gb18030FourByte = false;
+    // The few sequences that decode to more than one code unit (supplementary
+    // characters, and pairs such as a letter with its combining mark), taken
+    // from ICU's own mapping once.
+    std::vector<uint64_t> twoByteWide; // bit set over the two bytes
+    std::vector<std::pair<uint64_t, int>> otherWide; // sorted by key
+    // Every single byte, and every two-byte character, is one code unit.
+    bool narrowSingles = true;
+    bool narrowPairs = true;
+
+    int unitsOf(const uint8_t *p, int length) const
+    {
+        if (length == 2) {
+            if (twoByteWide.empty())
+                return 1;
+            const unsigned index = unsigned(p[0]) << 8 | p[1];
+            return (twoByteWide[index >> 6] >> (index & 63)) & 1 ? 2 : 1;
+        }
+        if (length == 4 && gb18030FourByte)
+            return gbFourByteUnits(p);
+        if (otherWide.empty())
+            return 1;
+        const uint64_t key = keyOf(p, length);
+        const auto it = std::lower_bound(otherWide.begin(), otherWide.end(), std::make_pair(key, 0));
+        return it != otherWide.end() && it->first == key ? it->second : 1;
+    }
+};
+
+namespace {
+
+// Every complete sequence the states allow, one after another.
+void enumerate(const MbcsTables &tables, int state, std::vector<uint8_t> &prefix,
+               std::vector<uint8_t> &bytes, std::vector<int> &lengths)
+{
+    for (int b = 0; b < 256; ++b) {
+        const int8_t entry = tables.states[size_t(state)][size_t(b)];
+        if (entry == Illegal)
+            continue;
+        prefix.push_back(uint8_t(b));
+        if (entry > 0) {
+            enumerate(tables, entry, prefix, bytes, lengths);
+        } else if (!(tables.gb18030FourByte && prefix.size() == 4)) {
+            bytes.insert(bytes.end(), prefix.begin(), prefix.end());
+            lengths.push_back(int(prefix.size()));
+        }
+        prefix.pop_back();
+    }
+}
+
+// Decodes every complete sequence once and keeps those of more than one code unit.
+void findWide(MbcsTables &tables, const char *converterName)
+{
+    std::vector<uint8_t> prefix, bytes;
+    std::vector<int> lengths;
+    enumerate(tables, 0, prefix, bytes, lengths);
+
+    UErrorCode error = U_ZERO_ERROR;
+    IcuConverter converter(ucnv_open(converterName, &error));
+    if (U_FAILURE(error))
+        return;
+    std::vector<UChar> units(bytes.size() * 2 + 16);
+    std::vector<int32_t> offsets(units.size());
+    UChar *out = units.data();
+    const char *in = reinterpret_cast<const char *>(bytes.data());
+    ucnv_toUnicode(converter.get(), &out, units.data() + units.size(), &in, in + bytes.size(),
+                   offsets.data(), true, &error);
+    if (U_FAILURE(error))
+        return;
+    const qsizetype produced = out - units.data();
+
+    tables.twoByteWide.assign(65536 / 64, 0);
+    bool anyTwoByte = false;
+    qsizetype unit = 0;
+    int32_t start = 0;
+    for (const int length : lengths) {
+        int count = 0;
+        while (unit < produced && offsets[size_t(unit)] < start + length) {
+            ++unit;
+            ++count;
+        }
+        if (count > 1) {
+            const uint8_t *p = bytes.data() + start;
+            if (length == 2) {
+                const unsigned index = unsigned(p[0]) << 8 | p[1];
+                tables.twoByteWide[index >> 6] |= uint64_t(1) << (index & 63);
+                anyTwoByte = true;
+            } else {
+                tables.otherWide.emplace_back(keyOf(p, length), count);
+                tables.narrowSingles = tables.narrowSingles && length != 1;
+            }
+        }
+        start += length;
+    }
+    if (!anyTwoByte)
+        tables.twoByteWide.clear();
+    tables.narrowPairs = !anyTwoByte;
+    std::sort(tables.otherWide.begin(), tables.otherWide.end());
+}
+
+MbcsTables *buildTables(const Description &description)
+{
+    auto *tables = new MbcsTables;
+    for (const char *line : description.states) {
+        if (line)
+            tables->states.push_back(parseState(line));
+    }
+    tables->gb18030FourByte = description.gb18030FourByte;
+    // Every lead byte here has trail bytes, so a byte starts a character
+    // exactly when the first state does not call it illegal.
+    for (int b = 0; b < 256; ++b)
+        tables->startsChar[size_t(b)] = tables->states[0][size_t(b)] != Illegal;
+    findWide(*tables, description.converter);
+    return tables;
+}
+
+const MbcsStructure *structureAt(int index)
+{
+    static std::once_flag once[kCount];
+    static const MbcsStructure *structures[kCount] = { };
+    std::call_once(once[index], [index] {
+        structures[index] = new MbcsStructure(buildTables(kDescriptions[index]));
+    });
+    return structures[index];
+}
+
+} // namespace
+
+const MbcsStructure *MbcsStructure::forConverterName(const char *name)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const IcuConverter converter(ucnv_open(name, &error));
+    if (U_FAILURE(error))
+        return nullptr;
+    const char *canonical = ucnv_getName(converter.get(), &error);
+    if (U_FAILURE(error))
+        return nullptr;
+    for (int i = 0; i < kCount; ++i) {
+        if (std::strcmp(canonical, kDescriptions[i].converter) == 0)
+            return structureAt(i);
+    }
+    return nullptr;
+}
+
+const MbcsStructure *MbcsStructure::forCodec(const QTextCodec *codec)
+{
+    const QByteArray name = icuConverterName(codec);
+    return name.isEmpty() ? nullptr : forConverterName(name.constData());
+}
+
+MbcsStructure::Char MbcsStructure::next(const uint8_t *p, const uint8_t *end) const
+{
+    const MbcsTables &tables = *m_tables;
+    const State *const states = tables.states.data();
+    // Most characters of these texts are two bytes: taken without the loop.
+    const int8_t lead = states[0][p[0]];
+    if (lead > 0 && end - p >= 2 && states[lead][p[1]] == Final)
+        return { 2, tables.unitsOf(p, 2) };
+    int state = 0;
+    const uint8_t *q = p;
+    for (;;) {
+        if (q == end)
+            return { 0, 0 };
+        const int8_t entry = states[state][*q++];
+        if (entry > 0) {
+            state = entry;
+            continue;
+        }
+        const int length = int(q - p);
+        if (entry == Final)
+            return { length, tables.unitsOf(p, length) };
+        // ICU reports the illegal sequence only up to its first later byte
+        // that could start a character, and reads on from there.
+        for (int i = 1; i < length; ++i) {
+            if (tables.startsChar[p[i]])
+                return { i, 1 };
+        }
+        return { length, 1 };
+    }
+}
+
+qsizetype MbcsWalker::walkCarried(const uint8_t *data, qsizetype size, qint64 unitLimit)
+{
+    qsizetype used = 0;
+    while (m_carryCount > 0 && m_units < unitLimit) {
+        // The carried bytes and enough of the block to finish one character.
+        uint8_t joined[8];
+        std::memcpy(joined, m_carry, size_t(m_carryCount));
+        const int more = int(std::min<qsizetype>(size - used, 4));
+        std::memcpy(joined + m_carryCount, data + used, size_t(more));
+        const MbcsStructure::Char c = m_structure->next(joined, joined + m_carryCount + more);
+        if (c.length == 0) {
+            std::memcpy(m_carry, joined, size_t(m_carryCount + more));
+            m_carryCount += more;
+            return used + more;
+        }
+        take(c);
+        if (c.length <= m_carryCount) {
+            m_carryCount -= c.length;
+            std::memmove(m_carry, m_carry + c.length, size_t(m_carryCount));
+        } else {
+            used += c.length - m_carryCount;
+            m_carryCount = 0;
+        }
+    }
+    return used;
+}
+
+qsizetype MbcsWalker::walk(const char *data, qsizetype size, qint64 unitLimit)
+{
+    const auto *const begin = reinterpret_cast<const uint8_t *>(data);
+    const uint8_t *const end = begin + size;
+    const uint8_t *p = begin;
+    if (m_carryCount > 0) {
+        p += walkCarried(begin, size, unitLimit);
+        if (m_carryCount > 0 || m_units >= unitLimit)
+            return p - begin;
+    }
+    const MbcsTables &tables = *m_structure->m_tables;
+    const State *const states = tables.states.data();
+    const uint8_t *const start = p;
+    qint64 units = m_units;
+    // Single bytes and two-byte characters inline; the rest one by one.
+    while (p < end && units < unitLimit) {
+        const int8_t lead = states[0][*p];
+        if (lead == Final && tables.narrowSingles) {
+            ++p;
+            ++units;
+            continue;
+        }
+        if (lead > 0 && tables.narrowPairs && end - p >= 2 && states[lead][p[1]] == Final) {
+            p += 2;
+            ++units;
+            continue;
+        }
+        const MbcsStructure::Char c = m_structure->next(p, end);
+        if (c.length == 0) {
+            m_carryCount = int(end - p);
+            std::memcpy(m_carry, p, size_t(m_carryCount));
+            break;
+        }
+        p += c.length;
+        units += c.units;
+    }
+    m_end += p - start;
+    m_units = units;
+    return m_carryCount > 0 ? size : p - begin;
+}
+
+void MbcsWalker::finish()
+{
+    if (m_carryCount == 0)
+        return;
+    m_units += 1;
+    m_end += m_carryCount;
+    m_carryCount = 0;
+}
