@@ -3,6 +3,7 @@
 
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
+#include "split/chapterheading.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
 #include "split/textsplittask.h"
@@ -76,7 +77,7 @@ void TextSplitForm::connectWays()
     enables(ui->rbWithSeparateString,
             {ui->leSeparateString, ui->btSelSeparateString, ui->cbSeparateStringPlace});
     enables(ui->rbWithSeparateRegex,
-            {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace});
+            {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace, ui->btChapters});
     enables(ui->rbWithSeparateString, {ui->cbNameFromMatch});
     enables(ui->rbWithSeparateRegex, {ui->cbNameFromMatch});
     enables(ui->cbRepeatHeader, {ui->sbRepeatHeader});
@@ -148,6 +149,13 @@ void TextSplitForm::slot_sel_sep_regex(QAction *action)
 {
     if (action)
         ui->leSeparateRegex->setText(action->data().toString());
+}
+
+// A heading opens its chapter, so the part takes it: the lower place.
+void TextSplitForm::on_btChapters_clicked()
+{
+    ui->leSeparateRegex->setText(chapterheading::expression());
+    ui->cbSeparateStringPlace->setCurrentIndex(ui->cbSeparateStringPlace->findData(SeparatorInLowerPart));
 }
 
 void TextSplitForm::slot_split_way_clicked()

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void on_btStopSplit_clicked();
     void on_btSelFile_clicked();
     void on_btSelPath_clicked();
+    void on_btChapters_clicked();
 
 private:
     void connectWays();

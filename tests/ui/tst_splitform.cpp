@@ -3,6 +3,7 @@
 
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
+#include "split/chapterheading.h"
 #include "ui/partlistmodel.h"
 #include "ui/pathhelpers.h"
 #include "ui/textjoinform.h"
@@ -46,7 +47,7 @@ const QStringList WayButtons = {"rbWithFileNum", "rbWithFileSize", "rbWithFileLi
 const QStringList Controlled = {"sbFileNum", "cbFileSize", "sbFileLine", "leSeparateString",
                                 "btSelSeparateString", "leSeparateRegex", "btSelSeparateRegex",
                                 "cbPartExpandLineEnd", "cbIgnoreEmptyLine", "cbSeparateStringPlace",
-                                "tePartHeadText", "tePartTailText"};
+                                "tePartHeadText", "tePartTailText", "btChapters"};
 
 const QString Started = QStringLiteral("开始文件分割...");
 const QString Finished = QStringLiteral("完成文件分割.");
@@ -215,6 +216,7 @@ private Q_SLOTS:
     void tabLeavesTextBoxes();
     void previewThenStart();
     void headerAndNameOptions();
+    void chapterEntry();
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
@@ -268,6 +270,7 @@ void TestSplitForm::windowAndWidgets_data()
     QTest::newRow("rbWithSeparateRegex") << "rbWithSeparateRegex" << "QRadioButton" << "按正则表达式分割" << true << false;
     QTest::newRow("leSeparateRegex") << "leSeparateRegex" << "QLineEdit" << "" << false << false;
     QTest::newRow("btSelSeparateRegex") << "btSelSeparateRegex" << "QPushButton" << "" << false << false;
+    QTest::newRow("btChapters") << "btChapters" << "QPushButton" << "章节" << false << false;
     QTest::newRow("cbPartExpandLineEnd") << "cbPartExpandLineEnd" << "QCheckBox" << "分块的数据扩展到本行的尾部" << true << false;
     QTest::newRow("cbIgnoreEmptyLine") << "cbIgnoreEmptyLine" << "QCheckBox" << "忽略空行（即：连续的多个空行合并处理）" << false << false;
     QTest::newRow("cbSeparateStringPlace") << "cbSeparateStringPlace" << "QComboBox" << "" << false << false;
@@ -357,11 +360,11 @@ void TestSplitForm::enabling_data()
     QTest::newRow("way 4, history") << 1 << his << none << QStringList{"rbWithSeparateString"}
                                     << QStringList{"leSeparateString", "btSelSeparateString", "cbSeparateStringPlace"};
     QTest::newRow("way 5, empty history") << 1 << his << none << QStringList{"rbWithSeparateRegex"}
-                                          << QStringList{"leSeparateRegex", "cbSeparateStringPlace"};
+                                          << QStringList{"leSeparateRegex", "cbSeparateStringPlace", "btChapters"};
     QTest::newRow("way 5, history") << 1 << none << his << QStringList{"rbWithSeparateRegex"}
-                                    << QStringList{"leSeparateRegex", "btSelSeparateRegex", "cbSeparateStringPlace"};
+                                    << QStringList{"leSeparateRegex", "btSelSeparateRegex", "cbSeparateStringPlace", "btChapters"};
     QTest::newRow("way 4 then 5") << 1 << his << his << QStringList{"rbWithSeparateString", "rbWithSeparateRegex"}
-                                  << QStringList{"leSeparateRegex", "btSelSeparateRegex", "cbSeparateStringPlace"};
+                                  << QStringList{"leSeparateRegex", "btSelSeparateRegex", "cbSeparateStringPlace", "btChapters"};
     QTest::newRow("way 5 then 4") << 1 << his << his << QStringList{"rbWithSeparateRegex", "rbWithSeparateString"}
                                   << QStringList{"leSeparateString", "btSelSeparateString", "cbSeparateStringPlace"};
     QTest::newRow("way 4 then 3") << 1 << his << his << QStringList{"rbWithSeparateString", "rbWithFileLine"}
@@ -369,7 +372,7 @@ void TestSplitForm::enabling_data()
     QTest::newRow("stored way 4, history") << 4 << his << none << none
                                            << QStringList{"leSeparateString", "btSelSeparateString", "cbSeparateStringPlace"};
     QTest::newRow("stored way 5, empty history") << 5 << his << none << none
-                                                 << QStringList{"leSeparateRegex", "cbSeparateStringPlace"};
+                                                 << QStringList{"leSeparateRegex", "cbSeparateStringPlace", "btChapters"};
     QTest::newRow("stored way 3") << 3 << none << none << none
                                   << QStringList{"sbFileLine", "cbIgnoreEmptyLine"};
     QTest::newRow("head text on") << 1 << none << none << QStringList{"cbPartHeadAddText"}
@@ -769,6 +772,36 @@ void TestSplitForm::headerAndNameOptions()
     child<QCheckBox>(again.get(), "cbRepeatHeader")->setChecked(false);
     child<QCheckBox>(again.get(), "cbNameFromMatch")->setChecked(false);
     QCOMPARE(formtest::savedConfig(), withOptions);
+}
+
+// The entry fills in the headings' expression and the lower place, so each
+// part begins at its heading's line, indentation included.
+void TestSplitForm::chapterEntry()
+{
+    const QString input = m_dir.filePath("novel.txt");
+    const QString outDir = m_dir.filePath("chapters");
+    const QByteArray front = QStringLiteral("\n\n").toUtf8();
+    const QByteArray one = QStringLiteral("\u3000\u3000第一章 起\n书中说到第三章时如何。\n\n").toUtf8();
+    const QByteArray two = QStringLiteral("第二百章 承\n正文\n").toUtf8();
+    QVERIFY(formtest::writeFile(input, front + one + two));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = SplitByPartNum;
+    auto form = newForm();
+    child<QComboBox>(form.get(), "cbSeparateStringPlace")->setCurrentIndex(0);
+    child<QRadioButton>(form.get(), "rbWithSeparateRegex")->click();
+    child<QPushButton>(form.get(), "btChapters")->click();
+    QCOMPARE(child<QLineEdit>(form.get(), "leSeparateRegex")->text(), chapterheading::expression());
+    QCOMPARE(child<QComboBox>(form.get(), "cbSeparateStringPlace")->currentData(), QVariant(SeparatorInLowerPart));
+
+    auto *start = child<QPushButton>(form.get(), "btStartSplit");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(form->statusLabel()->text(), Finished);
+    QStringList names = QDir(outDir).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(formtest::readAll(outDir + "/" + names.at(0)), front + one);
+    QCOMPARE(formtest::readAll(outDir + "/" + names.at(1)), two);
 }
 
 void TestSplitForm::jobFailureInStatus()
