@@ -5,6 +5,7 @@
 #include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
 #include "textio/icuconverter.h"
+#include "textio/mbcsstructure.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
 #include "textio/utf8check.h"
@@ -73,6 +74,16 @@ qint64 SplitSource::countText()
     m_window.stop();
     if (!m_input.seek(0))
         return -1;
+    const MbcsStructure *structure = m_encoding.markBytes == 0 ? MbcsStructure::forCodec(m_codec) : nullptr;
+    const qint64 total = structure ? countByStructure(*structure) : countDecoded();
+    if (total < 0)
+        return -1;
+    m_readBefore = m_input.size();
+    return restart() ? total : -1;
+}
+
+qint64 SplitSource::countDecoded()
+{
     ChunkDecoder decoder(m_codec, &m_input, m_chunkBytes);
     // Well-formed UTF-8 is counted from its bytes, several times faster than
     // decoding it; anything else is decoded and its text counted.
@@ -89,10 +100,31 @@ qint64 SplitSource::countText()
             break;
         total += decoder.pieceIsUtf8() ? utf16UnitsOfUtf8(decoder.pieceBytes()) : units;
     }
-    if (decoder.failed())
-        return -1;
-    m_readBefore = m_input.size();
-    return restart() ? total : -1;
+    return decoder.failed() ? -1 : total;
+}
+
+// A legacy multi-byte text's length follows from its lead and trail bytes,
+// the same count its decoding gives, at several times the speed.
+qint64 SplitSource::countByStructure(const MbcsStructure &structure)
+{
+    QByteArray block(m_chunkBytes > 0 ? m_chunkBytes : ChunkDecoder::DefaultChunkBytes, Qt::Uninitialized);
+    MbcsWalker walker(structure);
+    for (;;) {
+        if (stopped())
+            return -1;
+        const qint64 n = m_input.read(block.data(), block.size());
+        if (n < 0)
+            return -1;
+        reportRead(m_input.pos());
+        if (n == 0)
+            break;
+        // Without a unit limit a walk takes the whole block.
+        if (walker.walk(block.constData(), n) != n)
+            return -1;
+    }
+    // The decoder is never flushed, as Qt's codecs are not: a character cut
+    // by the input's end is no text, so the carried bytes count for nothing.
+    return walker.units();
 }
 
 bool SplitSource::has(qint64 pos)

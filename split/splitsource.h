@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 
+class MbcsStructure;
 class QTextCodec;
 
 // The split's input: opened and detected once, then read and decoded a piece at
@@ -64,6 +65,8 @@ public:
 private:
     Outcome detect(const QByteArray &head, const QString &chosen);
     bool restart();
+    qint64 countDecoded();
+    qint64 countByStructure(const MbcsStructure &structure);
     void reportRead(qint64 inputPos) const;
     bool stopped() const { return m_stop && m_stop->load(); }
 
