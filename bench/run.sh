@@ -244,8 +244,18 @@ scenario parts "parts:$data/log.txt" "split -n 10" \
     -- "$cli" split --parts 10 "$data/log.txt" "$ours_dir" \
     -- split -d -n 10 "$data/log.txt" "$peer_dir/log."
 
+# GNU split's line-preserving part count, the fairer peer: both end parts at line ends.
+scenario parts-lines "parts:$data/log.txt" "split -n l/10" \
+    -- "$cli" split --parts 10 "$data/log.txt" "$ours_dir" \
+    -- split -d -n l/10 "$data/log.txt" "$peer_dir/log."
+
 scenario chapters "parts:$data/novel.txt" "csplit -z novel.txt '/^第[0-9]*章/' '{*}'" \
     -- "$cli" split --regex '第[0-9]+章' --place lower "$data/novel.txt" "$ours_dir" \
+    -- csplit -s -z -n 7 -f "$peer_dir/x" "$data/novel.txt" '/^第[0-9]*章/' '{*}'
+
+# The built-in headings against the hand-written expression, one part a chapter.
+scenario chapters-builtin "parts:$data/novel.txt" "csplit -z novel.txt '/^第[0-9]*章/' '{*}'" \
+    -- "$cli" split --chapters "$data/novel.txt" "$ours_dir" \
     -- csplit -s -z -n 7 -f "$peer_dir/x" "$data/novel.txt" '/^第[0-9]*章/' '{*}'
 
 scenario chapters-2x "parts:$data/novel2x.txt" "csplit -z novel2x.txt '/^第[0-9]*章/' '{*}'" \
@@ -270,6 +280,11 @@ scenario separator "parts:$data/crlf.txt" "csplit -z crlf.txt '/^\\r\$/' '{*}'" 
 scenario gb18030 "parts:$data/novel-gb18030.txt" "split -b $gb_peer" \
     -- "$cli" split --size "$gb_ours" "$data/novel-gb18030.txt" "$ours_dir" \
     -- split -d -a 4 -b "$gb_peer" "$data/novel-gb18030.txt" "$peer_dir/novel."
+
+# A part count in a two-byte encoding: its length counted from its bytes.
+scenario gb18030-parts "parts:$data/novel-gb18030.txt" "split -n 10" \
+    -- "$cli" split --parts 10 "$data/novel-gb18030.txt" "$ours_dir" \
+    -- split -d -a 4 -n 10 "$data/novel-gb18030.txt" "$peer_dir/novel."
 
 # shellcheck disable=SC2016 # expanded by the inner shell
 scenario join "same:$ours_dir/joined.txt:$peer_dir/joined.txt" "cat join-*.txt > joined.txt" \
