@@ -1,6 +1,7 @@
 #include "textio/chunkdecoder.h"
 
 #include "textio/linefeedcut.h"
+#include "textio/mbcstabledecoder.h"
 #include "textio/unicodeform.h"
 #include "textio/utf32text.h"
 
@@ -80,6 +81,11 @@ ChunkDecoder::ChunkDecoder(QTextCodec *codec, QIODevice *input, qsizetype chunkB
         if (m_icu) {
             m_form = Icu;
             m_shiftState = isStatefulEncoding(codec);
+            // The legacy multi-byte encodings by table, several times ICU's
+            // speed; the converter stays for everything else.
+            m_table = m_shiftState ? nullptr : MbcsTableDecoder::forCodec(codec);
+            if (m_table)
+                m_form = Table;
         } else {
             m_form = isSingleByteCodec(codec) ? SingleByte : Other;
             m_stateful.reset(codec->makeDecoder(keepInitialMark ? QTextCodec::IgnoreHeader
@@ -99,11 +105,13 @@ void ChunkDecoder::setParallel(QThreadPool *pool, qsizetype minBytes)
 {
     m_pool = pool;
     m_parallelMin = qMax<qsizetype>(2, minBytes);
-    m_lineFeedAlone = pool && m_form == Icu && !m_shiftState && lineFeedStandsAlone(m_codec);
+    m_lineFeedAlone = pool && (m_form == Icu || m_form == Table) && !m_shiftState && lineFeedStandsAlone(m_codec);
 }
 
 bool ChunkDecoder::needsMoreData() const
 {
+    if (m_table)
+        return m_tableLeft > 0;
     if (m_icu)
         return pendingBytes(m_icu.get()) > 0;
     return m_stateful && m_stateful->needsMoreData();
@@ -124,6 +132,7 @@ qsizetype ChunkDecoder::cutPoint(qsizetype have, bool atInputEnd) const
         return qMax<qsizetype>(0, (have / unit) * unit - unit);
     }
     case Icu:
+    case Table:
     case SingleByte:
     case Other:
         return have;
@@ -200,6 +209,9 @@ qsizetype ChunkDecoder::decodePiece(const char *bytes, qsizetype n, QString *tex
         if (m_lineFeedAlone && !m_mapBytes && n >= m_parallelMin)
             return decodeIcuInHalves(bytes, n, text);
         return decodeIcu(bytes, n, text);
+    case Table:
+        m_piece = QByteArrayView(bytes, n);
+        return decodeTable(bytes, n, text);
     case SingleByte:
     case Other:
         m_piece = QByteArrayView(bytes, n);
@@ -412,6 +424,51 @@ qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QStrin
     }
     m_pieceNext = n - pendingBytes(m_icu.get());
     return text->size() - old;
+}
+
+qsizetype ChunkDecoder::decodeTable(const char *bytes, qsizetype n, QString *text)
+{
+    const qsizetype old = text->size();
+    const qsizetype used = m_lineFeedAlone && !m_mapBytes && n >= m_parallelMin
+        ? decodeTableInHalves(bytes, n, text)
+        : m_table->decode(bytes, n, text, m_mapBytes ? &m_offsets : nullptr);
+    m_pieceNext = used;
+    m_tableLeft = n - used;
+    if (m_tableLeft > 0 && !m_inputEnded) {
+        // A character the piece's end cut begins the next piece.
+        m_cut -= m_tableLeft;
+        m_piece = QByteArrayView(bytes, used);
+        m_tableLeft = 0;
+    }
+    m_pieceMapped = m_mapBytes;
+    return text->size() - old;
+}
+
+// As decodeIcuInHalves: a line feed ends a character, so after one the second
+// half decodes on its own.
+qsizetype ChunkDecoder::decodeTableInHalves(const char *bytes, qsizetype n, QString *text)
+{
+    const qsizetype cut = lineFeedCut(QByteArrayView(bytes, n), n * 2 / 7);
+    if (cut <= 0)
+        return m_table->decode(bytes, n, text, nullptr);
+    m_halfText.resize(0);
+    const MbcsTableDecoder *const table = m_table;
+    const char *const second = bytes + cut;
+    const qsizetype secondBytes = n - cut;
+    QString *const halfText = &m_halfText;
+    qsizetype secondUsed = 0;
+    m_handoff.start(m_pool, [table, second, secondBytes, halfText, &secondUsed] {
+        secondUsed = table->decode(second, secondBytes, halfText, nullptr);
+    });
+    const qsizetype old = text->size();
+    const qsizetype firstUsed = m_table->decode(bytes, cut, text, nullptr);
+    m_handoff.finish();
+    if (firstUsed < cut)
+        return firstUsed;
+    m_pieceHalfUnits = text->size() - old;
+    text->append(m_halfText);
+    ++m_parallelPieces;
+    return cut + secondUsed;
 }
 
 // The bytes of a mark that Qt's UTF-16 decoder took at the input's start: a

@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+class MbcsTableDecoder;
 class QIODevice;
 class QTextCodec;
 class QThreadPool;
@@ -110,7 +111,7 @@ public:
     qsizetype pieceNextByte() const { return m_pieceNext; }
 
 private:
-    enum Form { Utf8, Utf16, Utf32, Icu, SingleByte, Other };
+    enum Form { Utf8, Utf16, Utf32, Icu, Table, SingleByte, Other };
 
     qsizetype cutPoint(qsizetype have, bool atInputEnd) const;
     qsizetype decodePiece(const char *bytes, qsizetype n, QString *text);
@@ -122,6 +123,8 @@ private:
     qsizetype decodeWithCodec(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcu(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeIcuInHalves(const char *bytes, qsizetype n, QString *text);
+    qsizetype decodeTable(const char *bytes, qsizetype n, QString *text);
+    qsizetype decodeTableInHalves(const char *bytes, qsizetype n, QString *text);
     bool isWellFormedPiece(QByteArrayView bytes);
     qsizetype utf16MarkTaken(const char *bytes, qsizetype n) const;
     void mapUnicodeForm(qsizetype n, QStringView text, qsizetype skip);
@@ -148,6 +151,8 @@ private:
     UnitOffsets m_offsets;
     IcuConverter m_icu;                       // codecs of the ICU library
     IcuConverter m_icuHalf;                   // decodes second halves on the pool
+    const MbcsTableDecoder *m_table = nullptr; // legacy multi-byte encodings, by table
+    qsizetype m_tableLeft = 0;                // bytes of a character the input's end cut
     QThreadPool *m_pool = nullptr;
     Handoff m_handoff;
     qsizetype m_parallelMin = 0;

@@ -44,7 +44,11 @@ QByteArray icuConverterName(const QTextCodec *codec)
 
 IcuConverter openIcuConverter(const QTextCodec *codec)
 {
-    const QByteArray name = icuConverterName(codec);
+    return openIcuConverter(icuConverterName(codec));
+}
+
+IcuConverter openIcuConverter(const QByteArray &name)
+{
     if (name.isEmpty())
         return IcuConverter();
     UErrorCode error = U_ZERO_ERROR;

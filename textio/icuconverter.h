@@ -24,6 +24,8 @@ QByteArray icuConverterName(const QTextCodec *codec);
 // A converter that decodes and encodes exactly as the codec does: unmappable
 // text becomes "?", invalid bytes U+FFFD. Null when there is none.
 IcuConverter openIcuConverter(const QTextCodec *codec);
+// The same by ICU converter name.
+IcuConverter openIcuConverter(const QByteArray &name);
 // The encoding's bytes depend on a shift state (ISO-2022-*, HZ, UTF-7, SCSU …):
 // a range of its bytes is no text on its own.
 bool isStatefulEncoding(const QTextCodec *codec);

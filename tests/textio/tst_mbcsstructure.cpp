@@ -1,6 +1,7 @@
 #include "textio/codeclookup.h"
 #include "textio/icuconverter.h"
 #include "textio/mbcsstructure.h"
+#include "textio/mbcstabledecoder.h"
 
 #include <QRandomGenerator>
 #include <QTextCodec>
@@ -238,6 +239,80 @@ Opened open(const QByteArray &encoding)
     return { MbcsStructure::forCodec(codec), openIcuConverter(codec) };
 }
 
+// What a decoding gives: its text, each unit's byte offset, and the bytes it
+// took (a character the end cut is left over).
+struct Decoded
+{
+    QString text;
+    std::vector<qint32> offsets;
+    qsizetype used = 0;
+};
+
+// ICU in one call, not flushed, as the program's decoder calls it.
+Decoded icuDecoded(UConverter *converter, const QByteArray &bytes)
+{
+    ucnv_resetToUnicode(converter);
+    Decoded decoded;
+    decoded.text.resize(bytes.size() * 2 + 16);
+    std::vector<int32_t> offsets(size_t(decoded.text.size()));
+    UChar *const base = reinterpret_cast<UChar *>(decoded.text.data());
+    UChar *out = base;
+    const char *in = bytes.constData();
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &out, base + decoded.text.size(), &in, in + bytes.size(), offsets.data(), false,
+                   &error);
+    decoded.text.resize(out - base);
+    decoded.offsets.assign(offsets.begin(), offsets.begin() + (out - base));
+    decoded.used = bytes.size() - ucnv_toUCountPending(converter, &error);
+    return decoded;
+}
+
+// The table decoder over blocks of the given sizes in turn; a character cut
+// by a block's end is handed in again with the next block.
+Decoded tableDecoded(const MbcsTableDecoder &decoder, const QByteArray &bytes, const QList<int> &blocks)
+{
+    Decoded decoded;
+    UnitOffsets offsets;
+    qsizetype from = 0;
+    for (int turn = 0; from < bytes.size();) {
+        qsizetype to = from;
+        qsizetype used = 0;
+        do {
+            to = qMin<qsizetype>(bytes.size(), to + blocks[turn++ % blocks.size()]);
+            used = decoder.decode(bytes.constData() + from, to - from, &decoded.text, &offsets);
+        } while (used == 0 && to < bytes.size());
+        for (const qint32 offset : offsets)
+            decoded.offsets.push_back(qint32(from) + offset);
+        if (used == 0)
+            break;
+        from += used;
+    }
+    decoded.used = from;
+    return decoded;
+}
+
+QString decodedDifference(const Decoded &icu, const Decoded &table, const QByteArray &bytes)
+{
+    if (icu.used != table.used)
+        return QStringLiteral("bytes used: ICU %1, table %2").arg(icu.used).arg(table.used);
+    const qsizetype n = qMin(icu.text.size(), table.text.size());
+    for (qsizetype k = 0; k <= n; ++k) {
+        if (k == n && icu.text.size() == table.text.size())
+            return QString();
+        if (k < n && icu.text[k] == table.text[k] && icu.offsets[size_t(k)] == table.offsets[size_t(k)])
+            continue;
+        const auto show = [k](const Decoded &d) {
+            return k < d.text.size() ? QStringLiteral("U+%1 at %2").arg(d.text[k].unicode(), 4, 16, QLatin1Char('0'))
+                                            .arg(d.offsets[size_t(k)])
+                                     : QStringLiteral("none");
+        };
+        const qint64 at = k < icu.text.size() ? icu.offsets[size_t(k)] : icu.used;
+        return QStringLiteral("unit %1: ICU %2, table %3; bytes %4").arg(k).arg(show(icu), show(table),
+                                                                               hexAround(bytes, at));
+    }
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Family)
@@ -254,6 +329,8 @@ private slots:
     void matchesIcu();
     void cutAtInputEnd_data();
     void cutAtInputEnd();
+    void tableDecodesAsIcu_data();
+    void tableDecodesAsIcu();
     void unitPosition();
     void otherEncodings_data();
     void otherEncodings();
@@ -292,6 +369,32 @@ void TestMbcsStructure::matchesIcu()
     // Blocks of 1 to 5 bytes and a larger one cut every kind of sequence at
     // every place.
     const QString cut = firstDifference(icu, walkedCharEnds(*opened.structure, bytes, { 1, 2, 3, 4093, 5 }), bytes);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TestMbcsStructure::tableDecodesAsIcu_data()
+{
+    matchesIcu_data();
+}
+
+// The table decoder gives ICU's text and offsets, every sequence valid or
+// not, with the input whole and in blocks that cut sequences anywhere.
+void TestMbcsStructure::tableDecodesAsIcu()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(Family, family);
+    const QTextCodec *codec = codecForCharsetName(QString::fromLatin1(encoding));
+    const MbcsTableDecoder *decoder = MbcsTableDecoder::forCodec(codec);
+    QVERIFY(decoder);
+    const IcuConverter converter = openIcuConverter(codec);
+    QVERIFY(converter);
+    const QByteArray bytes = input(family, encoding);
+
+    const Decoded icu = icuDecoded(converter.get(), bytes);
+    QVERIFY(!icu.text.isEmpty());
+    const QString whole = decodedDifference(icu, tableDecoded(*decoder, bytes, { int(bytes.size()) }), bytes);
+    QVERIFY2(whole.isEmpty(), qPrintable(whole));
+    const QString cut = decodedDifference(icu, tableDecoded(*decoder, bytes, { 1, 2, 3, 4093, 5 }), bytes);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
 }
 

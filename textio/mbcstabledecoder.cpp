@@ -1,0 +1,180 @@
+#include "textio/mbcstabledecoder.h"
+
+#include "textio/icuconverter.h"
+#include "textio/mbcsstructure.h"
+
+#include <unicode/ucnv.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr int GbBmpFourBytes = 39420; // 81 30 81 30 to 84 31 A4 39
+constexpr int GbSupplementary = 189000; // 90 30 81 30 is U+10000
+
+int gbLinear(const uint8_t *p)
+{
+    return (((p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+}
+
+void gbBytesOf(int linear, uint8_t *p)
+{
+    p[3] = uint8_t(0x30 + linear % 10);
+    linear /= 10;
+    p[2] = uint8_t(0x81 + linear % 126);
+    linear /= 126;
+    p[1] = uint8_t(0x30 + linear % 10);
+    p[0] = uint8_t(0x81 + linear / 10);
+}
+
+// A piece decoded on its own, flushed: what the converter makes of exactly
+// these bytes. The structure cuts pieces where ICU cuts them in a stream.
+int decodePiece(UConverter *converter, const uint8_t *p, int length, char16_t *out)
+{
+    ucnv_resetToUnicode(converter);
+    UChar *target = reinterpret_cast<UChar *>(out);
+    const char *source = reinterpret_cast<const char *>(p);
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, target + 8, &source, source + length, nullptr, true, &error);
+    return U_FAILURE(error) ? 0 : int(target - reinterpret_cast<UChar *>(out));
+}
+
+// The one code unit a piece decodes to, or NotHeld when it is more or none.
+uint32_t heldUnit(UConverter *converter, const uint8_t *p, int length, uint32_t notHeld)
+{
+    char16_t units[8];
+    return decodePiece(converter, p, length, units) == 1 ? uint32_t(units[0]) : notHeld;
+}
+
+} // namespace
+
+MbcsTableDecoder::MbcsTableDecoder(const MbcsStructure &structure, QByteArray converterName, bool gb18030)
+    : m_structure(&structure), m_converterName(std::move(converterName)), m_gb18030(gb18030),
+      m_singles(256, NotHeld), m_pairs(65536, NotHeld)
+{
+    const IcuConverter converter = openIcuConverter(m_converterName);
+    if (!converter)
+        return;
+    for (int b = 0; b < 256; ++b) {
+        const uint8_t byte = uint8_t(b);
+        if (m_structure->next(&byte, &byte + 1).length == 1)
+            m_singles[size_t(b)] = heldUnit(converter.get(), &byte, 1, NotHeld);
+    }
+    for (int i = 0; i < 65536; ++i) {
+        const uint8_t pair[2] = { uint8_t(i >> 8), uint8_t(i) };
+        if (m_structure->next(pair, pair + 2).length == 2)
+            m_pairs[size_t(i)] = heldUnit(converter.get(), pair, 2, NotHeld);
+    }
+    if (m_gb18030) {
+        m_fourBytes.resize(GbBmpFourBytes);
+        uint8_t four[4];
+        for (int linear = 0; linear < GbBmpFourBytes; ++linear) {
+            gbBytesOf(linear, four);
+            m_fourBytes[size_t(linear)] = heldUnit(converter.get(), four, 4, NotHeld);
+        }
+    }
+}
+
+const MbcsTableDecoder *MbcsTableDecoder::forCodec(const QTextCodec *codec)
+{
+    const MbcsStructure *structure = MbcsStructure::forCodec(codec);
+    if (!structure)
+        return nullptr;
+    static std::mutex mutex;
+    static std::map<const MbcsStructure *, const MbcsTableDecoder *> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const MbcsTableDecoder *&decoder = made[structure];
+    if (!decoder) {
+        const QByteArray name = icuConverterName(codec);
+        decoder = new MbcsTableDecoder(*structure, name, qstricmp(name.constData(), "gb18030") == 0);
+    }
+    return decoder;
+}
+
+uint32_t MbcsTableDecoder::unitOf(const uint8_t *p, int length) const
+{
+    switch (length) {
+    case 1: return m_singles[p[0]];
+    case 2: return m_pairs[size_t(p[0]) << 8 | p[1]];
+    case 4:
+        if (m_gb18030) {
+            const int linear = gbLinear(p);
+            return linear < GbBmpFourBytes ? m_fourBytes[size_t(linear)] : NotHeld;
+        }
+        return NotHeld;
+    default: return NotHeld;
+    }
+}
+
+qsizetype MbcsTableDecoder::decode(const char *bytes, qsizetype n, QString *text, UnitOffsets *offsets) const
+{
+    const auto *const begin = reinterpret_cast<const uint8_t *>(bytes);
+    const uint8_t *const end = begin + n;
+    const qsizetype old = text->size();
+    // A piece gives at most as many code units as it has bytes, but for the
+    // few characters ICU decodes alone, which make room of their own.
+    qsizetype capacity = n + 16;
+    text->resize(old + capacity);
+    if (offsets)
+        offsets->resize(size_t(capacity));
+    char16_t *out = reinterpret_cast<char16_t *>(text->data() + old);
+    qint32 *at = offsets ? offsets->data() : nullptr;
+    IcuConverter alone;
+    qsizetype k = 0;
+    const uint8_t *p = begin;
+    while (p < end) {
+        const uint8_t b = *p;
+        if (b < 0x80 && m_singles[b] == b) {
+            if (at)
+                at[k] = qint32(p - begin);
+            out[k++] = char16_t(b);
+            ++p;
+            continue;
+        }
+        // A pair the table holds is a piece of two bytes whatever follows it:
+        // most characters of these texts, taken without asking the structure.
+        if (end - p >= 2) {
+            const uint32_t pair = m_pairs[size_t(b) << 8 | p[1]];
+            if (pair != NotHeld) {
+                if (at)
+                    at[k] = qint32(p - begin);
+                out[k++] = char16_t(pair);
+                p += 2;
+                continue;
+            }
+        }
+        const MbcsStructure::Char c = m_structure->next(p, end);
+        if (c.length == 0)
+            break;
+        // Room for this piece's units and one for each byte after it.
+        if (capacity - k < (end - p) + 8) {
+            capacity = k + (end - p) + 64;
+            text->resize(old + capacity);
+            out = reinterpret_cast<char16_t *>(text->data() + old);
+            if (offsets) {
+                offsets->resize(size_t(capacity));
+                at = offsets->data();
+            }
+        }
+        const uint32_t unit = unitOf(p, c.length);
+        int units = 1;
+        if (unit != NotHeld) {
+            out[k] = char16_t(unit);
+        } else {
+            if (!alone)
+                alone = openIcuConverter(m_converterName);
+            units = alone ? decodePiece(alone.get(), p, c.length, out + k) : 0;
+        }
+        if (at) {
+            for (int i = 0; i < units; ++i)
+                at[k + i] = qint32(p - begin);
+        }
+        k += units;
+        p += c.length;
+    }
+    text->resize(old + k);
+    if (offsets)
+        offsets->resize(size_t(k));
+    return p - begin;
+}
