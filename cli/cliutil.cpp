@@ -217,6 +217,9 @@ void Progress::clear()
 QString Progress::figuresText(const FileTaskSign &info)
 {
     const ProgressFigures figures = ProgressFigures::of(info);
+    // Standard input: no length, so no share of it and no time left.
+    if (!figures.lengthKnown)
+        return QStringLiteral("%1, %2").arg(figures.doneText(), figures.speedText());
     QString text = QStringLiteral("%1%, %2").arg(figures.percent).arg(figures.speedText());
     if (figures.secondsLeft >= 0)
         text += QStringLiteral(", %1 left").arg(figures.timeLeftText());

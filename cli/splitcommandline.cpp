@@ -6,6 +6,8 @@
 
 #include "settings/splitchoices.h"
 #include "split/chapterheading.h"
+#include "split/pipedinput.h"
+#include "textio/codeclookup.h"
 #include "split/splitways.h"
 
 #include <QCommandLineParser>
@@ -83,7 +85,19 @@ SplitSwitches::SplitSwitches()
       maxMatch(valueOption(QStringLiteral("max-match"),
                            QStringLiteral("With --regex, the most characters one match may span, e.g. "
                                           "\"64 MB\" (default); past it the split fails."),
-                           QStringLiteral("SIZE")))
+                           QStringLiteral("SIZE"))),
+      filter(valueOption(QStringLiteral("filter"),
+                         QStringLiteral("Give each part to 'sh -c COMMAND', with FILE set to the part's path, in "
+                                        "place of writing it, e.g. --filter 'gzip > \"$FILE.gz\"'. A command that "
+                                        "ends with a status other than 0 fails its part."),
+                         QStringLiteral("COMMAND"))),
+      outputEncoding(valueOption(QStringLiteral("output-encoding"),
+                                 QStringLiteral("Write the parts in NAME (e.g. UTF-8) instead of INPUT's own "
+                                                "encoding; such parts are not byte-exact pieces of INPUT."),
+                                 QStringLiteral("NAME"))),
+      bom(flagOption(QStringLiteral("bom"),
+                     QStringLiteral("With --output-encoding, begin each part with a byte-order mark where NAME "
+                                    "has one (UTF-8, UTF-16, UTF-32).")))
 {
 }
 
@@ -101,7 +115,10 @@ void describeSplit(QCommandLineParser *parser, const SplitSwitches &s)
                          s.chapterMaxLength, s.extend, s.noExtend, s.merge,
                          s.noMerge, s.place, s.head, s.tail, s.encoding, s.config, s.verbose, s.dryRun,
                          s.repeatHeader, s.nameFromMatch, s.maxMatch });
-    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The file to split."));
+    parser->addOptions({ s.filter, s.outputEncoding, s.bom });
+    parser->addPositionalArgument(QStringLiteral("INPUT"),
+                                  QStringLiteral("The file to split; - splits standard input (any way but --parts), "
+                                                 "into parts named stdin.01 and on."));
     parser->addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder that receives the parts."));
 }
 
@@ -278,6 +295,33 @@ Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s,
     return Outcome::success();
 }
 
+// Standard input, a filter and the parts' encoding.
+Outcome takeOutputForm(const QCommandLineParser &parser, const SplitSwitches &s, SplitJob *job)
+{
+    if (PipedInput::names(job->settings.File) && job->settings.SplitWay == SplitByPartNum)
+        return Outcome::failure(QStringLiteral("--parts needs the length of INPUT first, and standard input (-) "
+                                               "has none until it ends: choose another way"));
+    if (parser.isSet(s.filter)) {
+#ifdef Q_OS_WIN
+        return Outcome::failure(QStringLiteral("--filter is not available on Windows"));
+#else
+        job->options.filter = parser.value(s.filter);
+        if (job->options.filter.trimmed().isEmpty())
+            return Outcome::failure(QStringLiteral("--filter needs a command"));
+#endif
+    }
+    if (parser.isSet(s.outputEncoding)) {
+        const QString name = parser.value(s.outputEncoding);
+        if (name.isEmpty() || !codecForCharsetName(name))
+            return Outcome::failure(QStringLiteral("--output-encoding: unknown encoding '%1'").arg(name));
+        job->options.outputEncoding = name;
+    }
+    job->options.byteOrderMark = parser.isSet(s.bom);
+    if (job->options.byteOrderMark && job->options.outputEncoding.isEmpty())
+        return Outcome::failure(QStringLiteral("--bom goes with --output-encoding"));
+    return Outcome::success();
+}
+
 // The settings of the configuration file, if any, with the options over them.
 Outcome takeSettings(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
 {
@@ -307,6 +351,8 @@ Valued<SplitJob> readSplitJob(const QCommandLineParser &parser, const SplitSwitc
     Outcome outcome = takeSettings(parser, switches, &job.settings);
     if (outcome)
         outcome = takeJobOptions(parser, switches, &job);
+    if (outcome)
+        outcome = takeOutputForm(parser, switches, &job);
     if (!outcome)
         return outcome;
     return job;

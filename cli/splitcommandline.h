@@ -46,6 +46,10 @@ struct SplitSwitches
     QCommandLineOption repeatHeader;
     QCommandLineOption nameFromMatch;
     QCommandLineOption maxMatch;
+    // Where the parts go and in what form.
+    QCommandLineOption filter;
+    QCommandLineOption outputEncoding;
+    QCommandLineOption bom;
 };
 
 // Sets up `parser` with the description, the options and the arguments.

@@ -248,10 +248,11 @@ TextRange DecodedWindow::range(qint64 from, qint64 to)
     // this range. Only decoding on tells which. Every UTF-8 byte decodes to
     // something, so UTF-8 needs no look ahead.
     while (to == end() && !atInputEnd() && !(!m_pieces.isEmpty() && m_pieces.last().utf8)) {
-        if (!decodeNext())
+        const bool grown = decodeNext();
+        range.text = view(from, to); // the text may have moved, even when nothing came
+        if (!grown)
             break;
         m_grown = true;
-        range.text = view(from, to); // the text may have moved
     }
     qint64 at = from;
     for (Piece &piece : m_pieces) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "split/partoutput.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -11,23 +13,23 @@
 // thousands of them, so where the system gives a plain descriptor the file is
 // just that: no device layer, no stat of the file at its open and first write.
 // Elsewhere it is a QFile.
-class PartFile
+class PartFile : public PartOutput
 {
 public:
     explicit PartFile(const QString &path);
-    ~PartFile();
+    ~PartFile() override;
     PartFile(const PartFile &) = delete;
     PartFile &operator=(const PartFile &) = delete;
 
     // Creates the file, or truncates an existing one. False when that fails.
-    bool open();
-    bool isOpen() const;
+    bool open() override;
+    bool isOpen() const override;
     // Writes all n bytes, or returns false.
-    bool write(const char *bytes, qsizetype n);
+    bool write(const char *bytes, qsizetype n) override;
     // False when the system reports an error at the close.
-    bool close();
+    bool close() override;
     // The system's words for the last failure, or an empty text.
-    QString errorString() const { return m_error; }
+    QString errorString() const override { return m_error; }
 
 private:
     QString m_error;

@@ -22,10 +22,11 @@ PartSink::~PartSink() = default;
 
 Outcome PartSink::open(qint64 n, const QString &title, bool titled)
 {
+    const QString named = partsNamedAfter(m_settings.File);
     if (n == 1)
-        m_paths = PartPaths(m_settings.Path, m_settings.File);
-    m_path = titled ? joinPath(m_settings.Path, partFileName(m_settings.File, n, title)) : m_paths.path(n);
-    m_part = std::make_unique<PartWriter>(m_path, m_writer, measures());
+        m_paths = PartPaths(m_settings.Path, named);
+    m_path = titled ? joinPath(m_settings.Path, partFileName(named, n, title)) : m_paths.path(n);
+    m_part = std::make_unique<PartWriter>(m_path, m_writer, measures(), m_form);
     if (!m_part->open())
         return Outcome::failure(splittexts::cannotCreatePart(), m_part->errorString());
     m_createdAny = m_createdAny || !measures();
@@ -72,8 +73,11 @@ Outcome PartSink::close(const Outcome &sofar)
         return Outcome::success();
     const bool written = m_part->close() == 0;
     m_figures = figuresOf(*m_part, written && sofar.ok());
-    Outcome outcome = written ? Outcome::success()
-                              : Outcome::failure(splittexts::cannotWritePart(), m_part->errorString());
+    // A filter's failure is its command's, told with its exit status.
+    const QString failure = m_part->failureText();
+    Outcome outcome = written              ? Outcome::success()
+                      : failure.isEmpty() ? Outcome::failure(splittexts::cannotWritePart(), m_part->errorString())
+                                          : Outcome::failure(failure);
     m_part.reset();
     return outcome;
 }

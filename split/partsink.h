@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/xcfgtextsplit.h"
+#include "split/partwriter.h"
 #include "split/splitpaths.h"
 #include "tasks/filetasksign.h"
 #include "tasks/outcome.h"
@@ -10,7 +11,6 @@
 
 #include <memory>
 
-class PartWriter;
 class QTextCodec;
 class SplitReport;
 struct TextRange;
@@ -27,6 +27,8 @@ public:
     PartSink(const PartSink &) = delete;
     PartSink &operator=(const PartSink &) = delete;
 
+    // How every part is written besides its text: a filter, another encoding, a mark.
+    void setForm(const PartForm &form) { m_form = form; }
     // Creates part n's file, named after `title` where it has one.
     Outcome open(qint64 n, const QString &title, bool titled);
     // Text of the split's own (a head, a tail, a header repeated): not the part's.
@@ -58,6 +60,7 @@ protected:
 private:
     XCfgTextSplit m_settings;
     QTextCodec *m_writer;
+    PartForm m_form;
     SplitReport *m_report;
     PartPaths m_paths;
     std::unique_ptr<PartWriter> m_part;

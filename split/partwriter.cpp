@@ -1,14 +1,26 @@
 #include "split/partwriter.h"
 
+#include "split/filterpart.h"
 #include "textio/unicodeform.h"
 
 #include <QTextCodec>
 
 #include <unicode/ucnv.h>
 
-PartWriter::PartWriter(const QString &path, QTextCodec *codec, bool measureOnly)
-    : m_file(path), m_codec(codec), m_measure(measureOnly)
+namespace {
+std::unique_ptr<PartOutput> outputFor(const QString &path, const PartForm &form)
 {
+    if (form.filter.isEmpty())
+        return std::make_unique<PartFile>(path);
+    return std::make_unique<FilterPart>(path, form.filter);
+}
+}
+
+PartWriter::PartWriter(const QString &path, QTextCodec *codec, bool measureOnly, const PartForm &form)
+    : m_file(outputFor(path, form)), m_codec(codec), m_measure(measureOnly)
+{
+    m_transcoded = form.transcoded;
+    m_byteOrderMark = form.byteOrderMark && unicodeFormOf(codec) != UnicodeForm::None;
     // UTF-16 codecs write a lone surrogate as the code unit it is, so a pair cut
     // in two still joins back to the input's bytes.
     m_keepsLoneSurrogates = unicodeFormOf(codec) == UnicodeForm::Utf16;
@@ -26,7 +38,7 @@ bool PartWriter::open()
     // m_output is the buffer, and a failed write shows at once.
     if (m_measure)
         m_measuring = true;
-    else if (!m_file.open())
+    else if (!m_file->open())
         return false;
     if (m_shiftState) {
         // The library's encoder never returns to the initial state at the end.
@@ -45,7 +57,20 @@ bool PartWriter::open()
     }
     if (!m_shiftEncoder)
         m_encoder.reset(m_codec->makeEncoder(QTextCodec::IgnoreHeader));
+    // The mark in the codec's own form and byte order: U+FEFF encoded.
+    if (m_byteOrderMark)
+        write(QStringView(u"\uFEFF"));
     return true;
+}
+
+QString PartWriter::errorString() const
+{
+    return m_file->errorString();
+}
+
+QString PartWriter::failureText() const
+{
+    return m_file->failureText();
 }
 
 void PartWriter::writeRange(const TextRange &range)
@@ -158,7 +183,7 @@ void PartWriter::put(const char *bytes, qsizetype n)
     if (m_output.size() + n > OutputBytes || n >= DirectBytes)
         flushOutput();
     if (n >= DirectBytes) {
-        if (!m_failed && !m_file.write(bytes, n))
+        if (!m_failed && !m_file->write(bytes, n))
             m_failed = true;
         return;
     }
@@ -167,7 +192,7 @@ void PartWriter::put(const char *bytes, qsizetype n)
 
 void PartWriter::flushOutput()
 {
-    if (!m_output.isEmpty() && !m_failed && !m_file.write(m_output.constData(), m_output.size()))
+    if (!m_output.isEmpty() && !m_failed && !m_file->write(m_output.constData(), m_output.size()))
         m_failed = true;
     m_output.resize(0);
 }
@@ -184,7 +209,7 @@ int PartWriter::close()
         return 0;
     }
     flushOutput();
-    if (!m_file.close())
+    if (!m_file->close())
         m_failed = true;
     m_encoder.reset();
     m_shiftEncoder.reset();

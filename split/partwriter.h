@@ -12,11 +12,24 @@
 #include "tasks/filetasksign.h"
 #include "textio/icuconverter.h"
 
+class PartOutput;
 class QTextCodec;
 class QTextEncoder;
 
+// How parts are written besides their text. All off: the input's own bytes,
+// into a file, with no byte-order mark.
+struct PartForm
+{
+    // Each part goes to `sh -c filter` (FILE set to its path) in place of a file.
+    QString filter;
+    // The codec is not the input's: every part is encoded from its text.
+    bool transcoded = false;
+    // A byte-order mark at each part's start, where the codec's form has one.
+    bool byteOrderMark = false;
+};
+
 // One part file being written: text in, encoded bytes out, no byte-order mark
-// in any encoding. Every write and the close are checked.
+// unless the form asks for one. Every write and the close are checked.
 //
 // A measuring writer goes through the very same encoding steps but creates no
 // file: it counts the bytes it would write (and may keep them), so that a
@@ -24,7 +37,7 @@ class QTextEncoder;
 class PartWriter
 {
 public:
-    PartWriter(const QString &path, QTextCodec *codec, bool measureOnly = false);
+    PartWriter(const QString &path, QTextCodec *codec, bool measureOnly = false, const PartForm &form = {});
     ~PartWriter();
     PartWriter(const PartWriter &) = delete;
     PartWriter &operator=(const PartWriter &) = delete;
@@ -40,13 +53,16 @@ public:
     // The part can take the input's bytes: its encoding has no shift state.
     // A part of a shift-state encoding is encoded whole instead, beginning in
     // the initial state and ending back in it, so that it decodes on its own.
-    bool copiesBytes() const { return !m_shiftState; }
+    // Nor can a part in another encoding than the input's.
+    bool copiesBytes() const { return !m_shiftState && !m_transcoded; }
     // Writes what is pending and closes the file: 0 when every byte reached it,
     // -1 when anything went wrong since open().
     int close();
     bool failed() const { return m_failed; }
     // Why the file could not be created or written, in the system's words.
-    QString errorString() const { return m_file.errorString(); }
+    QString errorString() const;
+    // What failed when it was not the file's writing (a filter command); else empty.
+    QString failureText() const;
     // Bytes written so far (measuring: that would be written).
     qint64 byteCount() const { return m_bytes; }
 
@@ -74,7 +90,7 @@ private:
     void put(const char *bytes, qsizetype n);
     void flushOutput();
 
-    PartFile m_file;
+    std::unique_ptr<PartOutput> m_file;
     QTextCodec *m_codec;
     std::unique_ptr<QTextEncoder> m_encoder;
     IcuConverter m_shiftEncoder; // for a shift-state encoding
@@ -82,9 +98,11 @@ private:
     QByteArray m_output;
     bool m_keepsLoneSurrogates = false;
     bool m_shiftState = false;
+    bool m_transcoded = false;
+    bool m_byteOrderMark = false;
     bool m_failed = false;
 
-    bool isOpen() const { return m_measure ? m_measuring : m_file.isOpen(); }
+    bool isOpen() const { return m_measure ? m_measuring : m_file->isOpen(); }
     bool m_measure = false;
     bool m_measuring = false; // open, when measuring
     bool m_keep = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // Options of a split that the configuration file does not hold: the windows
@@ -18,4 +19,12 @@ struct SplitOptions
     int repeatHeaderLines = 0;
     // Ways 4 and 5: the part's name carries the text that opens it.
     bool nameFromMatch = false;
+
+    // Where the parts go and in what form.
+    // Each part goes to `sh -c filter`, FILE set to its path, in place of a file; empty: off.
+    QString filter;
+    // The parts' encoding by name; empty: the input's own, byte for byte.
+    QString outputEncoding;
+    // With outputEncoding: a byte-order mark on each part where the encoding has one.
+    bool byteOrderMark = false;
 };

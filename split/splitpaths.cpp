@@ -146,6 +146,11 @@ QString partFileName(const QString &file, qint64 n)
     return fittedName(nameAround(file), numberText(n, 2), QString());
 }
 
+QString partsNamedAfter(const QString &file)
+{
+    return file == QLatin1String("-") ? QStringLiteral("stdin") : file;
+}
+
 PartPaths::PartPaths(const QString &dir, const QString &file) : m_dir(dir)
 {
     const NameAround around = nameAround(file);

@@ -14,6 +14,9 @@ QString baseNameOf(const QString &name);
 QString suffixOf(const QString &path);
 // dir + the platform's separator + name, without doubled separators at the seam.
 QString joinPath(const QString &dir, const QString &name);
+// The name the parts of `file` are named after: standard input ("-") has
+// none of its own, and its parts are "stdin.01" and on.
+QString partsNamedAfter(const QString &file);
 // Name of part n of the input file: base name "." number (two digits at least)
 // "." extension; for a name without an extension (no dot, or only a leading
 // one: ".bashrc"), the name "." number. At most MaxFileNameBytes in the file

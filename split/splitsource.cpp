@@ -15,26 +15,48 @@
 Outcome SplitSource::open(const QString &path, const QString &chosen, bool readTwice)
 {
     m_path = path;
-    m_input.setFileName(path);
-    if (!m_input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Outcome::failure(splittexts::cannotOpenSource(), m_input.errorString());
-    const QFileInfo found(path);
-    m_size = found.size();
-    m_modified = found.lastModified();
+    const bool piped = PipedInput::names(path);
+    if (piped && readTwice)
+        return Outcome::failure(splittexts::pipedPartCount());
+    if (Outcome opened = piped ? openPiped() : openFile(); !opened)
+        return opened;
 
     // Detection looks at the head only; the text is decoded as the parts need it.
-    const QByteArray head = m_input.read(TextCharset::SampleBytes);
-    if (head.isEmpty())
-        return Outcome::failure(splittexts::sourceEmpty(),
-                                m_input.error() != QFileDevice::NoError ? m_input.errorString() : QString());
+    const QByteArray head = piped ? m_piped.readHead(TextCharset::SampleBytes) : m_input.read(TextCharset::SampleBytes);
+    if (head.isEmpty()) {
+        const QString error = piped ? m_piped.readError()
+                                    : m_input.error() != QFileDevice::NoError ? m_input.errorString() : QString();
+        return Outcome::failure(splittexts::sourceEmpty(), error);
+    }
     if (Outcome detected = detect(head, chosen); !detected)
         return detected;
     m_readBefore = 0;
-    m_readTotal = m_input.size() * (readTwice ? 2 : 1);
+    m_readTotal = piped ? -1 : m_input.size() * (readTwice ? 2 : 1);
     if (!restart())
         return Outcome::failure(splittexts::readFailed());
     if (!has(0) && !stopped())
         return Outcome::failure(failed() ? splittexts::readFailed() : splittexts::decodeFailed());
+    return Outcome::success();
+}
+
+Outcome SplitSource::openFile()
+{
+    m_device = &m_input;
+    m_input.setFileName(m_path);
+    if (!m_input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Outcome::failure(splittexts::cannotOpenSource(), m_input.errorString());
+    const QFileInfo found(m_path);
+    m_size = found.size();
+    m_modified = found.lastModified();
+    return Outcome::success();
+}
+
+Outcome SplitSource::openPiped()
+{
+    m_device = &m_piped;
+    if (!m_piped.openInput())
+        return Outcome::failure(splittexts::cannotOpenSource(), m_piped.errorString());
+    m_size = -1;
     return Outcome::success();
 }
 
@@ -56,23 +78,23 @@ Outcome SplitSource::detect(const QByteArray &head, const QString &chosen)
 void SplitSource::close()
 {
     m_window.stop();
-    m_input.close();
+    m_device->close();
 }
 
 bool SplitSource::restart()
 {
-    if (!m_input.seek(0))
+    if (!m_device->seek(0))
         return false;
     // Parts are the input's own bytes; only a shift-state encoding's text is
     // encoded again, so that every part starts and ends in the initial state.
-    m_window.start(&m_input, m_codec, m_chunkBytes, !isStatefulEncoding(m_codec));
+    m_window.start(m_device, m_codec, m_chunkBytes, !isStatefulEncoding(m_codec));
     return true;
 }
 
 qint64 SplitSource::countText()
 {
     m_window.stop();
-    if (!m_input.seek(0))
+    if (!m_device->seek(0))
         return -1;
     const MbcsStructure *structure = m_encoding.markBytes == 0 ? MbcsStructure::forCodec(m_codec) : nullptr;
     const qint64 total = structure ? countByStructure(*structure) : countDecoded();
@@ -84,7 +106,7 @@ qint64 SplitSource::countText()
 
 qint64 SplitSource::countDecoded()
 {
-    ChunkDecoder decoder(m_codec, &m_input, m_chunkBytes);
+    ChunkDecoder decoder(m_codec, m_device, m_chunkBytes);
     // Well-formed UTF-8 is counted from its bytes, several times faster than
     // decoding it; anything else is decoded and its text counted.
     decoder.setUtf8CheckedOnly(true);
@@ -95,7 +117,7 @@ qint64 SplitSource::countDecoded()
             return -1;
         piece.resize(0);
         const qsizetype units = decoder.next(&piece);
-        reportRead(m_input.pos());
+        reportRead(m_device->pos());
         if (units < 0)
             break;
         total += decoder.pieceIsUtf8() ? utf16UnitsOfUtf8(decoder.pieceBytes()) : units;
@@ -112,10 +134,10 @@ qint64 SplitSource::countByStructure(const MbcsStructure &structure)
     for (;;) {
         if (stopped())
             return -1;
-        const qint64 n = m_input.read(block.data(), block.size());
+        const qint64 n = m_device->read(block.data(), block.size());
         if (n < 0)
             return -1;
-        reportRead(m_input.pos());
+        reportRead(m_device->pos());
         if (n == 0)
             break;
         // Without a unit limit a walk takes the whole block.
@@ -155,6 +177,8 @@ void SplitSource::reportRead(qint64 inputPos) const
 
 bool SplitSource::changed() const
 {
+    if (m_device == &m_piped)
+        return false;
     const QFileInfo now(m_path);
     return now.size() != m_size || now.lastModified() != m_modified;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "split/decodedwindow.h"
+#include "split/pipedinput.h"
 #include "tasks/outcome.h"
 #include "textio/textencoding.h"
 
@@ -20,16 +21,17 @@ class QTextCodec;
 class SplitSource
 {
 public:
-    // `done` of `total` input bytes read, after every read.
+    // `done` of `total` input bytes read, after every read; total -1: not known
+    // (standard input).
     using ReadReport = std::function<void(qint64 done, qint64 total)>;
 
     SplitSource() = default;
     SplitSource(const SplitSource &) = delete;
     SplitSource &operator=(const SplitSource &) = delete;
 
-    // Opens `path`, detects its encoding on its head (or takes `chosen`) and
-    // starts its text. readTwice: a counting pass comes first (the progress
-    // covers both passes).
+    // Opens `path` ("-": standard input), detects its encoding on its head (or
+    // takes `chosen`) and starts its text. readTwice: a counting pass comes
+    // first (the progress covers both passes); not for standard input.
     Outcome open(const QString &path, const QString &chosen, bool readTwice);
     void close();
     void setChunkBytes(qsizetype bytes) { m_chunkBytes = bytes; }
@@ -63,6 +65,8 @@ public:
     bool changed() const;
 
 private:
+    Outcome openFile();
+    Outcome openPiped();
     Outcome detect(const QByteArray &head, const QString &chosen);
     bool restart();
     qint64 countDecoded();
@@ -72,6 +76,8 @@ private:
 
     QString m_path;
     QFile m_input;
+    PipedInput m_piped;
+    QIODevice *m_device = &m_input; // the one of the two that is read
     TextEncoding m_encoding;
     QTextCodec *m_codec = nullptr;
     QTextCodec *m_writer = nullptr;

@@ -9,6 +9,7 @@
 namespace splittexts {
 inline QString cannotCreateDir() { return QStringLiteral("无法创建保存文件的目录"); }
 inline QString notRegularSource() { return QStringLiteral("源文件不是普通文件（目录、设备、管道或套接字），无法分割。"); }
+inline QString pipedPartCount() { return QStringLiteral("按块文件个数分割需要先知道源文件的长度，无法分割标准输入。"); }
 inline QString cannotOpenSource() { return QStringLiteral("无法打开源文件。"); }
 inline QString sourceEmpty() { return QStringLiteral("源文件为空或无法读取数据。"); }
 inline QString unknownEncoding() { return QStringLiteral("无法识别源文件的编码格式。"); }
@@ -17,6 +18,12 @@ inline QString decodeFailed() { return QStringLiteral("源文件转码失败。"
 inline QString cannotCreatePart() { return QStringLiteral("无法创建块文件"); }
 inline QString readFailed() { return QStringLiteral("读取源文件数据失败。"); }
 inline QString cannotWritePart() { return QStringLiteral("无法写入块文件"); }
+// A part given to a filter command in place of a file.
+inline QString filterFailed(const QString &command, int status)
+{
+    return QStringLiteral("过滤命令“%1”以退出状态 %2 结束").arg(command).arg(status);
+}
+inline QString filterKilled(const QString &command) { return QStringLiteral("过滤命令“%1”被信号终止").arg(command); }
 inline QString badPartSize()
 {
     return QStringLiteral("块文件大小无效，请填写大于0的整数，可带单位：%1（不区分大小写）。").arg(sizeUnitList());

@@ -3,6 +3,7 @@
 #include "settings/splitchoices.h"
 #include "split/cutrule.h"
 #include "split/partsink.h"
+#include "split/pipedinput.h"
 #include "split/parttitle.h"
 #include "split/splitreport.h"
 #include "split/splittexts.h"
@@ -47,11 +48,20 @@ int TextSplitEngine::prepare()
 {
     // Checked before anything is created, and by type only: opening a FIFO
     // without a writer would block for ever.
-    if (isNonRegularFile(settings.File))
+    if (!PipedInput::names(settings.File) && isNonRegularFile(settings.File))
         return fail(Outcome::failure(splittexts::notRegularSource()));
     // A name the user typed wrong is refused before anything is created.
     if (!chosenEncoding.isEmpty() && !codecForReading(chosenEncoding))
         return fail(Outcome::failure(unknownEncodingText(chosenEncoding)));
+    QTextCodec *outputCodec = nullptr;
+    if (!options.outputEncoding.isEmpty()) {
+        outputCodec = codecForCharsetName(options.outputEncoding);
+        if (!outputCodec)
+            return fail(Outcome::failure(unknownEncodingText(options.outputEncoding)));
+    }
+    // Standard input is read once: the count way's first pass would eat it.
+    if (PipedInput::names(settings.File) && settings.SplitWay == SplitByPartNum)
+        return fail(Outcome::failure(splittexts::pipedPartCount()));
     if (settings.Path.isEmpty())
         return fail(Outcome::failure(splittexts::cannotCreateDir()));
     // A preview leaves the disk as it was: the folder is only named.
@@ -66,10 +76,12 @@ int TextSplitEngine::prepare()
         m_folder.removeMade();
         return fail(opened);
     }
+    QTextCodec *writer = outputCodec ? outputCodec : m_source.writer();
     if (options.measureOnly)
-        m_sink = std::make_unique<PreviewSink>(settings, m_source.writer(), m_report);
+        m_sink = std::make_unique<PreviewSink>(settings, writer, m_report);
     else
-        m_sink = std::make_unique<PartSink>(settings, m_source.writer(), m_report);
+        m_sink = std::make_unique<PartSink>(settings, writer, m_report);
+    m_sink->setForm({ options.filter, outputCodec != nullptr, options.byteOrderMark });
     m_position = 0;
     m_length = -1;
     return 0;

@@ -10,7 +10,14 @@ ProgressFigures ProgressFigures::of(const FileTaskSign &info)
 ProgressFigures ProgressFigures::of(qint64 done, qint64 total, qint64 msecsElapsed)
 {
     ProgressFigures figures;
-    if (total <= 0)
+    figures.bytesDone = qMax<qint64>(0, done);
+    if (total < 0) {
+        figures.lengthKnown = false;
+        if (msecsElapsed > 0)
+            figures.megabytesPerSecond = double(figures.bytesDone) / 1000.0 / double(msecsElapsed);
+        return figures;
+    }
+    if (total == 0)
         return figures;
     done = qBound<qint64>(0, done, total);
     figures.percent = int(done * 100 / total);
@@ -23,6 +30,11 @@ ProgressFigures ProgressFigures::of(qint64 done, qint64 total, qint64 msecsElaps
         figures.secondsLeft = qint64(msecsLeft / 1000.0 + 0.5);
     }
     return figures;
+}
+
+QString ProgressFigures::doneText() const
+{
+    return QStringLiteral("%1 MB read").arg(double(bytesDone) / 1e6, 0, 'f', 1);
 }
 
 QString ProgressFigures::speedText() const

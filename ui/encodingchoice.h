@@ -11,5 +11,9 @@ class QWidget;
 // `key`, not in ./textsplit.cfg, whose keys are fixed.
 QComboBox *addEncodingChoice(QWidget *parent, QBoxLayout *row, const QString &key);
 
-// The chosen name; empty for "自动检测".
+// The "输出编码：" choice of the split window: "同源文件" (the default, the
+// input's own encoding, byte for byte) and the same names, kept alike.
+QComboBox *addOutputEncodingChoice(QWidget *parent, QBoxLayout *row, const QString &key);
+
+// The chosen name; empty for the first entry ("自动检测", "同源文件").
 QString chosenEncoding(const QComboBox *choice);

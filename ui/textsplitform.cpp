@@ -47,6 +47,7 @@ TextSplitForm::TextSplitForm(QWidget *parent)
 {
     ui->setupUi(this);
     m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
+    m_outputEncoding = addOutputEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/OutputEncoding"));
 
     // The count is the most parts written: each takes the length divided by it, rounded up.
     const QString countTip = tr("最多分成 N 块：每块的长度为全文长度除以 N 后向上取整，"
@@ -297,6 +298,7 @@ SplitOptions TextSplitForm::chosenOptions() const
     SplitOptions options;
     options.repeatHeaderLines = ui->cbRepeatHeader->isChecked() ? ui->sbRepeatHeader->value() : 0;
     options.nameFromMatch = ui->cbNameFromMatch->isChecked();
+    options.outputEncoding = chosenEncoding(m_outputEncoding);
     // No widget: set in the store by hand, where a larger match must be allowed.
     const qint64 maxMatch = windowStore().value(QStringLiteral("TextSplitForm/MaxMatch"), options.maxMatch).toLongLong();
     if (maxMatch > 0)

@@ -65,6 +65,7 @@ private:
 
     std::unique_ptr<Ui::TextSplitForm> ui;
     QComboBox *m_encoding = nullptr; // "编码：" beside the input
+    QComboBox *m_outputEncoding = nullptr; // "输出编码：" beside it
     QMenu *m_sepStrMenu = nullptr;
     QMenu *m_sepRegexMenu = nullptr;
     bool m_previewing = false; // the current job measures, and writes nothing

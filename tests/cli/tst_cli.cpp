@@ -94,11 +94,23 @@ private Q_SLOTS:
     void stopSignal();
     void splitCommandLine_data();
     void splitCommandLine();
+    void standardInput_data();
+    void standardInput();
+    void filter_data();
+    void filter();
+    void outputEncoding_data();
+    void outputEncoding();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
     // tool that reads /dev/zero from filling the disk.
-    CliRun run(const QStringList &arguments, long maxFileBytes = 64L << 20) const;
+    CliRun run(const QStringList &arguments, long maxFileBytes = 64L << 20, const QByteArray &input = {}) const;
+    // Runs the tool with `input` on its standard input.
+    CliRun runFed(const QStringList &arguments, const QByteArray &input) const { return run(arguments, 64L << 20, input); }
+    // The bytes of the listed parts, in the order printed.
+    QList<QByteArray> listedParts(const CliRun &result) const;
+    // What a program made of `input` on its standard input, or an empty array.
+    static QByteArray piped(const QString &program, const QStringList &arguments, const QByteArray &input);
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes) const;
     static QByteArray readFile(const QString &path);
@@ -124,7 +136,7 @@ void TestCli::cleanup()
     m_dir.reset();
 }
 
-CliRun TestCli::run(const QStringList &arguments, long maxFileBytes) const
+CliRun TestCli::run(const QStringList &arguments, long maxFileBytes, const QByteArray &input) const
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
@@ -136,7 +148,11 @@ CliRun TestCli::run(const QStringList &arguments, long maxFileBytes) const
     });
     process.start(QStringLiteral(TEXTSPLIT_CLI), arguments);
     CliRun result;
-    if (!process.waitForStarted() || !process.waitForFinished(120000))
+    if (!process.waitForStarted())
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000))
         return result;
     result.normalExit = process.exitStatus() == QProcess::NormalExit;
     result.status = process.exitCode();
@@ -158,6 +174,27 @@ QByteArray TestCli::readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<cannot read>");
     return f.readAll();
+}
+
+QList<QByteArray> TestCli::listedParts(const CliRun &result) const
+{
+    QList<QByteArray> parts;
+    for (const QString &part : listedPaths(result))
+        parts << readFile(path(part));
+    return parts;
+}
+
+QByteArray TestCli::piped(const QString &program, const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return QByteArray();
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    return process.readAllStandardOutput();
 }
 
 QStringList TestCli::listedPaths(const CliRun &result)
@@ -224,6 +261,10 @@ void TestCli::exitStatus_data()
     QTest::newRow("split: repeat-header zero") << QStringList{"split", "--lines", "2", "--repeat-header", "0", novel, out} << 2;
     QTest::newRow("split: dry run of a missing input") << QStringList{"split", "--dry-run", "--parts", "2", "missing.txt", out} << 1;
     QTest::newRow("split: done") << QStringList{"split", "--parts", "2", novel, out} << 0;
+    QTest::newRow("split: filter without a command") << QStringList{"split", "--lines", "2", "--filter", "", novel, out} << 2;
+    QTest::newRow("split: unknown output encoding")
+        << QStringList{"split", "--lines", "2", "--output-encoding", "NO-SUCH", novel, out} << 2;
+    QTest::newRow("split: bom alone") << QStringList{"split", "--lines", "2", "--bom", novel, out} << 2;
     QTest::newRow("split: done with encoding")
         << QStringList{"split", "--parts", "2", "--encoding", "utf-8", novel, out} << 0;
 
@@ -778,6 +819,127 @@ void TestCli::splitCommandLine()
     QCOMPARE(job.value().settings.SplitWay, way);
     QCOMPARE(job.value().settings.File, QStringLiteral("in.txt"));
     QCOMPARE(job.value().settings.Path, QStringLiteral("out"));
+}
+
+void TestCli::standardInput_data()
+{
+    QTest::addColumn<QStringList>("way");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+
+    const QByteArray utf8 = novelText(40).toUtf8();
+    const QByteArray gb18030 = encoded("GB18030", novelText(40));
+    QTest::newRow("UTF-8 by lines") << QStringList{"--lines", "7"} << utf8 << 0;
+    QTest::newRow("UTF-8 by size") << QStringList{"--size", "1000"} << utf8 << 0;
+    QTest::newRow("GB18030 by chapters") << QStringList{"--chapters"} << gb18030 << 0;
+    QTest::newRow("GB18030 by size, cut exactly") << QStringList{"--size", "333", "--no-extend-line"} << gb18030 << 0;
+    QTest::newRow("part count") << QStringList{"--parts", "3"} << utf8 << 2;
+}
+
+// INPUT "-" splits standard input, fed by a pipe, into the very parts the same
+// split of a file gives, named after "stdin"; the part count needs the length first.
+void TestCli::standardInput()
+{
+    QFETCH(QStringList, way);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    writeFile(QStringLiteral("input.txt"), input);
+
+    const CliRun result = runFed(QStringList{"split"} + way + QStringList{"-", "out"}, input);
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.status, status);
+    if (status != 0) {
+        QVERIFY2(result.err.contains("--parts needs the length of INPUT first"), result.err.constData());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
+        return;
+    }
+    const CliRun fromFile = run(QStringList{"split"} + way + QStringList{"input.txt", "file"});
+    QCOMPARE(fromFile.status, 0);
+    QVERIFY(listedParts(fromFile).size() >= 3);
+    QCOMPARE(listedParts(result), listedParts(fromFile));
+    QCOMPARE(QFileInfo(listedPaths(result).constFirst()).fileName(), QStringLiteral("stdin.01"));
+}
+
+void TestCli::filter_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("failure"); // on standard error; empty: none
+
+    QTest::newRow("compresses") << QStringLiteral("gzip > \"$FILE.gz\"") << 0 << QString();
+    QTest::newRow("reads nothing") << QStringLiteral("exit 0") << 0 << QString();
+    QTest::newRow("fails") << QStringLiteral("cat > /dev/null; exit 3") << 1
+                           << QStringLiteral("过滤命令“cat > /dev/null; exit 3”以退出状态 3 结束");
+}
+
+// Each part goes to the command, FILE naming it, in place of its file; a
+// command that fails fails its part with its exit status, and the split stops.
+void TestCli::filter()
+{
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QString, failure);
+    // Larger than a pipe holds, so that a command that reads nothing is tried.
+    writeFile(QStringLiteral("big.txt"), novelText(3000).toUtf8());
+    const QStringList way{"split", "--size", "200000"};
+    const CliRun plain = run(way + QStringList{"big.txt", "plain"});
+    QCOMPARE(plain.status, 0);
+
+    const CliRun result = run(way + QStringList{"--filter", command, "big.txt", "out"});
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.status, status);
+    QCOMPARE(QString::fromUtf8(result.err).trimmed().endsWith(failure), true);
+    const QStringList parts = listedPaths(result);
+    for (const QString &part : parts)
+        QVERIFY2(!QFileInfo::exists(path(part)), qPrintable(part)); // in place of the file
+    if (status != 0) {
+        QCOMPARE(parts.size(), 1);
+        return;
+    }
+    QCOMPARE(parts.size(), listedPaths(plain).size());
+    if (!command.startsWith(QLatin1String("gzip")))
+        return;
+    const QList<QByteArray> expected = listedParts(plain);
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        QCOMPARE(piped(QStringLiteral("gzip"), {"-dc"}, readFile(path(parts.at(i) + QStringLiteral(".gz")))), expected.at(i));
+}
+
+void TestCli::outputEncoding_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("iconvName");
+    QTest::addColumn<QByteArray>("mark");
+
+    QTest::newRow("UTF-8") << QStringList{"--output-encoding", "UTF-8"} << "UTF-8" << QByteArray();
+    QTest::newRow("UTF-8 with a mark") << QStringList{"--output-encoding", "utf-8", "--bom"} << "UTF-8"
+                                       << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("UTF-16LE with a mark") << QStringList{"--output-encoding", "UTF-16LE", "--bom"} << "UTF-16LE"
+                                          << QByteArray("\xff\xfe");
+}
+
+// A GB18030 novel split into parts in another encoding: each part is what iconv
+// makes of the same part in GB18030, after the mark asked for.
+void TestCli::outputEncoding()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, iconvName);
+    QFETCH(QByteArray, mark);
+    writeFile(QStringLiteral("gb.txt"), encoded("GB18030", novelText(30)));
+    const QStringList way{"split", "--chapters", "--head", "【开始】\\n"};
+    const CliRun plain = run(way + QStringList{"gb.txt", "plain"});
+    QCOMPARE(plain.status, 0);
+
+    const CliRun result = run(way + options + QStringList{"gb.txt", "out"});
+    QCOMPARE(result.status, 0);
+    const QList<QByteArray> expected = listedParts(plain);
+    const QList<QByteArray> parts = listedParts(result);
+    QCOMPARE(parts.size(), expected.size());
+    QVERIFY(parts.size() >= 3);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray converted = piped(QStringLiteral("iconv"), {"-f", "GB18030", "-t", iconvName}, expected.at(i));
+        QVERIFY(!converted.isEmpty());
+        QCOMPARE(parts.at(i), mark + converted);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -407,6 +407,37 @@ void TestSplitDiff::matchWhole()
             settings.Path = m_out + QString::number(round);
         }
 
+        // Every fourth round, the same split in another encoding, with a header
+        // and every other time a mark, against the oracle's.
+        if (round % 4 == 2) {
+            SplitOptions options;
+            options.repeatHeaderLines = 1;
+            options.outputEncoding = unicodeFormOf(codec) == UnicodeForm::Utf8 ? QStringLiteral("UTF-16BE")
+                                                                               : QStringLiteral("UTF-8");
+            options.byteOrderMark = (round / 4) % 2 == 0;
+            settings.Path = m_out + QStringLiteral("e") + QString::number(round);
+            const WholeTextSplit expectedEncoded = wholeTextSplit(input, settings, options);
+            TextSplitTask encodedTask;
+            encodedTask.settings = settings;
+            encodedTask.options = options;
+            encodedTask.setChunkBytes(chunk);
+            QList<QByteArray> encodedParts;
+            int encodedCode = 0;
+            QObject::connect(&encodedTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
+                if (info.kind == FileTaskSign::ItemFinished)
+                    encodedParts << readFile(info.target);
+                if (info.kind == FileTaskSign::TaskFinished)
+                    encodedCode = info.code;
+            });
+            encodedTask.run();
+            const QString encoded = what + QStringLiteral(" in %1").arg(options.outputEncoding);
+            QVERIFY2(encodedCode == expectedEncoded.code, qPrintable(encoded));
+            QVERIFY2(encodedParts == expectedEncoded.parts,
+                     qPrintable(encoded + QStringLiteral(" parts %1 expected %2")
+                                              .arg(hex(encodedParts), hex(expectedEncoded.parts))));
+            settings.Path = m_out + QString::number(round);
+        }
+
         // Every third round, the preview of the same split measures the same parts.
         if (round % 3 == 0) {
             TextSplitTask previewTask;

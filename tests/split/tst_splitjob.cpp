@@ -53,6 +53,8 @@ private slots:
     void titles();
     void namesFromMatch_data();
     void namesFromMatch();
+    void outputEncoding_data();
+    void outputEncoding();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -853,6 +855,65 @@ void TestSplitJob::namesFromMatch()
     }
 }
 
+// Parts in another encoding: each part's text, head, tail and repeated header
+// included, encoded in it, after a mark where one is asked for and it has one.
+void TestSplitJob::outputEncoding_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QByteArray>("mark"); // what every part starts with
+
+    const QString chinese = QStringLiteral("编号,名称\r\n") + kChineseLead
+        + QStringLiteral("第二行\r\n第三行\r\n第四行 \U0001F600\r\n");
+    const QByteArray gb18030 = QTextCodec::codecForName("GB18030")->fromUnicode(chinese);
+    QTest::newRow("GB18030 to UTF-8, head, tail and header")
+        << withHeadTail(way3(1, false), QStringLiteral("页首\n"), QStringLiteral("页尾")) << gb18030 << "UTF-8"
+        << false << QByteArray("\xe9\xa1\xb5", 3);
+    QTest::newRow("GB18030 to UTF-8 with a mark") << way5(QStringLiteral("\\n(?=第)"), SeparatorInLowerPart)
+                                                  << gb18030 << "utf-8" << true << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("UTF-16LE to UTF-8") << way2(QStringLiteral("9"), true) << utf16le(chinese) << "UTF-8" << false
+                                       << QByteArray();
+    QTest::newRow("UTF-8 to UTF-16BE with a mark") << way3(1, false) << chinese.toUtf8() << "UTF-16BE" << true
+                                                   << QByteArray("\xfe\xff", 2);
+    QTest::newRow("UTF-8 to GB18030: no mark to give") << way3(1, false) << chinese.toUtf8() << "GB18030" << true
+                                                       << QByteArray();
+}
+
+void TestSplitJob::outputEncoding()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, encoding);
+    QFETCH(bool, bom);
+    QFETCH(QByteArray, mark);
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    SplitOptions options;
+    options.repeatHeaderLines = 1;
+    options.outputEncoding = encoding;
+    options.byteOrderMark = bom;
+    const WholeTextSplit expected = wholeTextSplit(input, settings, options);
+    QCOMPARE(expected.code, 0);
+    QVERIFY(expected.parts.size() >= 3);
+    SplitOptions preview = options;
+    preview.measureOnly = true;
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(3) }) {
+        const SplitRun run = runChunked(settings, chunk, {}, options);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.parts, expected.parts);
+        for (const QByteArray &part : run.parts) {
+            QVERIFY(part.startsWith(mark));
+            QVERIFY(mark.isEmpty() || !part.mid(mark.size()).startsWith(mark));
+        }
+        const QList<FileTaskSign> rows = finishedItems(runChunked(settings, chunk, {}, preview));
+        QCOMPARE(rows.size(), run.parts.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).figures.bytes, qint64(run.parts.at(i).size()));
+    }
+}
 
 QTEST_GUILESS_MAIN(TestSplitJob)
 #include "tst_splitjob.moc"

@@ -298,6 +298,14 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     if (splitter.text.isEmpty())
         return failed(splittexts::decodeFailed());
     QTextCodec *writer = codecForWriting(codec, input);
+    // Parts in another encoding: every part's whole text encoded in one call,
+    // after the mark where one is asked for and the encoding has one.
+    QTextCodec *output = options.outputEncoding.isEmpty() ? nullptr : codecForCharsetName(options.outputEncoding);
+    if (!options.outputEncoding.isEmpty() && !output)
+        return failed(unknownEncodingText(options.outputEncoding));
+    const QByteArray mark = output && options.byteOrderMark && unicodeFormOf(output) != UnicodeForm::None
+        ? encodePart(output, QString(QChar(0xFEFF)))
+        : QByteArray();
     const bool shifted = isStatefulEncoding(codec);
     const QList<qint64> offsets = shifted ? QList<qint64>() : wholeTextOffsets(codec, input, splitter.text);
     if (!shifted && offsets.isEmpty())
@@ -347,7 +355,9 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
         const QString repeated = n > 1 ? headerText : QString();
         const QString tail = complete && s.PartTailAddText ? s.PartTailText : QString();
         const qsizetype to = splitter.position;
-        if (shifted) {
+        if (output) {
+            result.parts.append(mark + encodePart(output, head + repeated + splitter.text.mid(from, to - from) + tail));
+        } else if (shifted) {
             result.parts.append(encodeShifted(writer, head + repeated + splitter.text.mid(from, to - from) + tail));
         } else {
             const QByteArray body = input.mid(offsets.at(from), offsets.at(to) - offsets.at(from));

@@ -215,6 +215,7 @@ void TestTasks::progressFigures_data()
     QTest::newRow("over an hour left") << qint64(1000000) << qint64(5000000000) << qint64(1000) << 0
                                        << "1.0 MB/s" << "1:23:19";
     QTest::newRow("more than all") << qint64(120) << qint64(100) << qint64(1000) << 100 << "0.0 MB/s" << "0:00";
+    QTest::newRow("length not known") << qint64(25000000) << qint64(-1) << qint64(2000) << 0 << "12.5 MB/s" << "";
 }
 
 // What a window and the command line show for a TaskProgress record.

@@ -188,6 +188,7 @@ class TestSplitForm : public formtest::WindowTest
 
 private Q_SLOTS:
     void encodingChoice();
+    void outputEncodingChoice();
 
     void pathHelpers_data();
     void pathHelpers();
@@ -1061,6 +1062,50 @@ void TestSplitForm::encodingChoice()
     }
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
     QCOMPARE(store.value("TextSplitForm/Encoding").toString(), QStringLiteral("GB18030"));
+    store.remove("TextSplitForm/Encoding");
+}
+
+// "输出编码：" beside the input's encoding: the parts, head text included, are
+// written in the name chosen; the choice is kept in the per-user store only.
+void TestSplitForm::outputEncodingChoice()
+{
+    const QString input = m_dir.filePath("gb.txt");
+    const QString outDir = m_dir.filePath("utf8parts");
+    QVERIFY(formtest::writeFile(input, QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("谢谢\n中文\n"))));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = SplitByPartLine;
+    record().PartLine = 1;
+    record().PartHeadAddText = true;
+    record().PartHeadText = QStringLiteral("头");
+    {
+        auto form = newForm();
+        auto *choice = child<QComboBox>(form.get(), "cbOutputEncoding");
+        QCOMPARE(choice->parentWidget(), child<QComboBox>(form.get(), "cbEncoding")->parentWidget());
+        QCOMPARE(choice->itemText(0), QStringLiteral("同源文件"));
+        auto *encoding = child<QComboBox>(form.get(), "cbEncoding");
+        encoding->setCurrentIndex(encoding->findText(QStringLiteral("GB18030"))); // two characters: no guesswork
+        choice->setCurrentIndex(choice->findText(QStringLiteral("UTF-8")));
+        auto *start = child<QPushButton>(form.get(), "btStartSplit");
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+        QCOMPARE(formtest::readAll(outDir + "/gb.01.txt"), QStringLiteral("头谢谢\n").toUtf8());
+        QCOMPARE(formtest::readAll(outDir + "/gb.02.txt"), QStringLiteral("头中文\n").toUtf8());
+        form->close();
+    }
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextSplitForm/OutputEncoding").toString(), QStringLiteral("UTF-8"));
+    auto again = newForm();
+    auto *kept = child<QComboBox>(again.get(), "cbOutputEncoding");
+    QCOMPARE(kept->currentText(), QStringLiteral("UTF-8"));
+    const QByteArray config = formtest::savedConfig();
+    QVERIFY(!config.isEmpty());
+    kept->setCurrentIndex(0);
+    QCOMPARE(formtest::savedConfig(), config);
+    QCOMPARE(store.value("TextSplitForm/OutputEncoding").toString(), QString());
+    again.reset();
+    QDir(outDir).removeRecursively();
+    store.remove("TextSplitForm/OutputEncoding");
     store.remove("TextSplitForm/Encoding");
 }
 
