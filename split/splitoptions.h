@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QtGlobal>
 
 // Options of a split that the configuration file does not hold: the windows
@@ -18,4 +19,8 @@ struct SplitOptions
     int repeatHeaderLines = 0;
     // Ways 4 and 5: the part's name carries the text that opens it.
     bool nameFromMatch = false;
+    // CSV records (RFC 4180) are never cut: a quoted field may hold line
+    // breaks. The ways count and cut whole records, the repeated header too.
+    bool csvRecords = false;
+    QChar csvDelimiter = QLatin1Char(',');
 };
