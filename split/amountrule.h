@@ -15,7 +15,7 @@ public:
     AmountRule(qint64 amount, bool toLineEnd) : m_amount(amount), m_toLineEnd(toLineEnd) {}
 
     // Never cuts a CSV record of fields split by `delimiter`.
-    void keepRecords(QChar delimiter) { m_records.emplace(delimiter, false); }
+    void keepRecords(QChar delimiter) override { m_records.emplace(delimiter, false); }
 
     void startPart(qint64 n, qint64 from) override;
     Cut next(const DecodedWindow &text) override;

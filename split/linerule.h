@@ -18,7 +18,7 @@ public:
     LineRule(qint64 lines, bool ignoreEmpty) : m_lines(lines), m_ignoreEmpty(ignoreEmpty) {}
 
     // Counts the CSV records of fields split by `delimiter`.
-    void keepRecords(QChar delimiter) { m_records.emplace(delimiter, m_ignoreEmpty); }
+    void keepRecords(QChar delimiter) override { m_records.emplace(delimiter, m_ignoreEmpty); }
 
     void startPart(qint64 n, qint64 from) override;
     Cut next(const DecodedWindow &text) override;

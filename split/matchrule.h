@@ -30,7 +30,7 @@ public:
     Outcome compile(const QString &pattern, QStringList *detail);
     void setStopFlag(const std::atomic<bool> *stop) { m_expression.setStopFlag(stop); }
 
-    void keepRecords(QChar delimiter) { m_records.emplace(delimiter); }
+    void keepRecords(QChar delimiter) override { m_records.emplace(delimiter); }
 
     qint64 bodyStart(qint64 n, qint64 from) const override;
     qint64 searchStart(qint64 n, qint64 from) const override;

@@ -15,7 +15,7 @@ class SeparatorRule : public CutRule
 public:
     SeparatorRule(const QString &separator, int place) : m_separator(separator), m_place(place) {}
 
-    void keepRecords(QChar delimiter) { m_records.emplace(delimiter); }
+    void keepRecords(QChar delimiter) override { m_records.emplace(delimiter); }
 
     qint64 bodyStart(qint64 n, qint64 from) const override;
     qint64 searchStart(qint64 n, qint64 from) const override;

@@ -141,6 +141,8 @@ int TextSplitEngine::runParts(CutRule &rule)
         if (Outcome read = readHeader(); !read)
             return fail(read);
     }
+    if (options.csvRecords)
+        rule.keepRecords(options.csvDelimiter);
     m_rule = &rule;
     const int result = cutParts(rule);
     m_rule = nullptr;

@@ -33,8 +33,6 @@ int TextSplitEngine::splitByPartNum()
     if (Outcome read = readHeader(); !read)
         return fail(read);
     AmountRule rule(ceilDiv(m_length - m_header.units, settings.PartNum), settings.PartExpandLineEnd);
-    if (options.csvRecords)
-        rule.keepRecords(options.csvDelimiter);
     return runParts(rule);
 }
 
@@ -45,8 +43,6 @@ int TextSplitEngine::splitByPartSize()
     if (amount < 1)
         return fail(Outcome::failure(splittexts::badPartSize()));
     AmountRule rule(amount, settings.PartExpandLineEnd);
-    if (options.csvRecords)
-        rule.keepRecords(options.csvDelimiter);
     return runParts(rule);
 }
 
@@ -56,8 +52,6 @@ int TextSplitEngine::splitByPartLine()
     if (settings.PartLine < 1)
         return fail(Outcome::failure(splittexts::badPartLine()));
     LineRule rule(settings.PartLine, settings.IgnoreEmptyLine);
-    if (options.csvRecords)
-        rule.keepRecords(options.csvDelimiter);
     return runParts(rule);
 }
 
@@ -69,8 +63,6 @@ int TextSplitEngine::splitBySeparateString()
     if (!checked)
         return fail(checked);
     SeparatorRule rule(settings.SeparateString, settings.SeparateStringPlace);
-    if (options.csvRecords)
-        rule.keepRecords(options.csvDelimiter);
     return runParts(rule);
 }
 
@@ -86,8 +78,6 @@ int TextSplitEngine::splitBySeparateRegex()
     if (Outcome compiled = rule.compile(settings.SeparateRegex, &detail); !compiled)
         return fail(compiled, QString(), detail);
     rule.setStopFlag(&stopRequested);
-    if (options.csvRecords)
-        rule.keepRecords(options.csvDelimiter);
     const int result = runParts(rule);
     m_searchedUnits = rule.searchedUnits();
     return result;
