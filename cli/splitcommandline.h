@@ -46,6 +46,8 @@ struct SplitSwitches
     QCommandLineOption repeatHeader;
     QCommandLineOption nameFromMatch;
     QCommandLineOption maxMatch;
+    QCommandLineOption csv;
+    QCommandLineOption csvDelimiter;
 };
 
 // Sets up `parser` with the description, the options and the arguments.
