@@ -116,6 +116,9 @@ void TestCutRules::marksParts_data()
                                                       << "h\nx1\n\"\nx2\"\nx3" << "0-2 2-11 11-13";
     QTest::newRow("records, match ending in a CR LF") << records(match("\r", SeparatorInUpperPart))
                                                       << "a\r\nb\rc" << "0-5 5-6";
+    // The second match, found from one character past the first one's start, ends before it.
+    QTest::newRow("records, match ending before one passed over")
+        << records(match("a(?:.|\\n)*b|\\n", SeparatorInUpperPart)) << "a\nz,b1\n" << "0-2 2-7";
     QTest::newRow("records by lines, open quote at the end") << records(lines(1, false)) << "a\n\"b\nc" << "0-2 failed";
     QTest::newRow("records by amount, open quote at the end") << records(amount(1, false)) << "a\n\"b\"\"\n"
                                                               << "0-2 failed";
