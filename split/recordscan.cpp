@@ -50,12 +50,45 @@ void RecordScan::take(QChar c)
     m_afterCrChar = cr;
 }
 
+// Passes `text`, which starts at m_at; with toRecordEnd, only up to the next
+// record end. A run of characters that change nothing that matters is passed
+// without a step for each: within a quoted field, all but quotes and line
+// ends; within unquoted fields, all but line ends and a delimiter that a
+// quote (or the window's end) follows.
+void RecordScan::pass(QStringView text, bool toRecordEnd)
+{
+    const char16_t *at = text.utf16();
+    const char16_t *const end = at + text.size();
+    const char16_t delimiter = m_delimiter.unicode();
+    while (at < end) {
+        if (m_state == Unquoted || m_state == Quoted) {
+            const char16_t *run = at;
+            if (m_state == Quoted) {
+                while (run < end && *run != u'"' && *run != u'\n' && *run != u'\r')
+                    ++run;
+            } else {
+                while (run < end && *run != u'\n' && *run != u'\r'
+                       && !(*run == delimiter && (run + 1 == end || run[1] == u'"')))
+                    ++run;
+            }
+            if (run != at) {
+                m_at += run - at;
+                m_afterCrChar = false;
+                at = run;
+                if (at == end)
+                    break;
+            }
+        }
+        take(QChar(*at++));
+        if (toRecordEnd && atRecordEnd())
+            break;
+    }
+}
+
 void RecordScan::scanTo(const DecodedWindow &text, qint64 to)
 {
-    if (to <= m_at)
-        return;
-    for (const QChar c : text.view(m_at, to))
-        take(c);
+    if (to > m_at)
+        pass(text.view(m_at, to), false);
 }
 
 RecordScan::Boundary RecordScan::boundary(const DecodedWindow &text) const
@@ -89,12 +122,8 @@ RecordStep RecordScan::next(const DecodedWindow &text)
         if (m_at >= end)
             return { text.atInputEnd() ? RecordStep::TextEnd : RecordStep::More, end };
         // Characters up to the next terminator outside a quoted field.
-        for (const QChar c : text.view(m_at, end)) {
-            take(c);
-            m_passed = true;
-            if (atRecordEnd())
-                break;
-        }
+        pass(text.view(m_at, end), true);
+        m_passed = true;
     }
 }
 

@@ -53,6 +53,7 @@ public:
 private:
     enum State { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterCr };
     void take(QChar c);
+    void pass(QStringView text, bool toRecordEnd);
     // Just past a terminator outside a quoted field (or at the text's start).
     bool atRecordEnd() const { return m_state == RecordStart || m_state == AfterCr; }
 
