@@ -75,8 +75,9 @@ SplitSwitches::SplitSwitches()
       dryRun(flagOption(QStringLiteral("dry-run"),
                         QStringLiteral("Show the parts the split would write, and write nothing."))),
       repeatHeader(valueOption(QStringLiteral("repeat-header"),
-                               QStringLiteral("Repeat the first N lines of INPUT, as they are, at the start of every "
-                                              "later part (after --head); the way counts from after them."),
+                               QStringLiteral("Repeat the first N lines of INPUT (records, with --csv), as they are, "
+                                              "at the start of every later part (after --head); the way counts from "
+                                              "after them."),
                                QStringLiteral("N"))),
       nameFromMatch(flagOption(QStringLiteral("name-from-match"),
                                QStringLiteral("With --separator, --regex or --chapters, add the part's first line that is not "
@@ -97,7 +98,17 @@ SplitSwitches::SplitSwitches()
                                  QStringLiteral("NAME"))),
       bom(flagOption(QStringLiteral("bom"),
                      QStringLiteral("With --output-encoding, begin each part with a byte-order mark where NAME "
-                                    "has one (UTF-8, UTF-16, UTF-32).")))
+                                    "has one (UTF-8, UTF-16, UTF-32)."))),
+      csv(flagOption(QStringLiteral("csv"),
+                     QStringLiteral("Never cut a CSV record (RFC 4180): a quoted field may hold the delimiter, "
+                                    "doubled quotes and line breaks. --lines counts records, --parts and --size end "
+                                    "each part at the end of a record, --separator, --regex and --chapters cut only "
+                                    "between records. A quote left open fails the split, naming the line its "
+                                    "record began on; the parts before it stay."))),
+      csvDelimiter(valueOption(QStringLiteral("csv-delimiter"),
+                               QStringLiteral("With --csv, the character between fields (default ','): one "
+                                              "character, such as ';' or '\\t', but no quote."),
+                               QStringLiteral("C")))
 {
 }
 
@@ -114,7 +125,7 @@ void describeSplit(QCommandLineParser *parser, const SplitSwitches &s)
     parser->addOptions({ s.help, s.parts, s.size, s.lines, s.separator, s.regex, s.chapters,
                          s.chapterMaxLength, s.extend, s.noExtend, s.merge,
                          s.noMerge, s.place, s.head, s.tail, s.encoding, s.config, s.verbose, s.dryRun,
-                         s.repeatHeader, s.nameFromMatch, s.maxMatch });
+                         s.repeatHeader, s.nameFromMatch, s.maxMatch, s.csv, s.csvDelimiter });
     parser->addOptions({ s.filter, s.outputEncoding, s.bom });
     parser->addPositionalArgument(QStringLiteral("INPUT"),
                                   QStringLiteral("The file to split; - splits standard input (any way but --parts), "
@@ -276,6 +287,25 @@ Outcome takeShape(const QCommandLineParser &parser, const SplitSwitches &s, XCfg
     return Outcome::success();
 }
 
+// --csv and its delimiter: one character, which a field cannot be quoted by
+// and a record cannot end with.
+Outcome takeRecords(const QCommandLineParser &parser, const SplitSwitches &s, SplitOptions *options)
+{
+    options->csvRecords = parser.isSet(s.csv);
+    if (!parser.isSet(s.csvDelimiter))
+        return Outcome::success();
+    if (!options->csvRecords)
+        return Outcome::failure(QStringLiteral("--csv-delimiter goes with --csv"));
+    const QString value = parser.value(s.csvDelimiter);
+    const QString delimiter = unescape(value);
+    if (delimiter.size() != 1 || delimiter == QLatin1String("\"") || delimiter.at(0).isSurrogate()
+        || delimiter == QLatin1String("\n") || delimiter == QLatin1String("\r"))
+        return Outcome::failure(QStringLiteral("--csv-delimiter takes one character other than a quote or a line "
+                                               "break, not '%1'").arg(value));
+    options->csvDelimiter = delimiter.at(0);
+    return Outcome::success();
+}
+
 // What the configuration file does not hold: the input's encoding and the options.
 Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s, SplitJob *job)
 {
@@ -285,6 +315,8 @@ Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s,
     job->inputEncoding = encoding.value();
     job->options.measureOnly = parser.isSet(s.dryRun);
     job->options.nameFromMatch = parser.isSet(s.nameFromMatch);
+    if (Outcome records = takeRecords(parser, s, &job->options); !records)
+        return records;
     const Outcome header = takeCount(parser, s.repeatHeader, &job->options.repeatHeaderLines);
     if (!header || !parser.isSet(s.maxMatch))
         return header;

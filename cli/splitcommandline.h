@@ -50,6 +50,8 @@ struct SplitSwitches
     QCommandLineOption filter;
     QCommandLineOption outputEncoding;
     QCommandLineOption bom;
+    QCommandLineOption csv;
+    QCommandLineOption csvDelimiter;
 };
 
 // Sets up `parser` with the description, the options and the arguments.

@@ -16,6 +16,8 @@ void AmountRule::startPart(qint64 n, qint64 from)
 
 Cut AmountRule::next(const DecodedWindow &text)
 {
+    if (m_records)
+        return nextRecords(text);
     if (m_phase == Amount) {
         if (text.end() < m_cut)
             return text.atInputEnd() ? Cut::end(text.end()) : Cut::more(text.end());
@@ -64,4 +66,20 @@ Cut AmountRule::wholeCharacter(const DecodedWindow &text) const
     if (m_cut >= text.end())
         return text.atInputEnd() ? Cut::end(m_cut) : Cut::more(m_cut - 1);
     return Cut::end(text.at(m_cut).isLowSurrogate() ? m_cut + 1 : m_cut);
+}
+
+// The first record end at or past the amount's: a record end is never inside a
+// pair. The scan starts at the text's start, so that it counts a header's lines.
+Cut AmountRule::nextRecords(const DecodedWindow &text)
+{
+    m_records->scanTo(text, m_start);
+    for (;;) {
+        const RecordStep step = m_records->next(text);
+        if (step.kind == RecordStep::More)
+            return Cut::more(step.at);
+        if (step.kind == RecordStep::TextEnd)
+            return m_records->quoteOpen() ? m_records->openQuote() : Cut::end(step.at);
+        if (step.at >= m_cut)
+            return Cut::end(step.at);
+    }
 }

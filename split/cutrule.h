@@ -56,6 +56,9 @@ public:
         return from;
     }
     virtual qint64 searchStart(qint64 n, qint64 from) const { return bodyStart(n, from); }
+    // From now on, cuts fall only between CSV records of fields split by
+    // `delimiter` (RFC 4180), and a quote the text ends in fails the last part.
+    virtual void keepRecords(QChar delimiter) = 0;
     // The part n that begins at `from` is open.
     virtual void startPart(qint64 n, qint64 from) = 0;
     // Where the open part ends. More is never the answer once the text ends.

@@ -13,6 +13,8 @@ void LineRule::startPart(qint64 n, qint64 from)
 
 Cut LineRule::next(const DecodedWindow &text)
 {
+    if (m_records)
+        return nextRecords(text);
     while (m_left > 0) {
         // Many lines to go: whole blocks of them at a time, where the text
         // allows (a block holds at most sixteen).
@@ -28,5 +30,21 @@ Cut LineRule::next(const DecodedWindow &text)
         m_inLine = false;
         --m_left;
     }
+    return Cut::end(m_at);
+}
+
+// The scan starts at the text's start, so that it counts the lines of a header.
+Cut LineRule::nextRecords(const DecodedWindow &text)
+{
+    m_records->scanTo(text, m_at);
+    while (m_left > 0) {
+        const RecordStep step = m_records->next(text);
+        if (step.kind == RecordStep::More)
+            return Cut::more(step.at);
+        if (step.kind == RecordStep::TextEnd)
+            return m_records->quoteOpen() ? m_records->openQuote() : Cut::end(step.at);
+        --m_left;
+    }
+    m_at = m_records->at();
     return Cut::end(m_at);
 }

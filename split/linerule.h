@@ -2,9 +2,13 @@
 
 #include "split/cutrule.h"
 #include "split/linescan.h"
+#include "split/recordscan.h"
+
+#include <optional>
 
 // Parts of a number of lines; with ignoreEmpty a line is its text, its
-// terminator and every empty line after it.
+// terminator and every empty line after it. With records kept, CSV records
+// are counted in place of lines.
 class LineRule : public CutRule
 {
 public:
@@ -13,14 +17,20 @@ public:
 
     LineRule(qint64 lines, bool ignoreEmpty) : m_lines(lines), m_ignoreEmpty(ignoreEmpty) {}
 
+    // Counts the CSV records of fields split by `delimiter`.
+    void keepRecords(QChar delimiter) override { m_records.emplace(delimiter, m_ignoreEmpty); }
+
     void startPart(qint64 n, qint64 from) override;
     Cut next(const DecodedWindow &text) override;
 
 private:
+    Cut nextRecords(const DecodedWindow &text);
+
     qint64 m_lines;
     bool m_ignoreEmpty;
     qint64 m_left = 0;      // line ends still to pass, the one searched for included
     qint64 m_at = 0;        // where the search goes on
     bool m_inLine = false;  // a search for a line's end is under way
     NextLineScan m_nextLine;
+    std::optional<RecordScan> m_records; // goes on from part to part
 };

@@ -40,21 +40,34 @@ void MatchRule::startPart(qint64 n, qint64 from)
 
 Cut MatchRule::next(const DecodedWindow &text)
 {
+    const Cut cut = findCut(text);
+    return m_records ? m_records->settle(text, cut) : cut;
+}
+
+Cut MatchRule::findCut(const DecodedWindow &text)
+{
     for (;;) {
         Found match;
         const Cut undecided = search(text, &match);
         if (match.kind != Peek::Found)
             return undecided;
+        // Within a record, a match is looked past as an empty one at the cut is.
         if (match.length != 0 || match.at != m_origin || m_lookedOn) {
-            m_lastMatch = match.length;
-            return Cut::end(match.at + (m_place == SeparatorInUpperPart ? match.length : 0));
+            const qint64 cut = match.at + (m_place == SeparatorInUpperPart ? match.length : 0);
+            const RecordScan::Boundary between = m_records ? m_records->at(text, cut) : RecordScan::Yes;
+            if (between == RecordScan::Undecided)
+                return Cut::more(m_from);
+            if (between == RecordScan::Yes) {
+                m_lastMatch = match.length;
+                return Cut::end(cut);
+            }
         }
         // An empty match at the cut would cut nothing: look again one character on.
         if (match.at >= text.end())
             return text.atInputEnd() ? Cut::end(text.end()) : Cut::more(match.at);
         const qint64 on = pastCharacter(text, match.at);
         if (on < 0)
-            return Cut::more(match.at);
+            return Cut::more(m_from);
         m_lookedOn = true;
         m_origin = m_from = on;
         m_seen = 0;

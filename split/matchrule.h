@@ -1,11 +1,13 @@
 #pragma once
 
 #include "split/cutrule.h"
+#include "split/recordscan.h"
 #include "split/regexsearch.h"
 
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 // Parts that end at a match of a regular expression, which goes to the part
 // before it, the part after it, or neither.
@@ -16,7 +18,9 @@
 // look-behind before it. Such a match has the window grow to more than twice
 // what the search saw past its start, so that a long match is scanned a few
 // times in all, not once per piece read, up to maxMatch characters: past it the
-// split cannot tell where the part ends, and fails.
+// split cannot tell where the part ends, and fails. With records kept, a match
+// is a cut only where the part it ends would end between two CSV records; the
+// search goes on one character past the start of any other.
 class MatchRule : public CutRule
 {
 public:
@@ -25,6 +29,8 @@ public:
     // A failure with the expression's error, and the log items that tell it.
     Outcome compile(const QString &pattern, QStringList *detail);
     void setStopFlag(const std::atomic<bool> *stop) { m_expression.setStopFlag(stop); }
+
+    void keepRecords(QChar delimiter) override { m_records.emplace(delimiter); }
 
     qint64 bodyStart(qint64 n, qint64 from) const override;
     qint64 searchStart(qint64 n, qint64 from) const override;
@@ -45,6 +51,7 @@ private:
         qint64 at = 0;
         qint64 length = 0;
     };
+    Cut findCut(const DecodedWindow &text);
     Cut search(const DecodedWindow &text, Found *match);
     void goOn(qint64 next, qint64 end);
     Cut tooLong(qint64 at) const;
@@ -62,4 +69,5 @@ private:
     qint64 m_seen = 0;       // text past m_from that the last search saw without an answer
     bool m_lookedOn = false; // an empty match at the origin had the search look one character on
     qint64 m_searched = 0;
+    std::optional<RecordBounds> m_records;
 };

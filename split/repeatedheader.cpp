@@ -1,6 +1,7 @@
 #include "split/repeatedheader.h"
 
 #include "split/partwriter.h"
+#include "split/recordscan.h"
 #include "split/splitsource.h"
 #include "split/splittexts.h"
 
@@ -26,6 +27,41 @@ qint64 pastLine(SplitSource &source, qint64 from)
     return -1;
 }
 
+// Past the first `lines` lines; the text's end when it ends first, -2 when a
+// line is too long to repeat.
+qint64 pastLines(SplitSource &source, int lines)
+{
+    qint64 end = 0;
+    for (int line = 0; line < lines; ++line) {
+        const qint64 next = pastLine(source, end);
+        if (next == -2)
+            return -2;
+        if (next < 0)
+            return source.text().end(); // the text ends within the header
+        end = next;
+    }
+    return end;
+}
+
+// Past the first `records` CSV records; the text's end when it ends first,
+// -2 when they are too long to repeat.
+qint64 pastRecords(SplitSource &source, int records, QChar delimiter)
+{
+    RecordScan scan(delimiter);
+    for (int record = 0; record < records;) {
+        const RecordStep step = scan.next(source.text());
+        if (step.kind == RecordStep::Found)
+            ++record;
+        else if (step.kind == RecordStep::TextEnd)
+            return source.text().end();
+        else if (step.at > RepeatedHeader::MaxUnits)
+            return -2;
+        else if (!source.more() && !source.atInputEnd())
+            return source.text().end(); // a stop
+    }
+    return scan.at();
+}
+
 // The bytes a part gets for the range: the same steps as a part's writer.
 QByteArray bytesOf(SplitSource &source, qint64 end)
 {
@@ -38,24 +74,14 @@ QByteArray bytesOf(SplitSource &source, qint64 end)
 }
 }
 
-Valued<RepeatedHeader> readRepeatedHeader(SplitSource &source, int lines)
+Valued<RepeatedHeader> readRepeatedHeader(SplitSource &source, int lines, const QChar *records)
 {
     RepeatedHeader header;
     header.units = 0;
     if (lines <= 0)
         return header;
-    qint64 end = 0;
-    for (int line = 0; line < lines; ++line) {
-        const qint64 next = pastLine(source, end);
-        if (next == -2)
-            return Outcome::failure(splittexts::headerTooLong());
-        if (next < 0) {
-            end = source.text().end(); // the text ends within the header
-            break;
-        }
-        end = next;
-    }
-    if (end > RepeatedHeader::MaxUnits)
+    const qint64 end = records ? pastRecords(source, lines, *records) : pastLines(source, lines);
+    if (end == -2 || end > RepeatedHeader::MaxUnits)
         return Outcome::failure(splittexts::headerTooLong());
     header.units = end;
     header.text = source.text().view(0, end).toString();

@@ -21,6 +21,7 @@ struct RepeatedHeader
     QByteArray bytes;
 };
 
-// Finds the first `lines` lines at the text's start, keeping them in the
-// source (nothing is let go), and keeps their text and the bytes a part gets.
-Valued<RepeatedHeader> readRepeatedHeader(SplitSource &source, int lines);
+// Finds the first `lines` lines at the text's start (with records, CSV
+// records of fields split by *records), keeping them in the source (nothing
+// is let go), and keeps their text and the bytes a part gets.
+Valued<RepeatedHeader> readRepeatedHeader(SplitSource &source, int lines, const QChar *records = nullptr);

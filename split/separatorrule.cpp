@@ -21,14 +21,29 @@ void SeparatorRule::startPart(qint64 n, qint64 from)
 
 Cut SeparatorRule::next(const DecodedWindow &text)
 {
+    const Cut cut = findCut(text);
+    return m_records ? m_records->settle(text, cut) : cut;
+}
+
+Cut SeparatorRule::findCut(const DecodedWindow &text)
+{
     const qsizetype size = m_separator.size();
     const qint64 end = text.end();
-    if (end - m_at >= size) {
+    while (end - m_at >= size) {
         const qsizetype k = text.view(m_at, end).indexOf(m_separator);
-        if (k >= 0)
-            return Cut::end(m_at + k + (m_place == SeparatorInUpperPart ? size : 0));
-        // A separator may still start in its last size - 1 characters.
-        m_at = end - size + 1;
+        if (k < 0) {
+            // A separator may still start in its last size - 1 characters.
+            m_at = end - size + 1;
+            break;
+        }
+        const qint64 cut = m_at + k + (m_place == SeparatorInUpperPart ? size : 0);
+        const RecordScan::Boundary between = m_records ? m_records->at(text, cut) : RecordScan::Yes;
+        if (between == RecordScan::Yes)
+            return Cut::end(cut);
+        m_at += k;
+        if (between == RecordScan::Undecided)
+            return Cut::more(m_at);
+        ++m_at; // within a record: the search goes on past it
     }
     return text.atInputEnd() ? Cut::end(end) : Cut::more(m_at);
 }

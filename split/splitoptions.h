@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QChar>
 #include <QtGlobal>
 
 // Options of a split that the configuration file does not hold: the windows
@@ -27,4 +28,9 @@ struct SplitOptions
     QString outputEncoding;
     // With outputEncoding: a byte-order mark on each part where the encoding has one.
     bool byteOrderMark = false;
+
+    // CSV records (RFC 4180) are never cut: a quoted field may hold line
+    // breaks. The ways count and cut whole records, the repeated header too.
+    bool csvRecords = false;
+    QChar csvDelimiter = QLatin1Char(',');
 };

@@ -44,6 +44,12 @@ inline QString matchTooLong(const QString &pattern, qint64 at, qint64 limit)
         .arg(pattern).arg(at + 1).arg(limit);
 }
 
+// A quoted field of a CSV record that the text ends in; the record's first line, counting from 1.
+inline QString openQuote(qint64 line)
+{
+    return QStringLiteral("从第 %1 行开始的 CSV 记录中有未闭合的引号，无法完成分割。").arg(line);
+}
+
 inline QString partRemoved() { return QStringLiteral("分割已中止，未完成的块文件已删除。"); }
 // PCRE2's words for what is wrong, and where in the expression.
 inline QString regexReason(const QString &error, qsizetype offset)
@@ -65,5 +71,6 @@ inline QString logBySeparateRegex() { return QStringLiteral("开始【按正则�
 inline QString logRegex() { return QStringLiteral("正则表达式："); }
 inline QString logError() { return QStringLiteral("错误："); }
 inline QString logErrorOffset() { return QStringLiteral("位置："); }
+inline QString logOpenQuoteLine() { return QStringLiteral("未闭合引号的记录起始行："); }
 inline QString logLongMatchAt() { return QStringLiteral("长匹配起点："); }
 }

@@ -140,7 +140,8 @@ int TextSplitEngine::finish()
 
 Outcome TextSplitEngine::readHeader()
 {
-    Valued<RepeatedHeader> header = readRepeatedHeader(m_source, options.repeatHeaderLines);
+    Valued<RepeatedHeader> header = readRepeatedHeader(m_source, options.repeatHeaderLines,
+                                                       options.csvRecords ? &options.csvDelimiter : nullptr);
     if (header)
         m_header = header.value();
     return header.outcome();
@@ -152,6 +153,8 @@ int TextSplitEngine::runParts(CutRule &rule)
         if (Outcome read = readHeader(); !read)
             return fail(read);
     }
+    if (options.csvRecords)
+        rule.keepRecords(options.csvDelimiter);
     m_rule = &rule;
     const int result = cutParts(rule);
     m_rule = nullptr;
@@ -191,6 +194,7 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
     rule.startPart(n, m_position);
     m_position = rule.bodyStart(n, m_position);
     for (;;) {
+        const bool ruleSawEnd = m_source.atInputEnd();
         const Cut cut = rule.next(m_source.text());
         switch (cut.kind) {
         case Cut::End:
@@ -208,15 +212,19 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         }
         writeTo(cut.at);
         m_source.release(m_position - rule.lookBehind());
-        if (!readMore())
+        if (!readMore(ruleSawEnd))
             return true;
     }
 }
 
 // Reads on for the open part: false when it ends here. A stop ends it short
-// of its end. At the text's end, a rule that still asks for more gets the rest.
-bool TextSplitEngine::readMore()
+// of its end. At the text's end, a rule that still asks for more gets the rest;
+// one that has not seen the end yet (taking its text decoded the last piece)
+// is asked once more, as a rule that checks the whole text must be.
+bool TextSplitEngine::readMore(bool ruleSawEnd)
 {
+    if (m_source.atInputEnd() && !ruleSawEnd)
+        return true;
     if (m_source.atInputEnd()) {
         writeTo(m_source.text().end());
         return false;

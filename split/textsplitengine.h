@@ -78,7 +78,7 @@ private:
     int runParts(CutRule &rule);
     int cutParts(CutRule &rule);
     bool writePart(CutRule &rule, qint64 n);
-    bool readMore();
+    bool readMore(bool ruleSawEnd);
     void writeHead(qint64 n);
     void writeTo(qint64 to);
     bool titled() const;

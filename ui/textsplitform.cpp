@@ -291,6 +291,7 @@ void TextSplitForm::loadOptions()
     keepInStore(ui->cbRepeatHeader, QStringLiteral("TextSplitForm/RepeatHeader"));
     keepInStore(ui->sbRepeatHeader, QStringLiteral("TextSplitForm/RepeatHeaderLines"));
     keepInStore(ui->cbNameFromMatch, QStringLiteral("TextSplitForm/NameFromMatch"));
+    keepInStore(ui->cbCsvRecords, QStringLiteral("TextSplitForm/CsvRecords"));
 }
 
 SplitOptions TextSplitForm::chosenOptions() const
@@ -299,6 +300,7 @@ SplitOptions TextSplitForm::chosenOptions() const
     options.repeatHeaderLines = ui->cbRepeatHeader->isChecked() ? ui->sbRepeatHeader->value() : 0;
     options.nameFromMatch = ui->cbNameFromMatch->isChecked();
     options.outputEncoding = chosenEncoding(m_outputEncoding);
+    options.csvRecords = ui->cbCsvRecords->isChecked();
     // No widget: set in the store by hand, where a larger match must be allowed.
     const qint64 maxMatch = windowStore().value(QStringLiteral("TextSplitForm/MaxMatch"), options.maxMatch).toLongLong();
     if (maxMatch > 0)

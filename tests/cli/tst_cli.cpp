@@ -5,6 +5,7 @@
 #include "join/textjointask.h"
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
+#include "split/splittexts.h"
 #include "split/textsplittask.h"
 #include "textio/textencoding.h"
 
@@ -100,6 +101,10 @@ private Q_SLOTS:
     void filter();
     void outputEncoding_data();
     void outputEncoding();
+    void csvDelimiter_data();
+    void csvDelimiter();
+    void csvRecords_data();
+    void csvRecords();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
@@ -258,6 +263,8 @@ void TestCli::exitStatus_data()
     QTest::newRow("split: input is a FIFO") << QStringList{"split", "--parts", "2", "fifo", out} << 1;
     QTest::newRow("split: unknown encoding")
         << QStringList{"split", "--parts", "2", "--encoding", "NO-SUCH", novel, out} << 2;
+    QTest::newRow("split: csv delimiter of two characters")
+        << QStringList{"split", "--lines", "2", "--csv", "--csv-delimiter", ";;", novel, out} << 2;
     QTest::newRow("split: repeat-header zero") << QStringList{"split", "--lines", "2", "--repeat-header", "0", novel, out} << 2;
     QTest::newRow("split: dry run of a missing input") << QStringList{"split", "--dry-run", "--parts", "2", "missing.txt", out} << 1;
     QTest::newRow("split: done") << QStringList{"split", "--parts", "2", novel, out} << 0;
@@ -939,6 +946,97 @@ void TestCli::outputEncoding()
         const QByteArray converted = piped(QStringLiteral("iconv"), {"-f", "GB18030", "-t", iconvName}, expected.at(i));
         QVERIFY(!converted.isEmpty());
         QCOMPARE(parts.at(i), mark + converted);
+    }
+}
+
+// --csv-delimiter: one character, escaped or not; anything else names the option.
+void TestCli::csvDelimiter_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("delimiter"); // empty: refused with failure
+    QTest::addColumn<QString>("failure");
+
+    const auto refused = [](const char *value) {
+        return QStringLiteral("--csv-delimiter takes one character other than a quote or a line break, not '%1'")
+            .arg(QString::fromUtf8(value));
+    };
+    QTest::newRow("default") << QStringList{ "--csv" } << "," << QString();
+    QTest::newRow("semicolon") << QStringList{ "--csv", "--csv-delimiter", ";" } << ";" << QString();
+    QTest::newRow("escaped tab") << QStringList{ "--csv", "--csv-delimiter", "\\t" } << "\t" << QString();
+    QTest::newRow("real tab") << QStringList{ "--csv", "--csv-delimiter", "\t" } << "\t" << QString();
+    QTest::newRow("two characters") << QStringList{ "--csv", "--csv-delimiter", ";;" } << QString() << refused(";;");
+    QTest::newRow("empty") << QStringList{ "--csv", "--csv-delimiter", "" } << QString() << refused("");
+    QTest::newRow("quote") << QStringList{ "--csv", "--csv-delimiter", "\"" } << QString() << refused("\"");
+    QTest::newRow("line feed") << QStringList{ "--csv", "--csv-delimiter", "\\n" } << QString() << refused("\\n");
+    QTest::newRow("without --csv") << QStringList{ "--csv-delimiter", ";" } << QString()
+                                   << QStringLiteral("--csv-delimiter goes with --csv");
+}
+
+void TestCli::csvDelimiter()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, delimiter);
+    QFETCH(QString, failure);
+
+    QCommandLineParser parser;
+    const cli::SplitSwitches switches;
+    cli::describeSplit(&parser, switches);
+    QVERIFY(parser.parse(QStringList{ "textsplit-cli", "--lines", "2" } + options + QStringList{ "in.txt", "out" }));
+    const Valued<cli::SplitJob> job = cli::readSplitJob(parser, switches);
+    QCOMPARE(job.outcome().message(), failure);
+    if (!job)
+        return;
+    QVERIFY(job.value().options.csvRecords);
+    QCOMPARE(QString(job.value().options.csvDelimiter), delimiter);
+}
+
+// The tool end to end: parts byte-exact in UTF-16 with a header record that
+// holds a line break; a quote left open fails with the line it began on, and
+// the parts before it are listed and stay.
+void TestCli::csvRecords_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QByteArray>("failure"); // on standard error; empty: none
+
+    QTextCodec *utf16 = QTextCodec::codecForName("UTF-16LE");
+    const QByteArray header = utf16->fromUnicode(QStringLiteral("编号\t\"名\r\n称\"\r\n"));
+    const QByteArray first = utf16->fromUnicode(QStringLiteral("1\t\"甲\n乙\"\r\n"));
+    const QByteArray second = utf16->fromUnicode(QStringLiteral("2\t丙\r\n"));
+    QTest::newRow("UTF-16 with a header") << QStringList{ "--lines", "1", "--csv", "--csv-delimiter", "\\t",
+                                                          "--repeat-header", "1" }
+                                          << QByteArray("\xFF\xFE") + header + first + second
+                                          << QList<QByteArray>{ header + first, header + second } << QByteArray();
+    QTest::newRow("open quote") << QStringList{ "--size", "1", "--csv" } << QByteArray("a,b\r\nc,\"d\r\ne\r\n")
+                                << QList<QByteArray>{ "a,b\r\n" }
+                                << splittexts::openQuote(2).toUtf8();
+}
+
+void TestCli::csvRecords()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QByteArray, failure);
+
+    writeFile(QStringLiteral("data.csv"), input);
+    const CliRun result = run(QStringList{ "split" } + options + QStringList{ "data.csv", "parts" });
+    QCOMPARE(result.status, failure.isEmpty() ? 0 : 1);
+    QVERIFY2(result.err.contains(failure), result.err.constData());
+    const QList<QByteArray> lines = result.outLines();
+    QCOMPARE(lines.size(), parts.size() + (failure.isEmpty() ? 0 : 1));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        QCOMPARE(fields.size(), 3);
+        const QString part = m_dir->filePath(QString::fromUtf8(fields.at(0)));
+        if (i < parts.size()) {
+            QCOMPARE(fields.at(2), QByteArray("ok"));
+            QCOMPARE(readFile(part), parts.at(i));
+        } else {
+            QCOMPARE(fields.at(2), QByteArray("failed"));
+            QVERIFY(!QFileInfo::exists(part));
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 
 SplitRun runSplit(const XCfgTextSplit &settings,
                   const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign,
-                  qsizetype chunkBytes, qint64 progressInterval)
+                  qsizetype chunkBytes, qint64 progressInterval, const SplitOptions &options)
 {
     SplitRun run;
     LogCapture log;
@@ -16,6 +16,7 @@ SplitRun runSplit(const XCfgTextSplit &settings,
         pool.setMaxThreadCount(1);
         TextSplitTask task;
         task.settings = settings;
+        task.options = options;
         task.progressInterval = progressInterval;
         if (chunkBytes > 0)
             task.setChunkBytes(chunkBytes);

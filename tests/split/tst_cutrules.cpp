@@ -30,7 +30,8 @@ std::unique_ptr<CutRule> matchRule(const char *pattern, int place)
 
 // The parts as "body start-end", driven as the split's loop drives a rule: the
 // text before a More's position goes, and the window lets it go but for the
-// rule's look-behind. A failure is the text of the step that broke the rules.
+// rule's look-behind. A failure is the text of the step that broke the rules;
+// a part the rule fails is "failed".
 QString partsOf(CutRule &rule, const QString &text, qsizetype chunk)
 {
     QByteArray bytes = text.toUtf8();
@@ -50,6 +51,8 @@ QString partsOf(CutRule &rule, const QString &text, qsizetype chunk)
         position = body;
         Cut cut = rule.next(window);
         for (; cut.kind != Cut::End; cut = rule.next(window)) {
+            if (cut.kind == Cut::Failed && window.atInputEnd())
+                return (parts << QStringLiteral("failed")).join(QLatin1Char(' '));
             if (cut.kind != Cut::More || window.atInputEnd() || cut.at < position || cut.at > window.end())
                 return QStringLiteral("step %1 at %2 of part %3").arg(int(cut.kind)).arg(cut.at).arg(n);
             position = cut.at;
@@ -86,6 +89,41 @@ void TestCutRules::marksParts_data()
     auto chapters = [] {
         return [] { return matchRule(chapterheading::expression().toUtf8().constData(), SeparatorInLowerPart); };
     };
+
+    // CSV records: a quoted field holds delimiters, doubled quotes and line breaks.
+    const auto records = [](const RuleMaker &made, QChar delimiter = QLatin1Char(',')) {
+        return RuleMaker([=] {
+            std::unique_ptr<CutRule> rule = made();
+            rule->keepRecords(delimiter);
+            return rule;
+        });
+    };
+    QTest::newRow("records by lines, quoted line break") << records(lines(1, false)) << "a,\"b\nc\"\nd\n"
+                                                         << "0-8 8-10";
+    QTest::newRow("records by lines, CR LF and doubled quotes") << records(lines(1, false))
+                                                                << "\"x\"\"\r\n\"\r\ny\r\n" << "0-9 9-12";
+    QTest::newRow("records by lines, empty ones with them") << records(lines(1, true)) << "a\n\n\"b\n\"\n"
+                                                            << "0-3 3-8";
+    QTest::newRow("records by lines, tab delimiter") << records(lines(1, false), QLatin1Char('\t'))
+                                                     << "x\t\"y\nz\"\n" << "0-8";
+    QTest::newRow("records by lines, quote within a field") << records(lines(1, false)) << "x\t\"y\nz\"\n"
+                                                            << "0-5 5-8";
+    QTest::newRow("records by amount") << records(amount(2, false)) << "\"ab\ncd\",e\nf\n" << "0-10 10-12";
+    QTest::newRow("records by amount, cut in a CR LF") << records(amount(2, false)) << "ab\r\ncd" << "0-4 4-6";
+    QTest::newRow("records, separator in a quoted field") << records(separator("\n", SeparatorInUpperPart))
+                                                          << "a\n\"b\nc\"\nd" << "0-2 2-8 8-9";
+    QTest::newRow("records, match in a quoted field") << records(match("(?m)^x", SeparatorInLowerPart))
+                                                      << "h\nx1\n\"\nx2\"\nx3" << "0-2 2-11 11-13";
+    QTest::newRow("records, match ending in a CR LF") << records(match("\r", SeparatorInUpperPart))
+                                                      << "a\r\nb\rc" << "0-5 5-6";
+    // The second match, found from one character past the first one's start, ends before it.
+    QTest::newRow("records, match ending before one passed over")
+        << records(match("a(?:.|\\n)*b|\\n", SeparatorInUpperPart)) << "a\nz,b1\n" << "0-2 2-7";
+    QTest::newRow("records by lines, open quote at the end") << records(lines(1, false)) << "a\n\"b\nc" << "0-2 failed";
+    QTest::newRow("records by amount, open quote at the end") << records(amount(1, false)) << "a\n\"b\"\"\n"
+                                                              << "0-2 failed";
+    QTest::newRow("records, separator, open quote at the end") << records(separator("\n", SeparatorInUpperPart))
+                                                               << "a\n\"b\n" << "0-2 failed";
 
     QTest::newRow("amount") << RuleMaker(amount(3, false)) << "abcdefgh" << "0-3 3-6 6-8";
     QTest::newRow("amount to the line end") << RuleMaker(amount(3, true)) << "ab\ncdef\ng" << "0-3 3-8 8-9";

@@ -34,6 +34,8 @@ private slots:
     void longTextsMatchWhole();
     void longExpressionsMatchWhole_data();
     void longExpressionsMatchWhole();
+    void csvMatchesWhole_data();
+    void csvMatchesWhole();
     void windowEdges_data();
     void windowEdges();
     void longMatchReadOnce_data();
@@ -43,7 +45,8 @@ private:
     // Adds a row of the given name for each read path; its columns follow.
     using RowAdder = std::function<QTestData &(const char *)>;
     void addStreamRows(const std::function<void(const RowAdder &)> &rows);
-    void matchWhole();
+    // csv: the text is CSV records, which no way cuts.
+    void matchWhole(bool csv = false);
 
     QScopedPointer<QTemporaryDir> m_dir;
     QString m_input;
@@ -194,6 +197,25 @@ void TestSplitDiff::longExpressionsMatchWhole_data()
     });
 }
 
+// CSV records: quoted fields with delimiters, doubled quotes and line breaks,
+// quotes left open, in the Unicode forms and a multi-byte encoding.
+void TestSplitDiff::csvMatchesWhole_data()
+{
+    addStreamRows([](const RowAdder &row) {
+        row("CSV ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
+        row("CSV UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
+        row("CSV UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
+        row("CSV UTF-16BE invalid") << QByteArray("UTF-16BE") << true << true << 0 << false;
+        row("CSV GB18030") << QByteArray("GB18030") << true << false << 0 << false;
+        row("CSV expressions UTF-8") << QByteArray("UTF-8") << true << false << 5 << false;
+    });
+}
+
+void TestSplitDiff::csvMatchesWhole()
+{
+    matchWhole(true);
+}
+
 void TestSplitDiff::streamMatchesWhole()
 {
     matchWhole();
@@ -209,7 +231,7 @@ void TestSplitDiff::longExpressionsMatchWhole()
     matchWhole();
 }
 
-void TestSplitDiff::matchWhole()
+void TestSplitDiff::matchWhole(bool csv)
 {
     QFETCH(QByteArray, encoding);
     QFETCH(bool, lead);
@@ -237,6 +259,11 @@ void TestSplitDiff::matchWhole()
     if (!ascii) {
         separators << "中" << "文字文" << "😀";
         patterns << "第[0-9]+章" << "(?<=章)." << "[😀中]" << "\\d+" << "(?<=😀(?<!文)..)\\n" << "字\\B";
+    }
+    if (csv) {
+        pieces << "\"" << "\"\"" << "," << ";" << "\t" << "\"a,b\"" << "\"x\ny\"" << "\"q\"\"\r\n\"" << ",\"" << "\"\n";
+        separators << "," << "\"" << "\n\"";
+        patterns << "\"" << "(?m)^\"" << ",\\n" << "[,;\\t]";
     }
     const QStringList heads { "头\n", "H", "😀", QString(QChar(0xD83D)), QString(QChar(0xDE00)) + "t" };
     const QString leadLine = encoding == "Shift_JIS" || encoding == "EUC-JP" ? kJapaneseSample
@@ -328,8 +355,13 @@ void TestSplitDiff::matchWhole()
         settings.File = m_input;
         settings.Path = m_out + QString::number(round);
         QVERIFY(writeFile(m_input, input));
+        SplitOptions options;
+        options.csvRecords = csv;
+        options.csvDelimiter = pick(random, QStringList { ",", ";", "\t" }).at(0);
+        if (csv && random.bounded(3) == 0)
+            options.repeatHeaderLines = 1 + int(random.bounded(2));
 
-        const WholeTextSplit expected = wholeTextSplit(input, settings);
+        const WholeTextSplit expected = wholeTextSplit(input, settings, options);
         // A long text in one real window, too: cuts far into a piece.
         const qsizetype chunk = big || (round % 4 == 3 && random.bounded(2) == 0)
             ? (random.bounded(3) == 0 ? 65536 : kWindow)
@@ -337,6 +369,7 @@ void TestSplitDiff::matchWhole()
 
         TextSplitTask task;
         task.settings = settings;
+        task.options = options;
         task.setChunkBytes(chunk);
         QList<FileTaskSign> signs;
         QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
@@ -345,11 +378,12 @@ void TestSplitDiff::matchWhole()
         });
         task.run();
 
-        const QString what = QStringLiteral("round %1 way %2 chunk %3 input %4 settings %5 %6 %7 %8")
+        const QString what = QStringLiteral("round %1 way %2 chunk %3 input %4 settings %5 %6 %7 %8 csv %9")
                                  .arg(round).arg(settings.SplitWay).arg(chunk)
                                  .arg(QString::fromLatin1(input.toHex(' ')), settings.SeparateString,
                                       settings.SeparateRegex)
-                                 .arg(settings.SeparateStringPlace).arg(settings.PartSize);
+                                 .arg(settings.SeparateStringPlace).arg(settings.PartSize)
+                                 .arg(csv ? QString(options.csvDelimiter) + QString::number(options.repeatHeaderLines) : QString());
         QList<QByteArray> parts;
         QList<FileTaskSign::Kind> kinds;
         for (const FileTaskSign &info : std::as_const(signs)) {
@@ -357,7 +391,10 @@ void TestSplitDiff::matchWhole()
             if (info.kind == FileTaskSign::ItemFinished) {
                 QCOMPARE(info.target, joinPath(settings.Path, partFileName(settings.File, parts.size() + 1)));
                 const bool last = parts.size() == expected.parts.size() - 1;
-                QVERIFY2(info.code == (last ? expected.code : 0), qPrintable(what));
+                QVERIFY2(info.code == (last ? expected.code : 0),
+                         qPrintable(what + QStringLiteral(" part %1 code %2 %3 expected %4 %5")
+                                               .arg(parts.size() + 1).arg(info.code).arg(info.message)
+                                               .arg(expected.code).arg(expected.message)));
                 parts << readFile(info.target);
             }
         }
@@ -381,7 +418,7 @@ void TestSplitDiff::matchWhole()
         partsSeen += int(parts.size());
 
         // Every fourth round, the same split with a repeated header, against the oracle's.
-        if (round % 4 == 1) {
+        if (round % 4 == 1 && !csv) {
             SplitOptions options;
             options.repeatHeaderLines = 1 + (round / 4) % 3;
             settings.Path = m_out + QStringLiteral("h") + QString::number(round);
@@ -442,6 +479,7 @@ void TestSplitDiff::matchWhole()
         if (round % 3 == 0) {
             TextSplitTask previewTask;
             previewTask.settings = settings;
+            previewTask.options = options;
             previewTask.options.measureOnly = true;
             previewTask.setChunkBytes(chunk);
             QList<FileTaskSign> rows;
@@ -454,13 +492,15 @@ void TestSplitDiff::matchWhole()
             QVERIFY2(rows.last().code == expected.code && rows.last().message == expected.message, qPrintable(what));
             for (qsizetype i = 0; i < expected.parts.size(); ++i) {
                 QVERIFY2(rows.at(i).target == signs.at(2 * i + 2).target, qPrintable(what));
-                QVERIFY2(rows.at(i).figures.bytes == expected.parts.at(i).size(),
+                // A part that failed and was taken away has no figures.
+                const bool removed = expected.lastRemoved && i == expected.parts.size() - 1;
+                QVERIFY2(rows.at(i).figures.bytes == (removed ? -1 : expected.parts.at(i).size()),
                          qPrintable(what + QStringLiteral(" preview of part %1").arg(i + 1)));
             }
         }
     }
     // Not a run of refusals: most rounds wrote several parts.
-    QVERIFY(partsSeen > (big ? 8 : 120));
+    QVERIFY(partsSeen > (big ? 8 : csv ? 60 : 120));
 }
 
 // Cases that put a match or a cut exactly where a read window ends, at the real

@@ -49,6 +49,8 @@ private slots:
     void previewMatchesSplit();
     void repeatHeader_data();
     void repeatHeader();
+    void csvRecords_data();
+    void csvRecords();
     void titles_data();
     void titles();
     void namesFromMatch_data();
@@ -704,6 +706,90 @@ void TestSplitJob::previewMatchesSplit()
 
 // The input's first lines again after the head text of every later part, as
 // bytes of the input; the ways count from after them.
+// CSV records are never cut, in any way; a quote left open fails the part that
+// reaches the text's end, and the parts before it stay, listed as written.
+void TestSplitJob::csvRecords_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("parts"); // written; empty: as the oracle's, at least two
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray breaks = "id,note\n1,\"a\nb\"\n2,c\n";
+    QTest::newRow("lines, quoted line break") << way3(1, false) << 0 << "," << breaks
+                                              << QList<QByteArray> { "id,note\n", "1,\"a\nb\"\n", "2,c\n" } << QString();
+    QTest::newRow("lines, CR LF and doubled quotes") << way3(2, false) << 0 << ","
+                                                     << QByteArray("1,\"say \"\"hi\"\"\r\n\"\r\n2,x\r\n3,y\r\n")
+                                                     << QList<QByteArray> { "1,\"say \"\"hi\"\"\r\n\"\r\n2,x\r\n", "3,y\r\n" }
+                                                     << QString();
+    QTest::newRow("size ends at the record's end") << way2("3", false) << 0 << "," << QByteArray("\"ab\ncd\",e\nf,g\n")
+                                                   << QList<QByteArray> { "\"ab\ncd\",e\n", "f,g\n" } << QString();
+    QTest::newRow("count ends at the record's end") << way1(2, false) << 0 << "," << QByteArray("a,\"1\n2\n3\n4\"\nb\n")
+                                                    << QList<QByteArray> { "a,\"1\n2\n3\n4\"\n", "b\n" } << QString();
+    const QByteArray header = "\"id\",\"long\nname\"\r\n";
+    QTest::newRow("header with a line break") << way3(1, false) << 1 << "," << header + "1,a\r\n2,b\r\n"
+                                              << QList<QByteArray> { header + "1,a\r\n", header + "2,b\r\n" } << QString();
+    QTest::newRow("separator in a quoted field") << way4("\n", SeparatorInUpperPart) << 0 << ","
+                                                 << QByteArray("a\n\"b\nc\"\nd\n")
+                                                 << QList<QByteArray> { "a\n", "\"b\nc\"\n", "d\n" } << QString();
+    QTest::newRow("expression in a quoted field") << way5("(?m)^#", SeparatorInLowerPart) << 0 << ","
+                                                  << QByteArray("h\n#1\n\"\n#x\"\n#2\n")
+                                                  << QList<QByteArray> { "h\n", "#1\n\"\n#x\"\n", "#2\n" } << QString();
+    QTest::newRow("tab delimiter") << way3(1, false) << 0 << "\t" << QByteArray("a\t\"b\nc\"\nd\n")
+                                   << QList<QByteArray> { "a\t\"b\nc\"\n", "d\n" } << QString();
+    QTest::newRow("UTF-16LE") << way3(1, false) << 1 << ","
+                              << utf16le(QStringLiteral("编号,\"名\n称\"\r\n1,\"中\r\n文\"\r\n2,字\r\n"))
+                              << QList<QByteArray>() << QString();
+    QTest::newRow("open quote at the end, by lines") << way3(1, false) << 0 << "," << QByteArray("a\nb\n\"c\nd\n")
+                                                     << QList<QByteArray> { "a\n", "b\n" } << splittexts::openQuote(3);
+    QTest::newRow("open quote at the end, by size") << way2("1", false) << 0 << "," << QByteArray("a\n\"b\"\"\n")
+                                                    << QList<QByteArray> { "a\n" } << splittexts::openQuote(2);
+    QTest::newRow("open quote at the end, by count") << way1(3, false) << 0 << "," << QByteArray("a\r\nb\r\n\"c")
+                                                     << QList<QByteArray> { "a\r\n", "b\r\n" } << splittexts::openQuote(3);
+}
+
+void TestSplitJob::csvRecords()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(int, header);
+    QFETCH(QString, delimiter);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QString, failure);
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    SplitOptions options;
+    options.csvRecords = true;
+    options.csvDelimiter = delimiter.at(0);
+    options.repeatHeaderLines = header;
+    const WholeTextSplit expected = wholeTextSplit(input, settings, options);
+    QCOMPARE(expected.message, failure);
+    QCOMPARE(expected.lastRemoved, !failure.isEmpty());
+    const QList<QByteArray> written = expected.parts.first(expected.parts.size() - (expected.lastRemoved ? 1 : 0));
+    if (!parts.isEmpty())
+        QCOMPARE(written, parts);
+    else
+        QVERIFY(written.size() >= 2);
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(3) }) {
+        QDir(m_out).removeRecursively();
+        const SplitRun run = runChunked(settings, chunk, {}, options);
+        QCOMPARE(run.message, failure);
+        QCOMPARE(run.code, failure.isEmpty() ? 0 : -1);
+        QCOMPARE(run.parts, expected.parts);
+        // Every part is listed: those written whole as such, the failed one as
+        // failed, and taken away.
+        const QList<FileTaskSign> items = finishedItems(run);
+        QCOMPARE(items.size(), expected.parts.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QCOMPARE(items.at(i).code, i < written.size() ? 0 : -1);
+            QCOMPARE(QFileInfo::exists(items.at(i).target), i < written.size());
+        }
+    }
+}
+
 void TestSplitJob::repeatHeader_data()
 {
     QTest::addColumn<XCfgTextSplit>("settings");

@@ -31,15 +31,19 @@ private:
 
 namespace {
 // Lines of 16 bytes with a chapter heading every 64 lines, 64 KiB in all; the
-// first part of every way takes several reads.
-QByteArray sampleText()
+// first part of every way takes several reads. As CSV records: a quoted field
+// over two lines in every four.
+QByteArray sampleText(bool csv = false)
 {
     QByteArray text;
     for (int line = 0; text.size() < 65536; ++line) {
-        if (line % 64 == 48)
-            text += QByteArray("Chapter ") + QByteArray::number(line / 64).rightJustified(7, '0') + '\n';
-        else
-            text += QByteArray::number(line).rightJustified(15, '.') + '\n';
+        QByteArray next = line % 64 == 48 ? QByteArray("Chapter ") + QByteArray::number(line / 64).rightJustified(7, '0')
+                                          : QByteArray::number(line).rightJustified(15, '.');
+        if (csv && line % 4 == 1)
+            next[0] = '"';
+        if (csv && line % 4 == 2)
+            next[14] = '"';
+        text += next + '\n';
     }
     return text;
 }
@@ -81,6 +85,7 @@ void TestSplitStop::stopInsideAPart_data()
 {
     QTest::addColumn<XCfgTextSplit>("settings");
     QTest::addColumn<int>("stopPart"); // the part whose second read raises the stop
+    QTest::addColumn<bool>("csv");     // by CSV records: the stop may fall within a quoted field
 
     const struct
     {
@@ -90,8 +95,9 @@ void TestSplitStop::stopInsideAPart_data()
                  { "lines", SplitByPartLine },      { "separator", SplitBySeparateString },
                  { "expression", SplitBySeparateRegex } };
     for (const auto &way : ways) {
-        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3;
-        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1;
+        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3 << false;
+        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1 << false;
+        QTest::addRow("%s, records, part 3", way.name) << withWay(way.way) << 3 << true;
     }
 }
 
@@ -101,11 +107,16 @@ void TestSplitStop::stopInsideAPart()
 {
     QFETCH(XCfgTextSplit, settings);
     QFETCH(int, stopPart);
+    QFETCH(bool, csv);
     settings.File = m_input;
+    SplitOptions options;
+    options.csvRecords = csv;
+    if (csv)
+        QVERIFY(writeFile(m_input, sampleText(true)));
 
     // The whole split, to compare against.
     settings.Path = m_dir->filePath(QStringLiteral("whole"));
-    const SplitRun whole = runSplit(settings, {}, 256, 0);
+    const SplitRun whole = runSplit(settings, {}, 256, 0, options);
     QCOMPARE(whole.code, 0);
     const QMap<QString, QByteArray> wholeParts = filesIn(settings.Path);
     QVERIFY(wholeParts.size() > stopPart);
@@ -122,7 +133,7 @@ void TestSplitStop::stopInsideAPart()
             if (info.kind == FileTaskSign::TaskProgress && started == stopPart && ++readsInPart == 2)
                 task->requestStop();
         },
-        256, 0);
+        256, 0, options);
     QVERIFY(!cutPart.isEmpty());
     QCOMPARE(readsInPart, 2); // no read after the stop
 

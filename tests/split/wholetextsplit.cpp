@@ -195,6 +195,65 @@ qsizetype nextHeading(QStringView text, qsizetype from, int maxLength)
     return -1;
 }
 
+// The CSV records of the whole text read field by field: true at every
+// position that lies between two records (the text's start, and past each
+// record's terminator). *open: where the record whose quote the text ends in
+// begins, or -1.
+QList<bool> recordBounds(const QString &text, QChar delimiter, qsizetype *open)
+{
+    const qsizetype n = text.size();
+    QList<bool> between(n + 1, false);
+    between[0] = true;
+    *open = -1;
+    qsizetype recordStart = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (text.at(i) == QLatin1Char('"')) {
+            qsizetype quote = text.indexOf(QLatin1Char('"'), i + 1);
+            while (quote >= 0 && quote + 1 < n && text.at(quote + 1) == QLatin1Char('"'))
+                quote = text.indexOf(QLatin1Char('"'), quote + 2);
+            if (quote < 0) {
+                *open = recordStart;
+                break;
+            }
+            i = quote + 1;
+        }
+        // The field's unquoted text, or what follows its closing quote.
+        while (i < n && text.at(i) != delimiter && !isLineBreak(text.at(i)))
+            ++i;
+        if (i < n && text.at(i) == delimiter) {
+            ++i;
+            continue;
+        }
+        if (i >= n)
+            break;
+        i += text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
+        between[i] = true;
+        recordStart = i;
+    }
+    return between;
+}
+
+// The line, counting from 1, that position `at` is on.
+qint64 lineOf(const QString &text, qsizetype at)
+{
+    qint64 line = 1;
+    for (qsizetype i = 0; i < at; ++i) {
+        if (text.at(i) == QLatin1Char('\r') || (text.at(i) == QLatin1Char('\n') && (i == 0 || text.at(i - 1) != QLatin1Char('\r'))))
+            ++line;
+    }
+    return line;
+}
+
+// The first position past `from` that lies between two records, or the text's length.
+qsizetype nextBound(const QList<bool> &between, qsizetype from)
+{
+    qsizetype i = from + 1;
+    while (i < between.size() - 1 && !between.at(i))
+        ++i;
+    return qMin(i, between.size() - 1);
+}
+
 struct Splitter
 {
     const XCfgTextSplit &s;
@@ -202,6 +261,9 @@ struct Splitter
     qsizetype position = 0;
     QString lastMatch;
     int chapterLength = 0; // the chapter cut, with the longest heading; 0: the expression's
+    QList<bool> records;   // with CSV records: where a cut may fall
+
+    bool cutsAt(qsizetype at) const { return records.isEmpty() || records.at(at); }
 
     // The part's body, the text from *from to position, or false when the
     // expression ran away.
@@ -211,6 +273,12 @@ struct Splitter
         *from = position;
         if (way == SplitByPartNum || way == SplitByPartSize) {
             position += qsizetype(qMin<qint64>(amount, length - position));
+            // The part ends at the end of the record the cut falls in.
+            if (!records.isEmpty()) {
+                if (!records.at(position))
+                    position = nextBound(records, position);
+                return true;
+            }
             // The part ends at a line end: as it is when its last character
             // is a line feed or a lone carriage return; with the line feed when
             // the cut splits a CR LF; else through the end of its line.
@@ -228,6 +296,13 @@ struct Splitter
             if (position < length && position > *from && text.at(position - 1).isHighSurrogate()
                 && text.at(position).isLowSurrogate())
                 ++position;
+        } else if (way == SplitByPartLine && !records.isEmpty()) {
+            // Records; with IgnoreEmptyLine, the empty ones after a record go with it.
+            for (qint64 i = 0; i < s.PartLine && position < length; ++i) {
+                position = nextBound(records, position);
+                while (s.IgnoreEmptyLine && position < length && isLineBreak(text.at(position)))
+                    position = nextBound(records, position);
+            }
         } else if (way == SplitByPartLine) {
             for (qint64 i = 0; i < s.PartLine; ++i) {
                 const qsizetype e = s.IgnoreEmptyLine ? findNextLineStart(text, position)
@@ -251,6 +326,8 @@ struct Splitter
             if (way == SplitBySeparateString) {
                 at = text.indexOf(s.SeparateString, position);
                 matched = s.SeparateString.size();
+                while (at >= 0 && !cutsAt(place == SeparatorInUpperPart ? at + matched : at))
+                    at = text.indexOf(s.SeparateString, at + 1);
             } else if (chapterLength > 0) {
                 at = nextHeading(text, position, chapterLength);
                 if (at >= 0)
@@ -261,6 +338,13 @@ struct Splitter
                 if (r == RegexSearch::Found && matched == 0 && at == position) {
                     qsizetype next = position + 1;
                     if (next < length && text.at(position).isHighSurrogate() && text.at(next).isLowSurrogate())
+                        ++next;
+                    r = next <= length ? expression->find(text, next, &at, &matched) : RegexSearch::NoMatch;
+                }
+                // Within a record a match is no cut: the search goes on past its start.
+                while (r == RegexSearch::Found && !cutsAt(place == SeparatorInUpperPart ? at + matched : at)) {
+                    qsizetype next = at + 1;
+                    if (next < length && text.at(at).isHighSurrogate() && text.at(next).isLowSurrogate())
                         ++next;
                     r = next <= length ? expression->find(text, next, &at, &matched) : RegexSearch::NoMatch;
                 }
@@ -294,7 +378,7 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     QTextCodec *codec = encoding.codec;
     if (!codec)
         return failed(splittexts::cannotDecode());
-    Splitter splitter{ s, decodeText(codec, input), 0, QString(), chapterheading::maxLengthOf(s.SeparateRegex) };
+    Splitter splitter{ s, decodeText(codec, input), 0, QString(), chapterheading::maxLengthOf(s.SeparateRegex), {} };
     if (splitter.text.isEmpty())
         return failed(splittexts::decodeFailed());
     QTextCodec *writer = codecForWriting(codec, input);
@@ -311,9 +395,15 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     if (!shifted && offsets.isEmpty())
         return failed(QStringLiteral("no byte offsets"));
 
-    // The header: its first lines, or all of a text with fewer.
+    qsizetype openRecord = -1;
+    if (options.csvRecords)
+        splitter.records = recordBounds(splitter.text, options.csvDelimiter, &openRecord);
+
+    // The header: its first lines (or records), or all of a text with fewer.
     qsizetype header = 0;
-    for (int line = 0; line < options.repeatHeaderLines; ++line) {
+    for (int record = 0; options.csvRecords && record < options.repeatHeaderLines && header < splitter.text.size(); ++record)
+        header = nextBound(splitter.records, header);
+    for (int line = 0; !options.csvRecords && line < options.repeatHeaderLines; ++line) {
         const qsizetype e = findLineEnd(splitter.text, header);
         header = e < 0 ? splitter.text.size() : e + 1;
         if (e < 0)
@@ -352,6 +442,12 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
         const bool complete = splitter.body(way, n, amount, &expression, &from);
         if (n == 1)
             from = 0;
+        // The part that reaches the end of a text whose last quote is open is no part.
+        if (openRecord >= 0 && splitter.position == splitter.text.size()) {
+            result.parts.append(QByteArray());
+            result.lastRemoved = true;
+            return failed(splittexts::openQuote(lineOf(splitter.text, openRecord)));
+        }
         const QString repeated = n > 1 ? headerText : QString();
         const QString tail = complete && s.PartTailAddText ? s.PartTailText : QString();
         const qsizetype to = splitter.position;

@@ -21,12 +21,15 @@ struct WholeTextSplit
     QList<QByteArray> parts; // the bytes of every part file, in order
     int code = 0;            // of the job: 0, or -1 with message
     QString message;
+    bool lastRemoved = false; // the last part failed and is no part (empty in parts)
 };
 
 // With options.repeatHeaderLines, the first lines of the text (as findLineEnd
 // ends them) are part 1's start, the ways count from after them, and every later
 // part has their bytes after its head. With options.outputEncoding, every part
 // is its whole text encoded in that encoding, after a mark with byteOrderMark.
+// With options.csvRecords the text is read as CSV records first: the ways and
+// the header count records, and a cut falls only between two of them.
 WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &settings,
                               const SplitOptions &options = SplitOptions());
 

@@ -218,6 +218,7 @@ private Q_SLOTS:
     void previewThenStart();
     void headerAndNameOptions();
     void chapterEntry();
+    void csvRecordsOption();
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
@@ -803,6 +804,54 @@ void TestSplitForm::chapterEntry()
     QCOMPARE(names.size(), 2);
     QCOMPARE(formtest::readAll(outDir + "/" + names.at(0)), front + one);
     QCOMPARE(formtest::readAll(outDir + "/" + names.at(1)), two);
+}
+
+// "CSV 记录": the preview and the split count records, not lines; the choice
+// is kept in the per-user store and never in the configuration file.
+void TestSplitForm::csvRecordsOption()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextSplitForm");
+    }
+    const QString input = m_dir.filePath("records.csv");
+    const QString outDir = m_dir.filePath("records");
+    const QByteArray first = "id,\"note\nmore\"\n";
+    const QByteArray second = "1,\"a \"\"b\"\"\r\nc\"\r\n";
+    QVERIFY(formtest::writeFile(input, first + second));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = SplitByPartLine;
+    record().PartLine = 1;
+    auto form = newForm();
+    auto *records = child<QCheckBox>(form.get(), "cbCsvRecords");
+    auto *list = child<XPartListView>(form.get(), "twFiles");
+    QVERIFY(!records->isChecked());
+    records->setChecked(true);
+
+    auto *preview = child<QPushButton>(form.get(), "btPreviewSplit");
+    preview->click();
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isEnabled(), 120000);
+    QCOMPARE(rowsOf(list), 2);
+    QCOMPARE(cell(list, 0, 2, Qt::ToolTipRole), QStringLiteral("%1 字符，首行：id,\"note").arg(first.size()));
+
+    auto *start = child<QPushButton>(form.get(), "btStartSplit");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(form->statusLabel()->text(), Finished);
+    QCOMPARE(formtest::readAll(outDir + "/records.01.csv"), first);
+    QCOMPARE(formtest::readAll(outDir + "/records.02.csv"), second);
+    form.reset();
+
+    auto again = newForm();
+    QVERIFY(child<QCheckBox>(again.get(), "cbCsvRecords")->isChecked());
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextSplitForm/CsvRecords").toBool(), true);
+    const QByteArray withOption = formtest::savedConfig();
+    QVERIFY(!withOption.isEmpty());
+    QVERIFY(!withOption.contains("Csv"));
+    child<QCheckBox>(again.get(), "cbCsvRecords")->setChecked(false);
+    QCOMPARE(formtest::savedConfig(), withOption);
 }
 
 void TestSplitForm::jobFailureInStatus()
