@@ -46,6 +46,10 @@ struct SplitSwitches
     QCommandLineOption repeatHeader;
     QCommandLineOption nameFromMatch;
     QCommandLineOption maxMatch;
+    // Part names and empty parts.
+    QCommandLineOption digits;
+    QCommandLineOption name;
+    QCommandLineOption elideEmpty;
 };
 
 // Sets up `parser` with the description, the options and the arguments.

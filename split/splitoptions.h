@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // Options of a split that the configuration file does not hold: the windows
@@ -18,4 +19,14 @@ struct SplitOptions
     int repeatHeaderLines = 0;
     // Ways 4 and 5: the part's name carries the text that opens it.
     bool nameFromMatch = false;
+
+    // Part names: the least digits of the number (0: two, three with titles)
+    // and a template of fields (empty: the input's name with the number
+    // before its extension); see partnaming.h.
+    int partDigits = 0;
+    QString nameTemplate;
+    // No part is written whose own text would be empty (before the first
+    // separator, between two in a row, after the last): the numbers of the
+    // parts written stay consecutive.
+    bool elideEmpty = false;
 };

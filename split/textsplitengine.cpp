@@ -2,6 +2,7 @@
 
 #include "settings/splitchoices.h"
 #include "split/cutrule.h"
+#include "split/partnaming.h"
 #include "split/partsink.h"
 #include "split/parttitle.h"
 #include "split/splitreport.h"
@@ -54,6 +55,10 @@ int TextSplitEngine::prepare()
         return fail(Outcome::failure(unknownEncodingText(chosenEncoding)));
     if (settings.Path.isEmpty())
         return fail(Outcome::failure(splittexts::cannotCreateDir()));
+    if (options.partDigits < 0 || options.partDigits > partnaming::MostDigits
+        || (!options.nameTemplate.isEmpty()
+            && partnaming::checkTemplate(options.nameTemplate) != partnaming::TemplateProblem::None))
+        return fail(Outcome::failure(splittexts::badPartNaming()));
     // A preview leaves the disk as it was: the folder is only named.
     if (!options.measureOnly) {
         if (Outcome made = m_folder.make(settings.Path); !made)
@@ -67,9 +72,9 @@ int TextSplitEngine::prepare()
         return fail(opened);
     }
     if (options.measureOnly)
-        m_sink = std::make_unique<PreviewSink>(settings, m_source.writer(), m_report);
+        m_sink = std::make_unique<PreviewSink>(settings, options, m_source.writer(), m_report);
     else
-        m_sink = std::make_unique<PartSink>(settings, m_source.writer(), m_report);
+        m_sink = std::make_unique<PartSink>(settings, options, m_source.writer(), m_report);
     m_position = 0;
     m_length = -1;
     return 0;
@@ -92,7 +97,7 @@ int TextSplitEngine::openPart(qint64 n)
         title = read.title;
         m_partCut = read.stopped;
     }
-    if (Outcome opened = m_sink->open(n, title, titled()); !opened)
+    if (Outcome opened = m_sink->open(title, titled()); !opened)
         return fail(opened, m_sink->path());
     return 0;
 }
@@ -182,8 +187,7 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         const Cut cut = rule.next(m_source.text());
         switch (cut.kind) {
         case Cut::End:
-            writeTo(cut.at);
-            return true;
+            return writeTo(cut.at);
         case Cut::Stopped:
             m_partCut = true;
             return true;
@@ -194,10 +198,11 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         case Cut::More:
             break;
         }
-        writeTo(cut.at);
+        if (!writeTo(cut.at))
+            return false;
         m_source.release(m_position - rule.lookBehind());
         if (!readMore())
-            return true;
+            return m_outcome.ok();
     }
 }
 
@@ -206,7 +211,7 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
 bool TextSplitEngine::readMore()
 {
     if (m_source.atInputEnd()) {
-        writeTo(m_source.text().end());
+        (void)writeTo(m_source.text().end());
         return false;
     }
     if (m_source.more() || m_source.atInputEnd())
@@ -223,17 +228,22 @@ void TextSplitEngine::writeHead(qint64 n)
         return;
     // The first part holds the header as its own text; the way counts from after it.
     if (n == 1) {
-        m_sink->writeBody(m_source.range(m_position, m_header.units), false);
+        (void)m_sink->writeBody(m_source.range(m_position, m_header.units), false);
         m_position = m_header.units;
         return;
     }
     m_sink->writeHeader(m_header.text, m_header.bytes);
 }
 
-void TextSplitEngine::writeTo(qint64 to)
+// False when the part's file, created with its first text, could not be.
+bool TextSplitEngine::writeTo(qint64 to)
 {
     if (to <= m_position)
-        return;
-    m_sink->writeBody(m_source.range(m_position, to));
+        return true;
+    if (Outcome written = m_sink->writeBody(m_source.range(m_position, to)); !written) {
+        fail(written, m_sink->path());
+        return false;
+    }
     m_position = to;
+    return true;
 }

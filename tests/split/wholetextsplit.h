@@ -25,7 +25,8 @@ struct WholeTextSplit
 
 // With options.repeatHeaderLines, the first lines of the text (as findLineEnd
 // ends them) are part 1's start, the ways count from after them, and every later
-// part has their bytes after its head.
+// part has their bytes after its head. With options.elideEmpty a part whose
+// own text is empty is not among the parts.
 WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &settings,
                               const SplitOptions &options = SplitOptions());
 
