@@ -1,39 +1,49 @@
 #include "join/naturalorder.h"
 
-#include <QCollator>
 #include <QDir>
-#include <QFileInfo>
-
 #include <QList>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-QCollator numericCollator()
+QStringView fileNameIn(const QString &path)
 {
-    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
-    collator.setNumericMode(true);
-    return collator;
+    const qsizetype slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return QStringView(path).sliced(slash + 1);
 }
+
+QLocale collationLocale()
+{
+    return QLocale().language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China) : QLocale();
+}
+
+// The names first, then the paths: ties go by code points.
+bool ordered(const QCollator &collator, QStringView nameA, QStringView nameB, const QString &pathA,
+             const QString &pathB)
+{
+    if (const int order = collator.compare(nameA, nameB))
+        return order < 0;
+    if (const int order = nameA.compare(nameB))
+        return order < 0;
+    return pathA < pathB;
+}
+}
+
+NaturalOrder::NaturalOrder() : m_collator(collationLocale())
+{
+    m_collator.setNumericMode(true);
+}
+
+bool NaturalOrder::operator()(const QString &pathA, const QString &pathB) const
+{
+    return ordered(m_collator, fileNameIn(pathA), fileNameIn(pathB), pathA, pathB);
 }
 
 QStringList naturallySorted(QStringList paths)
 {
-    const QCollator collator = numericCollator();
-    QList<std::pair<QString, QString>> named; // name, path
-    named.reserve(paths.size());
-    for (const QString &path : paths)
-        named.append({ QFileInfo(path).fileName(), path });
-    std::sort(named.begin(), named.end(), [&](const auto &a, const auto &b) {
-        if (const int order = collator.compare(a.first, b.first))
-            return order < 0;
-        if (const int order = a.first.compare(b.first))
-            return order < 0;
-        return a.second < b.second;
-    });
-    for (qsizetype i = 0; i < named.size(); ++i)
-        paths[i] = named.at(i).second;
+    const NaturalOrder order;
+    std::stable_sort(paths.begin(), paths.end(), order);
     return paths;
 }
 
