@@ -6,10 +6,9 @@
 #include "tasks/filetasksign.h"
 #include "tasks/outcome.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
-
-#include <QList>
 
 #include <memory>
 
@@ -96,8 +95,8 @@ private:
     bool m_waiting = false;  // a part begun whose file is not yet created
     QList<Waiting> m_before; // what it holds so far
     qint64 m_created = 0;    // parts created (measured)
-    bool m_elided = false;
-    QString m_source; // the input's path, to compare with templated names   // the part closed last took no text and was left out
+    bool m_elided = false;   // the part closed last took no text and was left out
+    QString m_source;        // the input's path, to compare with templated names
     PartFigures m_figures; // of the part closed last
     bool m_createdAny = false;
 };
