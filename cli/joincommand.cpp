@@ -15,7 +15,7 @@ struct JoinSwitches
 {
     QCommandLineOption help = cli::helpOption();
     QCommandLineOption output{ { QStringLiteral("o"), QStringLiteral("output") },
-                               QStringLiteral("The joined file (created or replaced)."),
+                               QStringLiteral("The joined file (created or replaced); - for standard output."),
                                QStringLiteral("OUTPUT") };
     QCommandLineOption fileHead{ QStringLiteral("file-head"), QStringLiteral("Text at the start of the output."),
                                  QStringLiteral("TEXT") };
