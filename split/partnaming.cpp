@@ -11,13 +11,8 @@
 namespace partnaming {
 
 namespace {
-enum class Field { Text, Stem, Number, Ext, Title, Unknown };
-
-struct Piece
-{
-    Field field = Field::Text;
-    QString text; // of a fixed text
-};
+using Field = NameTemplate::Field;
+using Piece = NameTemplate::Piece;
 
 Field fieldNamed(QStringView name)
 {
@@ -79,14 +74,19 @@ bool numberStandsApart(const QList<Piece> &pieces)
     return true;
 }
 
-QString filled(const QList<Piece> &pieces, const QString &stem, const QString &number, const QString &ext,
-               QStringView title)
+bool fits(const QString &name)
+{
+    return fileNameBytes(name) <= MaxFileNameBytes;
+}
+} // namespace
+
+QString NameTemplate::filled(QStringView stem, const QString &number, QStringView title) const
 {
     QString name;
-    for (const Piece &piece : pieces) {
+    for (const Piece &piece : m_pieces) {
         switch (piece.field) {
         case Field::Text:
-            name += fitForName(piece.text);
+            name += piece.text;
             break;
         case Field::Stem:
             name += stem;
@@ -96,7 +96,7 @@ QString filled(const QList<Piece> &pieces, const QString &stem, const QString &n
             break;
         case Field::Ext:
         case Field::Title: {
-            const QStringView value = piece.field == Field::Ext ? QStringView(ext) : title;
+            const QStringView value = piece.field == Field::Ext ? QStringView(m_ext) : title;
             if (value.isEmpty() && name.endsWith(u'.'))
                 name.chop(1);
             name += value;
@@ -108,12 +108,6 @@ QString filled(const QList<Piece> &pieces, const QString &stem, const QString &n
     }
     return name;
 }
-
-bool fits(const QString &name)
-{
-    return fileNameBytes(name) <= MaxFileNameBytes;
-}
-} // namespace
 
 TemplateProblem checkTemplate(const QString &pattern)
 {
@@ -132,23 +126,33 @@ TemplateProblem checkTemplate(const QString &pattern)
     return TemplateProblem::None;
 }
 
-QString templatedName(const QString &pattern, const QString &file, qint64 n, int digits, const QString &title)
+NameTemplate::NameTemplate(const QString &pattern, const QString &file)
 {
-    const QList<Piece> pieces = piecesOf(pattern);
+    for (Piece piece : piecesOf(pattern)) {
+        if (piece.field == Field::Text)
+            piece.text = fitForName(piece.text);
+        m_pieces.append(piece);
+    }
     const NameParts parts = namePartsOf(file);
+    m_stem = parts.stem;
+    m_ext = parts.ext;
+}
+
+QString NameTemplate::name(qint64 n, int digits, const QString &title) const
+{
     const QString number = partNumberText(n, digits);
-    const QString whole = filled(pieces, parts.stem, number, parts.ext, title);
+    const QString whole = filled(m_stem, number, title);
     if (fits(whole))
         return whole;
     const QString shortTitle = leadingFit(title, [&](QStringView t) {
-        return fits(filled(pieces, parts.stem, number, parts.ext, t));
+        return fits(filled(m_stem, number, t));
     }).trimmed();
     if (!shortTitle.isEmpty())
-        return filled(pieces, parts.stem, number, parts.ext, shortTitle);
-    const QString shortStem = leadingFit(parts.stem, [&](QStringView stem) {
-        return fits(filled(pieces, stem.toString(), number, parts.ext, QStringView()));
+        return filled(m_stem, number, shortTitle);
+    const QString shortStem = leadingFit(m_stem, [&](QStringView stem) {
+        return fits(filled(stem, number, QStringView()));
     });
-    return filled(pieces, shortStem, number, parts.ext, QStringView());
+    return filled(shortStem, number, QStringView());
 }
 
 } // namespace partnaming

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Part names built from a template of fields: {stem} (the input's name before
@@ -20,10 +21,33 @@ enum class TemplateProblem {
 
 TemplateProblem checkTemplate(const QString &pattern);
 
-// Part n's name by the template: the number padded to `digits`, the fixed
-// text's characters that no file system accepts as "_", and a "." right
-// before an empty {ext} or {title} left out. At most MaxFileNameBytes: the
-// title gives way first, then the stem, where a character ends.
-QString templatedName(const QString &pattern, const QString &file, qint64 n, int digits, const QString &title);
+// A template read once for the names of one input's parts.
+class NameTemplate
+{
+public:
+    NameTemplate() = default;
+    NameTemplate(const QString &pattern, const QString &file);
+    bool isEmpty() const { return m_pieces.isEmpty(); }
+
+    // Part n's name: the number padded to `digits`, the fixed text's
+    // characters that no file system accepts as "_", and a "." right before an
+    // empty {ext} or {title} left out. At most MaxFileNameBytes: the title
+    // gives way first, then the stem, where a character ends.
+    QString name(qint64 n, int digits, const QString &title) const;
+
+    enum class Field { Text, Stem, Number, Ext, Title, Unknown };
+    struct Piece
+    {
+        Field field = Field::Text;
+        QString text; // of a fixed text, already fit for a name
+    };
+
+private:
+    QString filled(QStringView stem, const QString &number, QStringView title) const;
+
+    QList<Piece> m_pieces;
+    QString m_stem;
+    QString m_ext;
+};
 
 } // namespace partnaming

@@ -35,8 +35,10 @@ PartSink::PartSink(const XCfgTextSplit &settings, const SplitOptions &options, Q
 {
     m_paths = PartPaths(m_settings.Path, m_settings.File,
                         m_options.partDigits > 0 ? m_options.partDigits : DefaultPartDigits);
-    if (!m_options.nameTemplate.isEmpty())
+    if (!m_options.nameTemplate.isEmpty()) {
+        m_template = partnaming::NameTemplate(m_options.nameTemplate, m_settings.File);
         m_source = pathKey(m_settings.File);
+    }
 }
 
 PartSink::~PartSink() = default;
@@ -55,9 +57,8 @@ QString PartSink::pathOf(qint64 number) const
 {
     const int digits = m_options.partDigits > 0 ? m_options.partDigits
                                                 : m_titled ? DefaultTitledPartDigits : DefaultPartDigits;
-    if (!m_options.nameTemplate.isEmpty())
-        return joinPath(m_settings.Path, partnaming::templatedName(m_options.nameTemplate, m_settings.File, number,
-                                                                   digits, m_title));
+    if (!m_template.isEmpty())
+        return joinPath(m_settings.Path, m_template.name(number, digits, m_title));
     if (m_titled)
         return joinPath(m_settings.Path, partFileName(m_settings.File, number, m_title, digits));
     return m_paths.path(number);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/xcfgtextsplit.h"
+#include "split/partnaming.h"
 #include "split/splitoptions.h"
 #include "split/splitpaths.h"
 #include "tasks/filetasksign.h"
@@ -88,6 +89,7 @@ private:
     QTextCodec *m_writer;
     SplitReport *m_report;
     PartPaths m_paths;
+    partnaming::NameTemplate m_template; // empty: the plain names
     std::unique_ptr<PartWriter> m_part;
     QString m_path;
     QString m_title;
