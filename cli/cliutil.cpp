@@ -124,11 +124,11 @@ bool parsePositive(const QString &text, int *value)
     return true;
 }
 
-void printLine(const QString &line)
+void printLine(const QString &line, bool onStandardError)
 {
     if (Progress *progress = Progress::active())
         progress->clear();
-    writeTo(stdout, line + QLatin1Char('\n'));
+    writeTo(onStandardError ? stderr : stdout, line + QLatin1Char('\n'));
 }
 
 void printError(const QString &command, const QString &text)

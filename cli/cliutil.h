@@ -27,8 +27,9 @@ QString unescape(const QString &text);
 // A whole number of at least 1.
 bool parsePositive(const QString &text, int *value);
 
-// One line on standard output, UTF-8.
-void printLine(const QString &line);
+// One line on standard output, UTF-8; on standard error where standard output
+// carries a job's text.
+void printLine(const QString &line, bool onStandardError = false);
 // One line on standard error, prefixed with the tool's name and the command.
 void printError(const QString &command, const QString &text);
 // Reports a usage error of `command` on one line and returns StatusUsage.

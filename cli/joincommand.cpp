@@ -2,6 +2,7 @@
 #include "cli/cliutil.h"
 #include "cli/commandline.h"
 
+#include "join/naturalorder.h"
 #include "join/textjointask.h"
 
 #include <QCommandLineParser>
@@ -14,7 +15,7 @@ struct JoinSwitches
 {
     QCommandLineOption help = cli::helpOption();
     QCommandLineOption output{ { QStringLiteral("o"), QStringLiteral("output") },
-                               QStringLiteral("The joined file (created or replaced)."),
+                               QStringLiteral("The joined file (created or replaced); - for standard output."),
                                QStringLiteral("OUTPUT") };
     QCommandLineOption fileHead{ QStringLiteral("file-head"), QStringLiteral("Text at the start of the output."),
                                  QStringLiteral("TEXT") };
@@ -37,6 +38,10 @@ struct JoinSwitches
                                   QStringLiteral("Leave out the first N lines of every input after the first "
                                                  "(one CSV header in the output)."),
                                   QStringLiteral("N") };
+    QCommandLineOption naturalSort{ QStringLiteral("natural-sort"),
+                                    QStringLiteral("Join the inputs in the natural order of their file names "
+                                                   "(part 2 before part 10, 99 before 100), whatever order they "
+                                                   "are given in.") };
 };
 
 // Everything a join job needs from the command line.
@@ -53,12 +58,14 @@ void describeJoin(QCommandLineParser *parser, const JoinSwitches &s)
     parser->setApplicationDescription(QStringLiteral(
         "Joins the INPUT files, in the order given, into OUTPUT in UTF-8. Each input\n"
         "is decoded with the encoding detected for it, or with --encoding NAME.\n"
-        "Prints one line per input:\n"
+        "A folder given as an INPUT stands for the files in it, in the natural order\n"
+        "of their names (part 2 before part 10). With -o - the joined text goes to\n"
+        "standard output. Prints one line per input (on standard error with -o -):\n"
         "path, size in bytes and state (ok or failed), tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
     parser->addOptions({ s.help, s.output, s.fileHead, s.fileTail, s.partHead, s.partTail, s.encoding, s.config,
-                         s.verbose, s.ensureNewline, s.skipLines });
-    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files to join, in order."));
+                         s.verbose, s.ensureNewline, s.skipLines, s.naturalSort });
+    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files or folders to join, in order."));
 }
 
 // The settings of the configuration file, if any, with the options over them.
@@ -82,6 +89,25 @@ Valued<XCfgTextJoin> readSettings(const QCommandLineParser &parser, const JoinSw
     return settings;
 }
 
+// The inputs given, a folder standing for its files; in natural order when asked.
+Valued<QStringList> readInputs(const QCommandLineParser &parser, const JoinSwitches &s)
+{
+    QStringList inputs;
+    for (const QString &input : parser.positionalArguments()) {
+        if (!QFileInfo(input).isDir()) {
+            inputs.append(input);
+            continue;
+        }
+        const QStringList files = folderFiles(input);
+        if (files.isEmpty())
+            return Outcome::failure(QStringLiteral("the folder '%1' holds no files to join").arg(input));
+        inputs.append(files);
+    }
+    if (inputs.isEmpty())
+        return Outcome::failure(QStringLiteral("no INPUT given"));
+    return parser.isSet(s.naturalSort) ? naturallySorted(inputs) : inputs;
+}
+
 Valued<JoinJob> readJoinJob(const QCommandLineParser &parser, const JoinSwitches &s)
 {
     JoinJob job;
@@ -93,9 +119,11 @@ Valued<JoinJob> readJoinJob(const QCommandLineParser &parser, const JoinSwitches
     if (!settings)
         return settings.outcome();
     job.settings = settings.value();
-    job.inputs = parser.positionalArguments();
-    if (job.inputs.isEmpty())
-        return Outcome::failure(QStringLiteral("no INPUT given"));
+    job.options.standardOutput = parser.isSet(s.output) && parser.value(s.output) == QLatin1String("-");
+    const Valued<QStringList> inputs = readInputs(parser, s);
+    if (!inputs)
+        return inputs.outcome();
+    job.inputs = inputs.value();
     job.options.ensureNewline = parser.isSet(s.ensureNewline);
     const Valued<int> skipLines = cli::positiveValue(parser, s.skipLines, job.options.skipLines);
     if (!skipLines)
@@ -110,7 +138,10 @@ Valued<JoinJob> readJoinJob(const QCommandLineParser &parser, const JoinSwitches
 class JoinPrinter
 {
 public:
-    JoinPrinter(const QStringList &inputs, cli::Progress &progress) : m_inputs(inputs), m_progress(progress) {}
+    JoinPrinter(const QStringList &inputs, bool toStandardError, cli::Progress &progress)
+        : m_inputs(inputs), m_toStandardError(toStandardError), m_progress(progress)
+    {
+    }
 
     void show(const FileTaskSign &info)
     {
@@ -141,13 +172,14 @@ private:
     void inputFinished(const FileTaskSign &info)
     {
         const QString &input = m_inputs.at(m_finished);
-        cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0));
+        cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0), m_toStandardError);
         if (!info.warning.isEmpty())
             cli::printWarning(Command, input, info.warning);
         ++m_finished;
     }
 
     const QStringList m_inputs;
+    const bool m_toStandardError; // standard output carries the joined text
     cli::Progress &m_progress;
     qsizetype m_finished = 0;
 };
@@ -161,7 +193,7 @@ int runJoin(const JoinJob &job)
     for (const QString &input : job.inputs)
         task.items.append(FileTaskItem{ nullptr, QFileInfo(input).absoluteFilePath() });
     cli::Progress progress;
-    JoinPrinter printer(job.inputs, progress);
+    JoinPrinter printer(job.inputs, job.options.standardOutput, progress);
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) { printer.show(info); });
 }
 } // namespace

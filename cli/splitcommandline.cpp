@@ -6,9 +6,10 @@
 
 #include "settings/splitchoices.h"
 #include "split/chapterheading.h"
+#include "split/partnaming.h"
 #include "split/pipedinput.h"
-#include "textio/codeclookup.h"
 #include "split/splitways.h"
+#include "textio/codeclookup.h"
 
 #include <QCommandLineParser>
 
@@ -108,7 +109,22 @@ SplitSwitches::SplitSwitches()
       csvDelimiter(valueOption(QStringLiteral("csv-delimiter"),
                                QStringLiteral("With --csv, the character between fields (default ','): one "
                                               "character, such as ';' or '\\t', but no quote."),
-                               QStringLiteral("C")))
+                               QStringLiteral("C"))),
+      digits(valueOption(QStringLiteral("digits"),
+                         QStringLiteral("The least digits of the parts' numbers, 1 to %1 (default 2: name.01.txt; "
+                                        "3 with --name-from-match).").arg(partnaming::MostDigits),
+                         QStringLiteral("N"))),
+      name(valueOption(QStringLiteral("name"),
+                       QStringLiteral("Name the parts by TEMPLATE, which must hold {n} (the number, padded as "
+                                      "--digits says) and may hold {stem} (INPUT's name before its last dot), "
+                                      "{ext} (the extension after it) and {title} (the part's title with "
+                                      "--name-from-match, else empty). A dot right before an empty {ext} or "
+                                      "{title} is left out. Default: \"{stem}.{n}.{ext}\"."),
+                       QStringLiteral("TEMPLATE"))),
+      elideEmpty(flagOption(QStringLiteral("elide-empty"),
+                            QStringLiteral("Write no part that would hold none of INPUT's text (before the first "
+                                           "separator or match, between two in a row, after the last); the "
+                                           "parts written are numbered without gaps.")))
 {
 }
 
@@ -126,7 +142,7 @@ void describeSplit(QCommandLineParser *parser, const SplitSwitches &s)
                          s.chapterMaxLength, s.extend, s.noExtend, s.merge,
                          s.noMerge, s.place, s.head, s.tail, s.encoding, s.config, s.verbose, s.dryRun,
                          s.repeatHeader, s.nameFromMatch, s.maxMatch, s.csv, s.csvDelimiter });
-    parser->addOptions({ s.filter, s.outputEncoding, s.bom });
+    parser->addOptions({ s.filter, s.outputEncoding, s.bom, s.digits, s.name, s.elideEmpty });
     parser->addPositionalArgument(QStringLiteral("INPUT"),
                                   QStringLiteral("The file to split; - splits standard input (any way but --parts), "
                                                  "into parts named stdin.01 and on."));
@@ -354,6 +370,47 @@ Outcome takeOutputForm(const QCommandLineParser &parser, const SplitSwitches &s,
     return Outcome::success();
 }
 
+QString templateProblemText(partnaming::TemplateProblem problem)
+{
+    switch (problem) {
+    case partnaming::TemplateProblem::NoNumber:
+        return QStringLiteral("--name needs {n} in its template, else parts would share a name: '%1'");
+    case partnaming::TemplateProblem::UnknownField:
+        return QStringLiteral("--name knows the fields {stem}, {n}, {ext} and {title}: '%1'");
+    case partnaming::TemplateProblem::TitleTwice:
+        return QStringLiteral("--name takes {title} once at most: '%1'");
+    case partnaming::TemplateProblem::NumberAtTitle:
+        return QStringLiteral("--name needs a character other than a digit between {n} and {title}: '%1'");
+    case partnaming::TemplateProblem::None:
+        break;
+    }
+    return QString();
+}
+
+// How the parts are named, and whether empty ones are written.
+Outcome takeNaming(const QCommandLineParser &parser, const SplitSwitches &s, SplitOptions *options)
+{
+    options->elideEmpty = parser.isSet(s.elideEmpty);
+    if (parser.isSet(s.digits)) {
+        const QString value = parser.value(s.digits);
+        bool ok = false;
+        const int digits = value.toInt(&ok);
+        if (!ok || digits < 1 || digits > partnaming::MostDigits)
+            return Outcome::failure(QStringLiteral("--digits takes a whole number from 1 to %1, not '%2'")
+                                        .arg(partnaming::MostDigits)
+                                        .arg(value));
+        options->partDigits = digits;
+    }
+    if (!parser.isSet(s.name))
+        return Outcome::success();
+    const QString pattern = parser.value(s.name);
+    const partnaming::TemplateProblem problem = partnaming::checkTemplate(pattern);
+    if (problem != partnaming::TemplateProblem::None)
+        return Outcome::failure(templateProblemText(problem).arg(pattern));
+    options->nameTemplate = pattern;
+    return Outcome::success();
+}
+
 // The settings of the configuration file, if any, with the options over them.
 Outcome takeSettings(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
 {
@@ -385,6 +442,8 @@ Valued<SplitJob> readSplitJob(const QCommandLineParser &parser, const SplitSwitc
         outcome = takeJobOptions(parser, switches, &job);
     if (outcome)
         outcome = takeOutputForm(parser, switches, &job);
+    if (outcome)
+        outcome = takeNaming(parser, switches, &job.options);
     if (!outcome)
         return outcome;
     return job;

@@ -52,6 +52,10 @@ struct SplitSwitches
     QCommandLineOption bom;
     QCommandLineOption csv;
     QCommandLineOption csvDelimiter;
+    // Part names and empty parts.
+    QCommandLineOption digits;
+    QCommandLineOption name;
+    QCommandLineOption elideEmpty;
 };
 
 // Sets up `parser` with the description, the options and the arguments.

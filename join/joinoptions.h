@@ -11,4 +11,7 @@ struct JoinOptions
     // Lines left out at the start of every input after the first one joined
     // (one CSV header in the output); 0: off.
     int skipLines = 0;
+    // The joined text goes to standard output, as it is written; the output's
+    // name only names it. A failed join cannot take back what went out.
+    bool standardOutput = false;
 };

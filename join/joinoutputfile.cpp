@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -86,12 +87,15 @@ JoinOutputFile::~JoinOutputFile()
     m_replace.reset();
     if (m_fresh) {
         m_fresh->close();
-        m_fresh->remove();
+        if (!m_standardOutput)
+            m_fresh->remove();
     }
 }
 
 bool JoinOutputFile::open()
 {
+    if (m_standardOutput)
+        return openStandardOutput();
     const QFileInfo info(m_path);
     // A name no file system takes fails now, not after the whole join was written.
     if (fileNameBytes(info.fileName()) > MaxFileNameBytes) {
@@ -116,6 +120,19 @@ bool JoinOutputFile::open()
         return true;
     }
     return openTemporary(m_path);
+}
+
+bool JoinOutputFile::openStandardOutput()
+{
+    std::fflush(stdout); // what the C library holds goes first
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fileno(stdout), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        m_error = file->errorString();
+        return false;
+    }
+    m_fresh = std::move(file);
+    startWriteBehind();
+    return true;
 }
 
 bool JoinOutputFile::openTemporary(const QString &beside)
@@ -211,6 +228,13 @@ bool JoinOutputFile::commit()
             m_error = m_replace->errorString();
         m_replace.reset();
         return committed;
+    }
+    if (m_fresh && m_standardOutput) {
+        const bool flushed = m_fresh->flush();
+        if (!flushed)
+            m_error = m_fresh->errorString();
+        m_fresh.reset();
+        return flushed;
     }
     if (m_fresh && !m_target.isEmpty()) {
         if (!renameOver(m_fresh.get(), m_target))

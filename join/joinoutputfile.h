@@ -32,6 +32,9 @@ public:
     // (WriteBehind): write() only queues them, and a failure shows at a later
     // write, at waitForWrites() or at flush().
     void setWriteBehind(bool on) { m_writeBehindWanted = on; }
+    // With it on (before open()), writes go to standard output instead, and
+    // commit() only flushes them: nothing is created or moved.
+    void setStandardOutput(bool on) { m_standardOutput = on; }
     bool writesBehind() const { return m_behind != nullptr; }
     bool open();
     bool write(QByteArrayView bytes);
@@ -55,6 +58,7 @@ private:
     // The file being written: the temporary one, whichever way it goes.
     QFileDevice *device() const;
     bool openTemporary(const QString &beside);
+    bool openStandardOutput();
     void startWriteBehind();
     bool commitNew();
     bool replaceWithTemporary();
@@ -65,5 +69,6 @@ private:
     std::unique_ptr<QFile> m_fresh;       // a new name: the temporary file
     QString m_target; // an existing file whose name is too long for QSaveFile: replaced by hand
     bool m_writeBehindWanted = false;
+    bool m_standardOutput = false;
     std::unique_ptr<WriteBehind> m_behind; // ended before the file is closed
 };

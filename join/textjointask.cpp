@@ -59,7 +59,7 @@ void TextJoinTask::logFailure(const QString &label, const QString &path)
 // join: refused, comparing the files after relative parts and links are resolved.
 bool TextJoinTask::outputIsInput() const
 {
-    if (!QFileInfo::exists(settings.EntireFile))
+    if (options.standardOutput || !QFileInfo::exists(settings.EntireFile))
         return false; // no such file yet, so it is none of the inputs
     const QString output = fileIdentity(settings.EntireFile);
     for (const FileTaskItem &entry : items) {
@@ -111,6 +111,7 @@ Valued<QList<TextEncoding>> TextJoinTask::prepare()
         logitems::failure({ logitems::quoted(encodings.outcome().message()) });
         return encodings;
     }
+    m_writer.setStandardOutput(options.standardOutput);
     if (m_writer.openOutput(settings.EntireFile, QStringLiteral("UTF-8")) != 0)
         return writerFailure();
     return encodings;

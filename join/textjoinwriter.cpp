@@ -101,6 +101,7 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
     if (!path.isEmpty() && m_encoder.isValid()) {
         auto file = std::make_unique<JoinOutputFile>(path);
         file->setWriteBehind(m_writeBehind);
+        file->setStandardOutput(m_standardOutput);
         if (file->open()) {
             m_output = std::move(file);
             return 0;

@@ -81,6 +81,9 @@ public:
     // (JoinOutputFile::setWriteBehind); by default where there are two cores.
     // Set before openOutput().
     void setWriteBehind(bool on) { m_writeBehind = on; }
+    // The output goes to standard output (JoinOutputFile::setStandardOutput).
+    // Set before openOutput().
+    void setStandardOutput(bool on) { m_standardOutput = on; }
 
     // Tests lower it to put chunk boundaries inside multi-byte characters.
     void setChunkChars(qsizetype chars);
@@ -106,6 +109,7 @@ private:
     qsizetype m_chunkChars = DefaultChunkChars;
     qsizetype m_parallelPieceBytes;
     bool m_writeBehind;
+    bool m_standardOutput = false;
     std::unique_ptr<QThreadPool> m_pool; // the one helper thread, made when first needed
     Handoff m_handoff;
     QByteArray m_firstBytes;             // a piece's first half, encoded

@@ -1,32 +1,78 @@
 #include "split/partsink.h"
 
 #include "settings/splitchoices.h"
+#include "split/partnaming.h"
 #include "split/partwriter.h"
 #include "split/splitreport.h"
 #include "split/splittexts.h"
+#include "split/textrange.h"
 #include "tasks/logitems.h"
 #include "tasks/xtask.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
 using logitems::quoted;
 
-PartSink::PartSink(const XCfgTextSplit &settings, QTextCodec *writer, SplitReport *report)
-    : m_settings(settings), m_writer(writer), m_report(report)
+namespace {
+QString pathKey(const QString &path)
 {
+    const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#ifdef Q_OS_WIN
+    return key.toCaseFolded();
+#else
+    return key;
+#endif
+}
+}
+
+PartSink::PartSink(const XCfgTextSplit &settings, const SplitOptions &options, QTextCodec *writer,
+                   SplitReport *report)
+    : m_settings(settings), m_options(options), m_writer(writer), m_report(report)
+{
+    // Standard input's parts are named after "stdin".
+    const QString named = partsNamedAfter(m_settings.File);
+    m_paths = PartPaths(m_settings.Path, named, m_options.partDigits > 0 ? m_options.partDigits : DefaultPartDigits);
+    if (!m_options.nameTemplate.isEmpty()) {
+        m_template = partnaming::NameTemplate(m_options.nameTemplate, named);
+        m_source = pathKey(m_settings.File);
+    }
 }
 
 PartSink::~PartSink() = default;
 
-Outcome PartSink::open(qint64 n, const QString &title, bool titled)
+Outcome PartSink::open(const QString &title, bool titled)
 {
-    const QString named = partsNamedAfter(m_settings.File);
-    if (n == 1)
-        m_paths = PartPaths(m_settings.Path, named);
-    m_path = titled ? joinPath(m_settings.Path, partFileName(named, n, title)) : m_paths.path(n);
+    m_title = title;
+    m_titled = titled;
+    if (!m_options.elideEmpty)
+        return create();
+    m_waiting = true;
+    return Outcome::success();
+}
+
+QString PartSink::pathOf(qint64 number) const
+{
+    const int digits = m_options.partDigits > 0 ? m_options.partDigits
+                                                : m_titled ? DefaultTitledPartDigits : DefaultPartDigits;
+    if (!m_template.isEmpty())
+        return joinPath(m_settings.Path, m_template.name(number, digits, m_title));
+    if (m_titled)
+        return joinPath(m_settings.Path, partFileName(partsNamedAfter(m_settings.File), number, m_title, digits));
+    return m_paths.path(number);
+}
+
+Outcome PartSink::create()
+{
+    m_waiting = false;
+    m_path = pathOf(++m_created);
     m_part = std::make_unique<PartWriter>(m_path, m_writer, measures(), m_form);
+    // A template may name the input itself: it is never overwritten.
+    if (!m_source.isEmpty() && pathKey(m_path) == m_source)
+        return Outcome::failure(splittexts::partIsSource());
     if (!m_part->open())
         return Outcome::failure(splittexts::cannotCreatePart(), m_part->errorString());
     m_createdAny = m_createdAny || !measures();
@@ -39,6 +85,10 @@ Outcome PartSink::open(qint64 n, const QString &title, bool titled)
 
 void PartSink::writeText(QStringView text)
 {
+    if (m_waiting) {
+        m_before.append({ Waiting::Text, text.toString(), QByteArray(), {} });
+        return;
+    }
     if (!m_part)
         return;
     if (measures())
@@ -48,6 +98,10 @@ void PartSink::writeText(QStringView text)
 
 void PartSink::writeHeader(const QString &text, const QByteArray &bytes)
 {
+    if (m_waiting) {
+        m_before.append({ Waiting::Header, text, bytes, {} });
+        return;
+    }
     if (!m_part)
         return;
     if (measures())
@@ -58,17 +112,59 @@ void PartSink::writeHeader(const QString &text, const QByteArray &bytes)
         m_part->write(text);
 }
 
-void PartSink::writeBody(const TextRange &range, bool own)
+Outcome PartSink::writeBody(const TextRange &range, bool own)
 {
-    if (!m_part || range.text.isEmpty())
-        return;
+    if (range.text.isEmpty())
+        return Outcome::success();
+    if (m_waiting && !own) {
+        Waiting header{ Waiting::Range, range.text.toString(), QByteArray(), {} };
+        for (const TextSpan &span : range.spans)
+            header.spans.append({ span.bytes.toByteArray(), span.text.toString(), span.isBytes });
+        m_before.append(header);
+        return Outcome::success();
+    }
+    if (m_waiting) {
+        if (Outcome created = create(); !created)
+            return created;
+        writeWaiting();
+    }
+    if (!m_part)
+        return Outcome::success();
     if (measures())
         m_part->noteText(range.text, own);
     m_part->writeRange(range);
+    return Outcome::success();
+}
+
+// What came before the part's own text, in its order.
+void PartSink::writeWaiting()
+{
+    const QList<Waiting> before = std::exchange(m_before, {});
+    for (const Waiting &piece : before) {
+        if (piece.kind == Waiting::Text) {
+            writeText(piece.text);
+        } else if (piece.kind == Waiting::Header) {
+            writeHeader(piece.text, piece.bytes);
+        } else {
+            TextRange range{ piece.text, {} };
+            for (const SpanCopy &span : piece.spans)
+                range.spans.append({ span.bytes, span.text, span.isBytes });
+            (void)writeBody(range, false);
+        }
+    }
 }
 
 Outcome PartSink::close(const Outcome &sofar)
 {
+    // A part left out: nothing was created.
+    if (m_waiting) {
+        m_waiting = false;
+        m_before.clear();
+        m_figures = PartFigures();
+        m_elided = true;
+        return Outcome::success();
+    }
+    m_elided = false;
     if (!m_part)
         return Outcome::success();
     const bool written = m_part->close() == 0;
@@ -99,6 +195,8 @@ PartFigures PreviewSink::figuresOf(const PartWriter &part, bool whole) const
 void PartSink::finish(const Outcome &outcome, bool cut)
 {
     const PartFigures figures = std::exchange(m_figures, PartFigures());
+    if (std::exchange(m_elided, false))
+        return;
     if (cut) {
         discard();
         if (m_report)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "settings/xcfgtextsplit.h"
+#include "split/partnaming.h"
 #include "split/partwriter.h"
+#include "split/splitoptions.h"
 #include "split/splitpaths.h"
 #include "tasks/filetasksign.h"
 #include "tasks/outcome.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -18,25 +21,31 @@ struct TextRange;
 // Where the split's parts go: it opens, fills and closes one part file after
 // another (names, head and tail texts, header lines, the input's bytes), logs
 // each and sends its records. It only writes: what goes in is the loop's.
+//
+// With SplitOptions::elideEmpty a part's file is created only when the part's
+// own text begins (what comes before it waits), so that a part that takes no
+// text is never written, listed or numbered.
 class PartSink
 {
 public:
     // writer: the codec that writes the input's own form. The report is not owned.
-    PartSink(const XCfgTextSplit &settings, QTextCodec *writer, SplitReport *report);
+    PartSink(const XCfgTextSplit &settings, const SplitOptions &options, QTextCodec *writer, SplitReport *report);
     virtual ~PartSink();
     PartSink(const PartSink &) = delete;
     PartSink &operator=(const PartSink &) = delete;
 
     // How every part is written besides its text: a filter, another encoding, a mark.
     void setForm(const PartForm &form) { m_form = form; }
-    // Creates part n's file, named after `title` where it has one.
-    Outcome open(qint64 n, const QString &title, bool titled);
+    // Begins the next part, named after `title` where it has one: creates its
+    // file now, or once its own text begins when empty parts are left out.
+    Outcome open(const QString &title, bool titled);
     // Text of the split's own (a head, a tail, a header repeated): not the part's.
     void writeText(QStringView text);
     // The repeated header: its bytes as the input holds them where parts copy bytes.
     void writeHeader(const QString &text, const QByteArray &bytes);
     // A range of the input. own: the part's own text, not the header of part 1.
-    void writeBody(const TextRange &range, bool own = true);
+    // A failure where the part's file is created only now.
+    Outcome writeBody(const TextRange &range, bool own = true);
     // Closes the open part: a failure of its writes, with the system's reason.
     // sofar: the split's outcome before it.
     Outcome close(const Outcome &sofar);
@@ -45,7 +54,7 @@ public:
     void finish(const Outcome &outcome, bool cut);
 
     // A part was begun and not yet closed (its file may have failed to open).
-    bool hasPart() const { return m_part != nullptr; }
+    bool hasPart() const { return m_part != nullptr || m_waiting; }
     const QString &path() const { return m_path; }
     // A part file was created: the folder holds the split's work.
     bool createdAny() const { return m_createdAny; }
@@ -58,13 +67,41 @@ protected:
     virtual void discard();
 
 private:
+    struct SpanCopy
+    {
+        QByteArray bytes;
+        QString text;
+        bool isBytes = false;
+    };
+    // A part's text that waits for its own text, kept as the input held it.
+    struct Waiting
+    {
+        enum Kind { Text, Header, Range };
+        Kind kind = Text;
+        QString text;
+        QByteArray bytes;
+        QList<SpanCopy> spans;
+    };
+    QString pathOf(qint64 number) const;
+    Outcome create();
+    void writeWaiting();
+
     XCfgTextSplit m_settings;
+    SplitOptions m_options;
     QTextCodec *m_writer;
     PartForm m_form;
     SplitReport *m_report;
     PartPaths m_paths;
+    partnaming::NameTemplate m_template; // empty: the plain names
     std::unique_ptr<PartWriter> m_part;
     QString m_path;
+    QString m_title;
+    bool m_titled = false;
+    bool m_waiting = false;  // a part begun whose file is not yet created
+    QList<Waiting> m_before; // what it holds so far
+    qint64 m_created = 0;    // parts created (measured)
+    bool m_elided = false;   // the part closed last took no text and was left out
+    QString m_source;        // the input's path, to compare with templated names
     PartFigures m_figures; // of the part closed last
     bool m_createdAny = false;
 };

@@ -33,4 +33,14 @@ struct SplitOptions
     // breaks. The ways count and cut whole records, the repeated header too.
     bool csvRecords = false;
     QChar csvDelimiter = QLatin1Char(',');
+
+    // Part names: the least digits of the number (0: two, three with titles)
+    // and a template of fields (empty: the input's name with the number
+    // before its extension); see partnaming.h.
+    int partDigits = 0;
+    QString nameTemplate;
+    // No part is written whose own text would be empty (before the first
+    // separator, between two in a row, after the last): the numbers of the
+    // parts written stay consecutive.
+    bool elideEmpty = false;
 };

@@ -92,7 +92,10 @@ NameAround nameAround(const QString &file)
     return { name.left(dot + 1), name.mid(dot) };
 }
 
-QString numberText(qint64 n, int digits)
+
+}
+
+QString partNumberText(qint64 n, int digits)
 {
     QString text = QString::number(n);
     if (text.size() < digits)
@@ -100,6 +103,13 @@ QString numberText(qint64 n, int digits)
     return text;
 }
 
+NameParts namePartsOf(const QString &file)
+{
+    const NameAround around = nameAround(file);
+    return { around.before.chopped(1), around.after.mid(1) };
+}
+
+namespace {
 QString joined(QStringView before, const QString &number, QStringView title, QStringView after)
 {
     QString name;
@@ -141,9 +151,9 @@ QString fittedName(const NameAround &around, const QString &number, const QStrin
 }
 }
 
-QString partFileName(const QString &file, qint64 n)
+QString partFileName(const QString &file, qint64 n, int digits)
 {
-    return fittedName(nameAround(file), numberText(n, 2), QString());
+    return fittedName(nameAround(file), partNumberText(n, digits), QString());
 }
 
 QString partsNamedAfter(const QString &file)
@@ -151,7 +161,7 @@ QString partsNamedAfter(const QString &file)
     return file == QLatin1String("-") ? QStringLiteral("stdin") : file;
 }
 
-PartPaths::PartPaths(const QString &dir, const QString &file) : m_dir(dir)
+PartPaths::PartPaths(const QString &dir, const QString &file, int digits) : m_dir(dir), m_digits(digits)
 {
     const NameAround around = nameAround(file);
     m_nameBefore = around.before;
@@ -162,30 +172,36 @@ PartPaths::PartPaths(const QString &dir, const QString &file) : m_dir(dir)
 
 QString PartPaths::path(qint64 n) const
 {
-    const QString number = numberText(n, 2);
+    const QString number = partNumberText(n, m_digits);
     // Digits take a byte each in every encoding a file system uses for names.
     if (m_fixedBytes + number.size() <= MaxFileNameBytes)
         return m_before + number + m_after;
     return joinPath(m_dir, fittedName({ m_nameBefore, m_after }, number, QString()));
 }
 
-QString partTitle(QStringView text)
+QString fitForName(QStringView text)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString title;
+    QString fit;
+    fit.reserve(text.size());
     for (const QChar c : text) {
         if (forbidden.contains(c) || c.category() == QChar::Other_Control)
-            title += QLatin1Char('_');
+            fit += QLatin1Char('_');
         else
-            title += c;
+            fit += c;
     }
-    title = trimmedTitle(title);
+    return fit;
+}
+
+QString partTitle(QStringView text)
+{
+    QString title = trimmedTitle(fitForName(text));
     if (title.size() > PartTitleUnits)
         title = trimmedTitle(leadingFit(title, [](QStringView t) { return t.size() <= PartTitleUnits; }));
     return title;
 }
 
-QString partFileName(const QString &file, qint64 n, const QString &title)
+QString partFileName(const QString &file, qint64 n, const QString &title, int digits)
 {
-    return fittedName(nameAround(file), numberText(n, 3), title);
+    return fittedName(nameAround(file), partNumberText(n, digits), title);
 }

@@ -33,6 +33,8 @@ inline QString emptySeparator() { return QStringLiteral("分割字符串不能�
 inline QString badSeparatorPlace() { return QStringLiteral("分割字符串的放置方式无效。"); }
 inline QString emptyRegex() { return QStringLiteral("正则表达式不能为空。"); }
 inline QString badRegex() { return QStringLiteral("正则表达式无效。"); }
+inline QString badPartNaming() { return QStringLiteral("块文件名的位数或模板无效。"); }
+inline QString partIsSource() { return QStringLiteral("块文件名与源文件相同，未写入。"); }
 inline QString sourceChanged() { return QStringLiteral("源文件在分割过程中被修改。"); }
 inline QString headerTooLong() { return QStringLiteral("要重复的表头行过长，无法分割。"); }
 inline QString runawayRegex() { return QStringLiteral("正则表达式匹配过于复杂，无法完成分割。"); }

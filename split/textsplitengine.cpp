@@ -2,6 +2,7 @@
 
 #include "settings/splitchoices.h"
 #include "split/cutrule.h"
+#include "split/partnaming.h"
 #include "split/partsink.h"
 #include "split/pipedinput.h"
 #include "split/parttitle.h"
@@ -64,6 +65,10 @@ int TextSplitEngine::prepare()
         return fail(Outcome::failure(splittexts::pipedPartCount()));
     if (settings.Path.isEmpty())
         return fail(Outcome::failure(splittexts::cannotCreateDir()));
+    if (options.partDigits < 0 || options.partDigits > partnaming::MostDigits
+        || (!options.nameTemplate.isEmpty()
+            && partnaming::checkTemplate(options.nameTemplate) != partnaming::TemplateProblem::None))
+        return fail(Outcome::failure(splittexts::badPartNaming()));
     // A preview leaves the disk as it was: the folder is only named.
     if (!options.measureOnly) {
         if (Outcome made = m_folder.make(settings.Path); !made)
@@ -78,9 +83,9 @@ int TextSplitEngine::prepare()
     }
     QTextCodec *writer = outputCodec ? outputCodec : m_source.writer();
     if (options.measureOnly)
-        m_sink = std::make_unique<PreviewSink>(settings, writer, m_report);
+        m_sink = std::make_unique<PreviewSink>(settings, options, writer, m_report);
     else
-        m_sink = std::make_unique<PartSink>(settings, writer, m_report);
+        m_sink = std::make_unique<PartSink>(settings, options, writer, m_report);
     m_sink->setForm({ options.filter, outputCodec != nullptr, options.byteOrderMark });
     m_position = 0;
     m_length = -1;
@@ -104,7 +109,7 @@ int TextSplitEngine::openPart(qint64 n)
         title = read.title;
         m_partCut = read.stopped;
     }
-    if (Outcome opened = m_sink->open(n, title, titled()); !opened)
+    if (Outcome opened = m_sink->open(title, titled()); !opened)
         return fail(opened, m_sink->path());
     return 0;
 }
@@ -198,8 +203,7 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         const Cut cut = rule.next(m_source.text());
         switch (cut.kind) {
         case Cut::End:
-            writeTo(cut.at);
-            return true;
+            return writeTo(cut.at);
         case Cut::Stopped:
             m_partCut = true;
             return true;
@@ -210,10 +214,11 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         case Cut::More:
             break;
         }
-        writeTo(cut.at);
+        if (!writeTo(cut.at))
+            return false;
         m_source.release(m_position - rule.lookBehind());
         if (!readMore(ruleSawEnd))
-            return true;
+            return m_outcome.ok();
     }
 }
 
@@ -226,7 +231,7 @@ bool TextSplitEngine::readMore(bool ruleSawEnd)
     if (m_source.atInputEnd() && !ruleSawEnd)
         return true;
     if (m_source.atInputEnd()) {
-        writeTo(m_source.text().end());
+        (void)writeTo(m_source.text().end());
         return false;
     }
     if (m_source.more() || m_source.atInputEnd())
@@ -243,17 +248,22 @@ void TextSplitEngine::writeHead(qint64 n)
         return;
     // The first part holds the header as its own text; the way counts from after it.
     if (n == 1) {
-        m_sink->writeBody(m_source.range(m_position, m_header.units), false);
+        (void)m_sink->writeBody(m_source.range(m_position, m_header.units), false);
         m_position = m_header.units;
         return;
     }
     m_sink->writeHeader(m_header.text, m_header.bytes);
 }
 
-void TextSplitEngine::writeTo(qint64 to)
+// False when the part's file, created with its first text, could not be.
+bool TextSplitEngine::writeTo(qint64 to)
 {
     if (to <= m_position)
-        return;
-    m_sink->writeBody(m_source.range(m_position, to));
+        return true;
+    if (Outcome written = m_sink->writeBody(m_source.range(m_position, to)); !written) {
+        fail(written, m_sink->path());
+        return false;
+    }
     m_position = to;
+    return true;
 }

@@ -80,7 +80,7 @@ private:
     bool writePart(CutRule &rule, qint64 n);
     bool readMore(bool ruleSawEnd);
     void writeHead(qint64 n);
-    void writeTo(qint64 to);
+    bool writeTo(qint64 to);
     bool titled() const;
 
     SplitReport *m_report; // not owned; none when driven alone

@@ -12,10 +12,10 @@ PartListModel::PartListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 PartListModel::~PartListModel() = default;
 
-void PartListModel::setNaming(const QString &dir, const QString &file)
+void PartListModel::setNaming(const QString &dir, const QString &file, int digits)
 {
     m_dir = dir;
-    m_paths = PartPaths(dir, file);
+    m_paths = PartPaths(dir, file, digits);
     m_lastNumber = 0;
 }
 

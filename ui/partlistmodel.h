@@ -25,7 +25,7 @@ public:
     ~PartListModel() override;
 
     // The folder and input file of the parts to come, as the split job names them.
-    void setNaming(const QString &dir, const QString &file);
+    void setNaming(const QString &dir, const QString &file, int digits = DefaultPartDigits);
     // Keeps the part of an ItemFinished record; it is a row after the next publish().
     void addPart(const FileTaskSign &info);
     // Parts kept that are not rows yet.

@@ -4,6 +4,7 @@
 #include "settings/splitchoices.h"
 #include "settings/xcfg.h"
 #include "split/chapterheading.h"
+#include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
 #include "split/textsplittask.h"
@@ -292,6 +293,8 @@ void TextSplitForm::loadOptions()
     keepInStore(ui->sbRepeatHeader, QStringLiteral("TextSplitForm/RepeatHeaderLines"));
     keepInStore(ui->cbNameFromMatch, QStringLiteral("TextSplitForm/NameFromMatch"));
     keepInStore(ui->cbCsvRecords, QStringLiteral("TextSplitForm/CsvRecords"));
+    keepInStore(ui->sbDigits, QStringLiteral("TextSplitForm/PartDigits"));
+    keepInStore(ui->cbElideEmpty, QStringLiteral("TextSplitForm/ElideEmpty"));
 }
 
 SplitOptions TextSplitForm::chosenOptions() const
@@ -301,6 +304,8 @@ SplitOptions TextSplitForm::chosenOptions() const
     options.nameFromMatch = ui->cbNameFromMatch->isChecked();
     options.outputEncoding = chosenEncoding(m_outputEncoding);
     options.csvRecords = ui->cbCsvRecords->isChecked();
+    options.partDigits = ui->sbDigits->value(); // 0, shown as "默认": the default
+    options.elideEmpty = ui->cbElideEmpty->isChecked();
     // No widget: set in the store by hand, where a larger match must be allowed.
     const qint64 maxMatch = windowStore().value(QStringLiteral("TextSplitForm/MaxMatch"), options.maxMatch).toLongLong();
     if (maxMatch > 0)
@@ -315,6 +320,7 @@ FileTask *TextSplitForm::newTask()
     task->inputEncoding = chosenEncoding(m_encoding);
     task->options = chosenOptions();
     task->options.measureOnly = m_previewing;
-    ui->twFiles->startParts(task->settings.Path, task->settings.File);
+    ui->twFiles->startParts(task->settings.Path, task->settings.File,
+                            task->options.partDigits > 0 ? task->options.partDigits : DefaultPartDigits);
     return task;
 }

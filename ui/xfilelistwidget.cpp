@@ -1,10 +1,10 @@
 #include "ui/xfilelistwidget.h"
 
+#include "join/naturalorder.h"
+
 #include "ui/rowmenu.h"
 
 #include <QAction>
-#include <QCollator>
-#include <QLocale>
 #include <QMenu>
 
 XFileListWidget::XFileListWidget(QWidget *parent)
@@ -108,23 +108,12 @@ void XFileListWidget::slot_atBottom()
 
 void XFileListWidget::slot_atSortByName()
 {
-    // The collator's numeric mode compares runs of digits by their value. The
-    // C locale's collator is a plain comparison that has no numeric mode: the
-    // window's own language stands in for it.
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China)
-                                                              : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    const auto nameOf = [](const QTreeWidgetItem *row) {
-        const QString path = row->text(0);
-        return path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
-    };
+    const NaturalOrder order;
     QList<QTreeWidgetItem *> rows;
     while (topLevelItemCount() > 0)
         rows.append(takeTopLevelItem(0));
     std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        const int byName = collator.compare(nameOf(a), nameOf(b));
-        return byName != 0 ? byName < 0 : collator.compare(a->text(0), b->text(0)) < 0;
+        return order(a->text(0), b->text(0));
     });
     addTopLevelItems(rows);
     Q_EMIT sign_atSortByName();

@@ -30,10 +30,10 @@ bool XPartListView::offersRowMenuAt(const QPoint &pos) const
     return indexAt(pos).isValid() && !m_menu->actions().isEmpty();
 }
 
-void XPartListView::startParts(const QString &dir, const QString &file)
+void XPartListView::startParts(const QString &dir, const QString &file, int digits)
 {
     clearParts();
-    m_parts->setNaming(dir, file);
+    m_parts->setNaming(dir, file, digits);
 }
 
 void XPartListView::addPart(const FileTaskSign &info)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "split/splitpaths.h"
+
 #include <QTimer>
 #include <QTreeView>
 
@@ -27,7 +29,8 @@ public:
     bool offersRowMenuAt(const QPoint &pos) const;
 
     // Empties the list for the parts of a split of `file` into `dir`.
-    void startParts(const QString &dir, const QString &file);
+    // digits: of the part numbers in plain part names.
+    void startParts(const QString &dir, const QString &file, int digits = DefaultPartDigits);
     // The part of a split's ItemFinished record; a row within one refresh interval.
     void addPart(const FileTaskSign &info);
     // Makes every part received a row now.

@@ -105,6 +105,9 @@ private Q_SLOTS:
     void csvDelimiter();
     void csvRecords_data();
     void csvRecords();
+    void naturalOrderJoin();
+    void joinToStandardOutput();
+    void namingAndEmptyParts();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
@@ -267,6 +270,16 @@ void TestCli::exitStatus_data()
         << QStringList{"split", "--lines", "2", "--csv", "--csv-delimiter", ";;", novel, out} << 2;
     QTest::newRow("split: repeat-header zero") << QStringList{"split", "--lines", "2", "--repeat-header", "0", novel, out} << 2;
     QTest::newRow("split: dry run of a missing input") << QStringList{"split", "--dry-run", "--parts", "2", "missing.txt", out} << 1;
+    QTest::newRow("split: digits zero") << QStringList{"split", "--parts", "2", "--digits", "0", novel, out} << 2;
+    QTest::newRow("split: digits ten") << QStringList{"split", "--parts", "2", "--digits", "10", novel, out} << 2;
+    QTest::newRow("split: digits not a number") << QStringList{"split", "--parts", "2", "--digits", "x", novel, out} << 2;
+    QTest::newRow("split: template without {n}") << QStringList{"split", "--parts", "2", "--name", "{stem}.{ext}", novel, out} << 2;
+    QTest::newRow("split: template with an unknown field")
+        << QStringList{"split", "--parts", "2", "--name", "{stem}.{N}", novel, out} << 2;
+    QTest::newRow("split: template, number against title")
+        << QStringList{"split", "--chapters", "--name-from-match", "--name", "{title}{n}", novel, out} << 2;
+    QTest::newRow("split: template, title twice")
+        << QStringList{"split", "--chapters", "--name", "{title}-{n}-{title}", novel, out} << 2;
     QTest::newRow("split: done") << QStringList{"split", "--parts", "2", novel, out} << 0;
     QTest::newRow("split: filter without a command") << QStringList{"split", "--lines", "2", "--filter", "", novel, out} << 2;
     QTest::newRow("split: unknown output encoding")
@@ -285,6 +298,7 @@ void TestCli::exitStatus_data()
     QTest::newRow("join: unknown encoding")
         << QStringList{"join", "--encoding", "NO-SUCH", "-o", "joined.txt", novel} << 2;
     QTest::newRow("join: skip-lines not a number") << QStringList{"join", "--skip-lines", "x", "-o", "joined.txt", novel} << 2;
+    QTest::newRow("join: folder without files") << QStringList{"join", "-o", "joined.txt", "folder"} << 2;
     QTest::newRow("join: done") << QStringList{"join", "-o", "joined.txt", novel, "plain.txt"} << 0;
     QTest::newRow("join: done with a detector's name")
         << QStringList{"join", "--encoding", "UHC", "-o", "joined.txt", "plain.txt"} << 0;
@@ -1038,6 +1052,56 @@ void TestCli::csvRecords()
             QVERIFY(!QFileInfo::exists(part));
         }
     }
+}
+
+// 120 parts joined back into the input: given in the shell's order (in.100.txt
+// before in.11.txt) with --natural-sort, and as their folder.
+void TestCli::naturalOrderJoin()
+{
+    QByteArray text;
+    for (int i = 1; i <= 120; ++i)
+        text += "line " + QByteArray::number(i) + '\n';
+    writeFile(QStringLiteral("lines.txt"), text);
+    QCOMPARE(run({ "split", "--lines", "1", "lines.txt", "parts" }).status, 0);
+    QStringList shellOrder;
+    for (const QString &name : QDir(path(QStringLiteral("parts"))).entryList(QDir::Files, QDir::Name))
+        shellOrder << QStringLiteral("parts/") + name;
+    QCOMPARE(shellOrder.size(), 120);
+    QCOMPARE(shellOrder.at(10), QStringLiteral("parts/lines.100.txt"));
+
+    QCOMPARE(run(QStringList{ "join", "-o", "as-given.txt" } + shellOrder).status, 0);
+    QVERIFY(readFile(path(QStringLiteral("as-given.txt"))) != text);
+    const CliRun sorted = run(QStringList{ "join", "--natural-sort", "-o", "sorted.txt" } + shellOrder);
+    QCOMPARE(sorted.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("sorted.txt"))), text);
+    QCOMPARE(listedPaths(sorted).at(99), QStringLiteral("parts/lines.100.txt"));
+    QCOMPARE(run({ "join", "-o", "folder.txt", "parts/" }).status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("folder.txt"))), text);
+}
+
+// -o -: the joined text alone on standard output, the result lines on standard error.
+void TestCli::joinToStandardOutput()
+{
+    writeFile(QStringLiteral("gb.txt"), encoded("GB18030", novelText(2)));
+    const CliRun result = run({ "join", "-o", "-", "--part-tail", "|", "gb.txt", "plain.txt" });
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, novelText(2).toUtf8() + "|one\ntwo\nthree\n|");
+    QCOMPARE(result.errLines(), (QList<QByteArray>{ "gb.txt\t" + QByteArray::number(QFileInfo(path("gb.txt")).size()) + "\tok",
+                                                   "plain.txt\t14\tok" }));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("-"))));
+}
+
+// --digits, --name and --elide-empty through the tool: the parts listed are
+// the parts written, numbered without gaps.
+void TestCli::namingAndEmptyParts()
+{
+    writeFile(QStringLiteral("marks.txt"), "#a##b#");
+    const CliRun result = run({ "split", "--separator", "#", "--place", "drop", "--elide-empty", "--digits", "3",
+                                "--name", "{n}-{stem}.{ext}", "marks.txt", "out" });
+    QCOMPARE(result.status, 0);
+    QCOMPARE(listedPaths(result), (QStringList{ "out/001-marks.txt", "out/002-marks.txt" }));
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), (QStringList{ "001-marks.txt", "002-marks.txt" }));
+    QCOMPARE(readFile(path(QStringLiteral("out/002-marks.txt"))), QByteArray("b"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -4,6 +4,7 @@
 
 #include "join/joinoutputfile.h"
 #include "join/jointexts.h"
+#include "join/naturalorder.h"
 #include "join/textjointask.h"
 #include "join/textjoinwriter.h"
 #include "tasks/logitems.h"
@@ -167,6 +168,8 @@ private Q_SLOTS:
     void agreement();
     void outputFile_data();
     void outputFile();
+    void naturalOrder_data();
+    void naturalOrder();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -959,6 +962,44 @@ void TestTextJoin::outputFile()
     };
     if (!appears)
         QCOMPARE(fileModes(QFileInfo(path).permissions()), fileModes(kept));
+}
+
+// Inputs by their file names as people read numbers in them, whatever the
+// order given and the folders they lie in.
+void TestTextJoin::naturalOrder_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("2 before 10") << QStringList { "in.10.txt", "in.2.txt", "in.1.txt" }
+                                 << QStringList { "in.1.txt", "in.2.txt", "in.10.txt" };
+    QTest::newRow("99 before 100") << QStringList { "p/in.100.txt", "p/in.99.txt", "p/in.101.txt" }
+                                   << QStringList { "p/in.99.txt", "p/in.100.txt", "p/in.101.txt" };
+    QTest::newRow("by name, not folder") << QStringList { "b/x.2", "a/x.3", "c/x.1" }
+                                         << QStringList { "c/x.1", "b/x.2", "a/x.3" };
+    QTest::newRow("padded and not, in a fixed order") << QStringList { "a.2", "a.02", "a.1" }
+                                                      << QStringList { "a.1", "a.02", "a.2" };
+    QTest::newRow("chapters") << QStringList { "第10章.txt", "第9章.txt" } << QStringList { "第9章.txt", "第10章.txt" };
+    QTest::newRow("longer than 64 bits")
+        << QStringList { "x.100000000000000000000.txt", "x.99999999999999999999.txt" }
+        << QStringList { "x.99999999999999999999.txt", "x.100000000000000000000.txt" };
+}
+
+void TestTextJoin::naturalOrder()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, sorted);
+    QCOMPARE(naturallySorted(given), sorted);
+    // A folder stands for its files, in the same order; hidden ones and
+    // folders in it are left out.
+    const QString folder = m_dir->filePath(QStringLiteral("parts"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    QStringList expected;
+    for (const QString &path : sorted) {
+        const QString name = QFileInfo(path).fileName();
+        expected << writeFile(QStringLiteral("parts/") + name, name.toUtf8());
+    }
+    writeFile(QStringLiteral("parts/.hidden"), "h");
+    QCOMPARE(folderFiles(folder), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTextJoin)

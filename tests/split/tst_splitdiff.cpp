@@ -417,10 +417,13 @@ void TestSplitDiff::matchWhole(bool csv)
                                                 QString::fromLatin1(expected.parts.at(i).toHex(' ')))));
         partsSeen += int(parts.size());
 
-        // Every fourth round, the same split with a repeated header, against the oracle's.
-        if (round % 4 == 1 && !csv) {
+        // Every fourth round, the same split with a repeated header, against the
+        // oracle's; in every other one of those and every fourth round besides,
+        // with the empty parts left out.
+        if ((round % 4 == 1 || round % 4 == 2) && !csv) {
             SplitOptions options;
-            options.repeatHeaderLines = 1 + (round / 4) % 3;
+            options.repeatHeaderLines = round % 4 == 1 ? 1 + (round / 4) % 3 : 0;
+            options.elideEmpty = round % 4 == 2 || (round / 4) % 2 == 0;
             settings.Path = m_out + QStringLiteral("h") + QString::number(round);
             const WholeTextSplit expectedWithHeader = wholeTextSplit(input, settings, options);
             TextSplitTask headerTask;
@@ -429,15 +432,21 @@ void TestSplitDiff::matchWhole(bool csv)
             headerTask.setChunkBytes(chunk);
             QList<QByteArray> headerParts;
             int headerCode = 0;
+            bool consecutive = true;
             QObject::connect(&headerTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
-                if (info.kind == FileTaskSign::ItemFinished)
+                if (info.kind == FileTaskSign::ItemFinished) {
+                    consecutive = consecutive
+                        && info.target == joinPath(settings.Path, partFileName(settings.File, headerParts.size() + 1));
                     headerParts << readFile(info.target);
+                }
                 if (info.kind == FileTaskSign::TaskFinished)
                     headerCode = info.code;
             });
             headerTask.run();
-            const QString withHeader = what + QStringLiteral(" header lines %1").arg(options.repeatHeaderLines);
+            const QString withHeader = what + QStringLiteral(" header lines %1 empty parts left out %2")
+                                                  .arg(options.repeatHeaderLines).arg(options.elideEmpty);
             QVERIFY2(headerCode == expectedWithHeader.code, qPrintable(withHeader));
+            QVERIFY2(consecutive, qPrintable(withHeader));
             QVERIFY2(headerParts == expectedWithHeader.parts,
                      qPrintable(withHeader + QStringLiteral(" parts %1 expected %2")
                                                  .arg(hex(headerParts), hex(expectedWithHeader.parts))));

@@ -57,6 +57,11 @@ private slots:
     void namesFromMatch();
     void outputEncoding_data();
     void outputEncoding();
+    void naming_data();
+    void naming();
+    void templateNeverNamesInput();
+    void elideEmpty_data();
+    void elideEmpty();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -998,6 +1003,156 @@ void TestSplitJob::outputEncoding()
         QCOMPARE(rows.size(), run.parts.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
             QCOMPARE(rows.at(i).figures.bytes, qint64(run.parts.at(i).size()));
+    }
+}
+
+// Part names by the least digits of their number and by a template; the
+// preview names them alike, and the parts hold what they hold without them.
+void TestSplitJob::naming_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<QString>("input"); // the input's file name
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    const QString abc = QStringLiteral("a|b|c");
+    const QString novel = QStringLiteral("前言\n第1章 起\n甲\n第2章 承\n乙\n");
+    QStringList eleven;
+    for (int n = 1; n <= 11; ++n)
+        eleven << QStringLiteral("in.%1.txt").arg(n);
+    QTest::newRow("default") << way4("|", 2) << "in.txt" << 0 << QString() << false << abc
+                             << QStringList { "in.01.txt", "in.02.txt", "in.03.txt" };
+    QTest::newRow("four digits") << way4("|", 2) << "in.txt" << 4 << QString() << false << abc
+                                 << QStringList { "in.0001.txt", "in.0002.txt", "in.0003.txt" };
+    QTest::newRow("one digit, past nine parts") << way3(1, false) << "in.txt" << 1 << QString() << false
+                                                << QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11") << eleven;
+    QTest::newRow("digits with titles") << way5("第[0-9]+章", 1) << "in.txt" << 2 << QString() << true << novel
+                                        << QStringList { "in.01.前言.txt", "in.02.第1章 起.txt", "in.03.第2章 承.txt" };
+    QTest::newRow("template") << way4("|", 2) << "in.txt" << 0 << "{stem}-{n}.{ext}" << false << abc
+                              << QStringList { "in-01.txt", "in-02.txt", "in-03.txt" };
+    QTest::newRow("template, no extension") << way4("|", 2) << "notes" << 3 << "{n}_{stem}.{ext}" << false << abc
+                                            << QStringList { "001_notes", "002_notes", "003_notes" };
+    QTest::newRow("template with titles") << way5("第[0-9]+章", 1) << "in.txt" << 0 << "{n} {title}.{ext}" << true
+                                          << novel << QStringList { "001 前言.txt", "002 第1章 起.txt", "003 第2章 承.txt" };
+    QTest::newRow("title empty without titles") << way4("|", 2) << "in.txt" << 0 << "{stem}.{n}.{title}.{ext}" << false
+                                                << abc << QStringList { "in.01.txt", "in.02.txt", "in.03.txt" };
+    QTest::newRow("characters no file system accepts") << way4("|", 2) << "in.txt" << 0 << "a:b*<{n}>|.{ext}" << false
+                                                       << abc << QStringList { "a_b__01__.txt", "a_b__02__.txt", "a_b__03__.txt" };
+    // Past 255 bytes the title goes first, then the input's name is shortened.
+    const QString longStem(250, QLatin1Char('n'));
+    QTest::newRow("255 bytes") << way4("|", 2) << longStem + ".txt" << 0 << "{stem}.{n}.{title}.{ext}" << true
+                               << QStringLiteral("第1章 起") << QStringList { QString(247, QLatin1Char('n')) + ".001.txt" };
+}
+
+void TestSplitJob::naming()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(QString, input);
+    QFETCH(int, digits);
+    QFETCH(QString, pattern);
+    QFETCH(bool, titles);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    settings.File = m_dir->filePath(input);
+    settings.Path = m_out;
+    QVERIFY(writeFile(settings.File, text.toUtf8()));
+    SplitOptions options;
+    options.partDigits = digits;
+    options.nameTemplate = pattern;
+    options.nameFromMatch = titles;
+    SplitOptions preview = options;
+    preview.measureOnly = true;
+    QStringList previewed;
+    for (const FileTaskSign &row : finishedItems(runChunked(settings, 0, {}, preview)))
+        previewed << QFileInfo(row.target).fileName();
+    QCOMPARE(previewed, names);
+    const SplitRun run = runChunked(settings, 0, {}, options);
+    QCOMPARE(run.code, 0);
+    QStringList written;
+    for (const FileTaskSign &row : finishedItems(run))
+        written << QFileInfo(row.target).fileName();
+    QCOMPARE(written, names);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), names.size());
+    QCOMPARE(run.parts, wholeTextSplit(text.toUtf8(), settings).parts);
+}
+
+// A template can name the input itself: that part fails and the input stays.
+void TestSplitJob::templateNeverNamesInput()
+{
+    XCfgTextSplit settings = way4("|", 2);
+    settings.File = m_dir->filePath(QStringLiteral("p01.txt"));
+    settings.Path = m_dir->path();
+    QVERIFY(writeFile(settings.File, "a|b"));
+    SplitOptions options;
+    options.nameTemplate = QStringLiteral("p{n}.{ext}");
+    const SplitRun run = runChunked(settings, 0, {}, options);
+    QCOMPARE(run.code, -1);
+    QCOMPARE(run.message, splittexts::partIsSource());
+    QCOMPARE(readFile(settings.File), QByteArray("a|b"));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("p02.txt"))));
+}
+
+// No part whose own text would be empty: before the first match, between two
+// in a row, after the last. The parts written are numbered without gaps, the
+// records and the preview list only them.
+void TestSplitJob::elideEmpty_data()
+{
+    QTest::addColumn<XCfgTextSplit>("settings");
+    QTest::addColumn<int>("headerLines");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("parts");
+    const QString chapters = QStringLiteral("第1章第2章甲第3章");
+    QTest::newRow("starts with a match, lower") << way5("第[0-9]+章", 1) << 0 << chapters
+                                                << QStringList { "第1章", "第2章甲", "第3章" };
+    QTest::newRow("starts with a match, dropped") << way5("第[0-9]+章", 2) << 0 << chapters << QStringList { "甲" };
+    QTest::newRow("upper: nothing empty") << way5("第[0-9]+章", 0) << 0 << chapters
+                                          << QStringList { "第1章", "第2章", "甲第3章" };
+    QTest::newRow("adjacent separators, dropped") << way4("|", 2) << 0 << QStringLiteral("|a||b|")
+                                                  << QStringList { "a", "b" };
+    QTest::newRow("head and tail with no text") << withHeadTail(way4("|", 2), "H", "T") << 0 << QStringLiteral("||a||")
+                                                << QStringList { "HaT" };
+    QTest::newRow("header, first part empty") << way5("\n(?=#)", 2) << 1 << QStringLiteral("h\n\n#a\n\n#b")
+                                              << QStringList { "h\n#a\n", "h\n#b" };
+    QTest::newRow("nothing but separators") << way4("|", 2) << 0 << QStringLiteral("|||") << QStringList();
+}
+
+void TestSplitJob::elideEmpty()
+{
+    QFETCH(XCfgTextSplit, settings);
+    QFETCH(int, headerLines);
+    QFETCH(QString, text);
+    QFETCH(QStringList, parts);
+    const QByteArray input = text.toUtf8();
+    QVERIFY(writeFile(m_input, input));
+    settings.File = m_input;
+    settings.Path = m_out;
+    SplitOptions options;
+    options.elideEmpty = true;
+    options.repeatHeaderLines = headerLines;
+    QCOMPARE(wholeTextSplit(input, settings, options).parts, utf8Parts(parts));
+    QStringList names;
+    for (qsizetype n = 1; n <= parts.size(); ++n)
+        names << joinPath(m_out, partFileName(m_input, n));
+    SplitOptions preview = options;
+    preview.measureOnly = true;
+    for (const qsizetype chunk : { qsizetype(0), qsizetype(2) }) {
+        QDir(m_out).removeRecursively();
+        QStringList previewed;
+        for (const FileTaskSign &row : finishedItems(runChunked(settings, chunk, {}, preview)))
+            previewed << row.target;
+        QCOMPARE(previewed, names);
+        const SplitRun run = runChunked(settings, chunk, {}, options);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.parts, utf8Parts(parts));
+        QStringList written;
+        for (const FileTaskSign &row : run.signs) {
+            if (row.kind == FileTaskSign::ItemStarted)
+                written << row.target;
+        }
+        QCOMPARE(written, names);
+        QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts.size());
     }
 }
 

@@ -440,6 +440,9 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
         if (n == 1)
             splitter.position = header;
         const bool complete = splitter.body(way, n, amount, &expression, &from);
+        // A part whose own text is empty is left out; the way still counts it.
+        if (options.elideEmpty && complete && from == splitter.position)
+            continue;
         if (n == 1)
             from = 0;
         // The part that reaches the end of a text whose last quote is open is no part.

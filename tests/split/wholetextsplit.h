@@ -30,6 +30,7 @@ struct WholeTextSplit
 // is its whole text encoded in that encoding, after a mark with byteOrderMark.
 // With options.csvRecords the text is read as CSV records first: the ways and
 // the header count records, and a cut falls only between two of them.
+// With options.elideEmpty a part whose own text is empty is not among the parts.
 WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &settings,
                               const SplitOptions &options = SplitOptions());
 

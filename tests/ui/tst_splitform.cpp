@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QUrl>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +220,7 @@ private Q_SLOTS:
     void headerAndNameOptions();
     void chapterEntry();
     void csvRecordsOption();
+    void namingRow();
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
@@ -852,6 +854,71 @@ void TestSplitForm::csvRecordsOption()
     QVERIFY(!withOption.contains("Csv"));
     child<QCheckBox>(again.get(), "cbCsvRecords")->setChecked(false);
     QCOMPARE(formtest::savedConfig(), withOption);
+}
+
+// The row of the part numbers' digits and of empty parts: right after the
+// options row, used by the preview and the job alike, kept in the per-user
+// store and never in the configuration file.
+void TestSplitForm::namingRow()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextSplitForm");
+    }
+    const QString input = m_dir.filePath("in.txt");
+    const QString outDir = m_dir.filePath("elided");
+    QVERIFY(formtest::writeFile(input, QByteArray("|a||b|")));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = SplitBySeparateString;
+    record().SeparateString = QStringLiteral("|");
+    record().SeparateStringPlace = SeparatorDropped;
+    auto form = newForm();
+    auto *row = form->findChild<QLayout *>("layNaming");
+    auto *options = form->findChild<QLayout *>("layOptions");
+    QVERIFY(row && options);
+    auto *grid = qobject_cast<QGridLayout *>(row->parent());
+    QVERIFY(grid && grid == options->parent());
+    int rowAt = 0, optionsAt = 0, span = 0;
+    grid->getItemPosition(grid->indexOf(row), &rowAt, &span, &span, &span);
+    grid->getItemPosition(grid->indexOf(options), &optionsAt, &span, &span, &span);
+    QCOMPARE(rowAt, optionsAt + 1);
+    auto *digits = child<QSpinBox>(form.get(), "sbDigits");
+    auto *elide = child<QCheckBox>(form.get(), "cbElideEmpty");
+    QVERIFY(row->indexOf(digits) >= 0 && row->indexOf(elide) >= 0);
+    QCOMPARE(digits->value(), 0);
+    QCOMPARE(digits->text(), QStringLiteral("默认"));
+    QCOMPARE(digits->maximum(), 9);
+    QVERIFY(!elide->isChecked());
+    digits->setValue(3);
+    elide->setChecked(true);
+
+    auto *list = child<XPartListView>(form.get(), "twFiles");
+    const QStringList names { "in.001.txt", "in.002.txt" };
+    for (const char *button : { "btPreviewSplit", "btStartSplit" }) {
+        auto *start = child<QPushButton>(form.get(), "btStartSplit");
+        child<QPushButton>(form.get(), button)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+        QCOMPARE(rowsOf(list), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(QFileInfo(cell(list, i, 0)).fileName(), names.at(i));
+    }
+    QCOMPARE(QDir(outDir).entryList(QDir::Files, QDir::Name), names);
+    QCOMPARE(formtest::readAll(outDir + "/in.002.txt"), QByteArray("b"));
+    form.reset();
+
+    auto again = newForm();
+    QCOMPARE(child<QSpinBox>(again.get(), "sbDigits")->value(), 3);
+    QVERIFY(child<QCheckBox>(again.get(), "cbElideEmpty")->isChecked());
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextSplitForm/PartDigits").toInt(), 3);
+    QCOMPARE(store.value("TextSplitForm/ElideEmpty").toBool(), true);
+    const QByteArray saved = formtest::savedConfig();
+    QVERIFY(!saved.isEmpty());
+    QVERIFY(!saved.contains("Digits"));
+    QVERIFY(!saved.contains("Elide"));
+    store.remove("TextSplitForm/PartDigits");
+    store.remove("TextSplitForm/ElideEmpty");
 }
 
 void TestSplitForm::jobFailureInStatus()
