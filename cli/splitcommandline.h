@@ -46,6 +46,8 @@ struct SplitSwitches
     QCommandLineOption repeatHeader;
     QCommandLineOption nameFromMatch;
     QCommandLineOption maxMatch;
+    QCommandLineOption chaptersPerPart;
+    QCommandLineOption pack;
 };
 
 // Sets up `parser` with the description, the options and the arguments.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // Options of a split that the configuration file does not hold: the windows
@@ -18,4 +19,10 @@ struct SplitOptions
     int repeatHeaderLines = 0;
     // Ways 4 and 5: the part's name carries the text that opens it.
     bool nameFromMatch = false;
+    // Ways 4 and 5: whole parts of the way (chapters) packed, this many to a
+    // part, the text before the first separator with the first; 0: off.
+    int chaptersPerPart = 0;
+    // Ways 4 and 5: whole parts of the way packed up to this size text's
+    // characters; empty: off. A longer one is a part of its own.
+    QString packSize;
 };

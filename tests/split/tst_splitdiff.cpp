@@ -141,6 +141,10 @@ void TestSplitDiff::randomInvariants()
 // are rows of their own functions, which CTest runs as entries of their own.
 namespace {
 constexpr int ChapterWay = 6;
+// How the way's parts are packed into parts.
+constexpr int NotPacked = 0;
+constexpr int PackedByCount = 1;
+constexpr int PackedBySize = 2;
 }
 
 void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &rows)
@@ -150,47 +154,58 @@ void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &r
     QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
     QTest::addColumn<int>("way");      // 0: any; ChapterWay: the expression way with the chapter headings
     QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
+    QTest::addColumn<int>("packing");  // the way's parts packed by count or by size
     rows([](const char *name) -> QTestData & { return QTest::newRow(name); });
 }
 
 void TestSplitDiff::streamMatchesWhole_data()
 {
     addStreamRows([](const RowAdder &row) {
-        row("ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
-        row("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
-        row("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false;
-        row("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false;
-        row("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
-        row("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false;
-        row("GB18030") << QByteArray("GB18030") << true << false << 0 << false;
-        row("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false;
-        row("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false;
-        row("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false;
-        row("Big5") << QByteArray("Big5") << true << true << 0 << false;
-        row("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false;
-        row("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false;
-        row("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false;
-        row("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false;
-        row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
-        row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
-        row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
-        row("chapters UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false;
-        row("chapters GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false;
-        row("chapters UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false;
+        row("ASCII") << QByteArray("UTF-8") << false << false << 0 << false << NotPacked;
+        row("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false << NotPacked;
+        row("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false << NotPacked;
+        row("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false << NotPacked;
+        row("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false << NotPacked;
+        row("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false << NotPacked;
+        row("GB18030") << QByteArray("GB18030") << true << false << 0 << false << NotPacked;
+        row("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false << NotPacked;
+        row("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false << NotPacked;
+        row("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false << NotPacked;
+        row("Big5") << QByteArray("Big5") << true << true << 0 << false << NotPacked;
+        row("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false << NotPacked;
+        row("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false << NotPacked;
+        row("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false << NotPacked;
+        row("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false << NotPacked;
+        row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false << NotPacked;
+        row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false << NotPacked;
+        row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false << NotPacked;
+        row("chapters UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false << NotPacked;
+        row("chapters GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false << NotPacked;
+        row("chapters UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false << NotPacked;
+        row("chapters by count UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false << PackedByCount;
+        row("chapters by size GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false << PackedBySize;
+        row("chapters by size UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false
+                                         << PackedBySize;
+        row("chapters by count UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false
+                                          << PackedByCount;
+        row("separators by count UTF-8") << QByteArray("UTF-8") << true << false << 4 << false << PackedByCount;
+        row("separators by size UTF-16BE") << QByteArray("UTF-16BE") << true << false << 4 << false << PackedBySize;
+        row("expressions by count UTF-8") << QByteArray("UTF-8") << true << true << 5 << false << PackedByCount;
+        row("expressions by size ASCII") << QByteArray("UTF-8") << false << false << 5 << false << PackedBySize;
     });
 }
 
 void TestSplitDiff::longTextsMatchWhole_data()
 {
     addStreamRows([](const RowAdder &row) {
-        row("long texts") << QByteArray("UTF-8") << true << false << 0 << true;
+        row("long texts") << QByteArray("UTF-8") << true << false << 0 << true << NotPacked;
     });
 }
 
 void TestSplitDiff::longExpressionsMatchWhole_data()
 {
     addStreamRows([](const RowAdder &row) {
-        row("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true;
+        row("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true << NotPacked;
     });
 }
 
@@ -216,6 +231,7 @@ void TestSplitDiff::matchWhole()
     QFETCH(bool, invalid);
     QFETCH(int, way);
     QFETCH(bool, big);
+    QFETCH(int, packing);
     const bool utf16 = encoding.startsWith("UTF-16");
     const bool ascii = !lead && encoding == "UTF-8";
     QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
@@ -329,7 +345,12 @@ void TestSplitDiff::matchWhole()
         settings.Path = m_out + QString::number(round);
         QVERIFY(writeFile(m_input, input));
 
-        const WholeTextSplit expected = wholeTextSplit(input, settings);
+        SplitOptions packed;
+        if (packing == PackedByCount)
+            packed.chaptersPerPart = 1 + int(random.bounded(4));
+        else if (packing == PackedBySize)
+            packed.packSize = QString::number(1 + random.bounded(round % 4 == 3 ? 400 : 40));
+        const WholeTextSplit expected = wholeTextSplit(input, settings, packed);
         // A long text in one real window, too: cuts far into a piece.
         const qsizetype chunk = big || (round % 4 == 3 && random.bounded(2) == 0)
             ? (random.bounded(3) == 0 ? 65536 : kWindow)
@@ -337,10 +358,12 @@ void TestSplitDiff::matchWhole()
 
         TextSplitTask task;
         task.settings = settings;
+        task.options = packed;
         task.setChunkBytes(chunk);
         QList<FileTaskSign> signs;
         QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
-            if (info.kind != FileTaskSign::TaskProgress)
+            // The chapter audit's notes are no parts.
+            if (info.kind != FileTaskSign::TaskProgress && info.kind != FileTaskSign::ItemNote)
                 signs << info;
         });
         task.run();
@@ -349,7 +372,8 @@ void TestSplitDiff::matchWhole()
                                  .arg(round).arg(settings.SplitWay).arg(chunk)
                                  .arg(QString::fromLatin1(input.toHex(' ')), settings.SeparateString,
                                       settings.SeparateRegex)
-                                 .arg(settings.SeparateStringPlace).arg(settings.PartSize);
+                                 .arg(settings.SeparateStringPlace).arg(settings.PartSize)
+                             + QStringLiteral(" packed %1 %2").arg(packed.chaptersPerPart).arg(packed.packSize);
         QList<QByteArray> parts;
         QList<FileTaskSign::Kind> kinds;
         for (const FileTaskSign &info : std::as_const(signs)) {
@@ -382,7 +406,7 @@ void TestSplitDiff::matchWhole()
 
         // Every fourth round, the same split with a repeated header, against the oracle's.
         if (round % 4 == 1) {
-            SplitOptions options;
+            SplitOptions options = packed;
             options.repeatHeaderLines = 1 + (round / 4) % 3;
             settings.Path = m_out + QStringLiteral("h") + QString::number(round);
             const WholeTextSplit expectedWithHeader = wholeTextSplit(input, settings, options);
@@ -411,6 +435,7 @@ void TestSplitDiff::matchWhole()
         if (round % 3 == 0) {
             TextSplitTask previewTask;
             previewTask.settings = settings;
+            previewTask.options = packed;
             previewTask.options.measureOnly = true;
             previewTask.setChunkBytes(chunk);
             QList<FileTaskSign> rows;
