@@ -453,8 +453,8 @@ void TestSplitDiff::matchWhole()
             }
         }
     }
-    // Not a run of refusals: most rounds wrote several parts.
-    QVERIFY(partsSeen > (big ? 8 : 120));
+    // Not a run of refusals: most rounds wrote several parts (fewer when packed).
+    QVERIFY(partsSeen > (big ? 8 : packing != NotPacked ? 60 : 120));
 }
 
 // Cases that put a match or a cut exactly where a read window ends, at the real
