@@ -52,10 +52,13 @@ bool isVolumeWord(const QString &word)
 
 void ChapterAudit::addChapter(qint64 part, const QString &heading, qint64 length, bool empty)
 {
-    m_chapters.push_back({ part, length, shown(heading) });
+    // A volume's heading is followed by its first chapter's: neither empty nor
+    // a length to compare.
+    const bool volume = isVolumeWord(countWord(heading));
+    m_chapters.push_back({ part, length, shown(heading), volume });
     const qsizetype index = qsizetype(m_chapters.size()) - 1;
     checkNumber(heading);
-    if (empty)
+    if (empty && !volume)
         add(index, splittexts::auditEmpty(m_chapters.back().heading));
 }
 
@@ -99,15 +102,22 @@ QList<ChapterFinding> ChapterAudit::findings() const
         return { { 1, splittexts::auditNoHeading() } };
     std::vector<qint64> lengths;
     lengths.reserve(m_chapters.size());
-    for (const Chapter &chapter : m_chapters)
-        lengths.push_back(chapter.length);
-    const auto middle = lengths.begin() + qsizetype(lengths.size() / 2);
-    std::nth_element(lengths.begin(), middle, lengths.end());
-    const qint64 median = *middle;
+    for (const Chapter &chapter : m_chapters) {
+        if (!chapter.volume)
+            lengths.push_back(chapter.length);
+    }
     std::vector<Found> found = m_found;
-    for (qsizetype i = 0; i < qsizetype(m_chapters.size()); ++i) {
+    // A median of one or two chapters says nothing about a third.
+    const bool compared = lengths.size() >= 3;
+    qint64 median = 0;
+    if (compared) {
+        const auto middle = lengths.begin() + qsizetype((lengths.size() - 1) / 2);
+        std::nth_element(lengths.begin(), middle, lengths.end());
+        median = *middle;
+    }
+    for (qsizetype i = 0; compared && i < qsizetype(m_chapters.size()); ++i) {
         const Chapter &chapter = m_chapters.at(i);
-        if (m_chapters.size() < 3 || chapter.length <= LongFactor * median)
+        if (chapter.volume || chapter.length <= LongFactor * median)
             continue;
         const QString before = i > 0 ? m_chapters.at(i - 1).heading : QString();
         const QString after = i + 1 < qsizetype(m_chapters.size()) ? m_chapters.at(i + 1).heading : QString();

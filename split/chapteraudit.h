@@ -36,6 +36,7 @@ private:
         qint64 part = 0;
         qint64 length = 0;
         QString heading;
+        bool volume = false;
     };
     struct Numbered
     {
