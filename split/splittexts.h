@@ -93,4 +93,5 @@ inline QString badPackSize()
     return QStringLiteral("每块最多字符数无效，请填写大于0的整数，可带单位：%1（不区分大小写）。").arg(sizeUnitList());
 }
 inline QString logFinding() { return QStringLiteral("章节检查："); }
+inline QString logFindingPart(qint64 part) { return QStringLiteral("第 %1 块：").arg(part); }
 }

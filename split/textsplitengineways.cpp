@@ -119,7 +119,7 @@ void TextSplitEngine::reportFindings(const QList<ChapterFinding> &findings)
 {
     for (const ChapterFinding &finding : findings) {
         logitems::warning({ splittexts::logFinding(), logitems::quoted(settings.File),
-                            QString::number(finding.part), logitems::quoted(finding.text) });
+                            splittexts::logFindingPart(finding.part), logitems::quoted(finding.text) });
         if (m_report)
             m_report->finding(finding.part, finding.text);
     }
