@@ -55,11 +55,16 @@ void ChapterAudit::addChapter(qint64 part, const QString &heading, qint64 length
     // A volume's heading is followed by its first chapter's: neither empty nor
     // a length to compare.
     const bool volume = isVolumeWord(countWord(heading));
-    m_chapters.push_back({ part, length, shown(heading), volume });
+    const QString text = shown(heading);
+    // Past a billion units of headings, later ones are not named again.
+    const bool room = m_headings.size() < (qsizetype(1) << 30);
+    m_chapters.push_back({ part, length, qint32(m_headings.size()), quint16(room ? text.size() : 0), volume });
+    if (room)
+        m_headings += text;
     const qsizetype index = qsizetype(m_chapters.size()) - 1;
     checkNumber(heading);
     if (empty && !volume)
-        add(index, splittexts::auditEmpty(m_chapters.back().heading));
+        add(index, splittexts::auditEmpty(text));
 }
 
 void ChapterAudit::checkNumber(const QString &heading)
@@ -71,8 +76,8 @@ void ChapterAudit::checkNumber(const QString &heading)
     const qsizetype index = qsizetype(m_chapters.size()) - 1;
     const auto last = std::find_if(m_last.begin(), m_last.end(), [&](const Numbered &n) { return n.word == word; });
     if (last != m_last.end()) {
-        const QString &before = m_chapters.at(last->chapter).heading;
-        const QString &now = m_chapters.at(index).heading;
+        const QString before = headingOf(last->chapter);
+        const QString now = headingOf(index);
         if (number > last->number + 1)
             add(index, splittexts::auditSkipped(before, now, last->number + 1, number - 1));
         else if (number == last->number)
@@ -89,6 +94,12 @@ void ChapterAudit::checkNumber(const QString &heading)
         *same = { word, number, index };
     else
         m_last.push_back({ word, number, index });
+}
+
+QString ChapterAudit::headingOf(qsizetype chapter) const
+{
+    const Chapter &c = m_chapters.at(std::size_t(chapter));
+    return m_headings.mid(c.headingAt, c.headingSize);
 }
 
 void ChapterAudit::add(qsizetype chapter, const QString &text)
@@ -119,9 +130,9 @@ QList<ChapterFinding> ChapterAudit::findings() const
         const Chapter &chapter = m_chapters.at(i);
         if (chapter.volume || chapter.length <= LongFactor * median)
             continue;
-        const QString before = i > 0 ? m_chapters.at(i - 1).heading : QString();
-        const QString after = i + 1 < qsizetype(m_chapters.size()) ? m_chapters.at(i + 1).heading : QString();
-        found.push_back({ i, { chapter.part, splittexts::auditLong(chapter.heading, chapter.length, median, before,
+        const QString before = i > 0 ? headingOf(i - 1) : QString();
+        const QString after = i + 1 < qsizetype(m_chapters.size()) ? headingOf(i + 1) : QString();
+        found.push_back({ i, { chapter.part, splittexts::auditLong(headingOf(i), chapter.length, median, before,
                                                                    after) } });
     }
     std::stable_sort(found.begin(), found.end(),

@@ -17,7 +17,7 @@ struct ChapterFinding
 // 第二卷, starts the count of the chapters under it again), chapters with
 // nothing but blank lines after their heading, and chapters more than ten
 // times the median length, where a heading was probably missed. It keeps a
-// few words per chapter.
+// few bytes per chapter and its heading, cut short, in one text for all.
 class ChapterAudit
 {
 public:
@@ -35,7 +35,8 @@ private:
     {
         qint64 part = 0;
         qint64 length = 0;
-        QString heading;
+        qint32 headingAt = 0; // in m_headings
+        quint16 headingSize = 0;
         bool volume = false;
     };
     struct Numbered
@@ -51,8 +52,10 @@ private:
     };
     void checkNumber(const QString &heading);
     void add(qsizetype chapter, const QString &text);
+    QString headingOf(qsizetype chapter) const;
 
     std::vector<Chapter> m_chapters;
+    QString m_headings;
     std::vector<Numbered> m_last; // the last numbered heading of each word in the open volume
     std::vector<Found> m_found;
 };
