@@ -37,7 +37,10 @@ public:
         case FileTaskSign::ItemNote:
             // The real split logs its findings; a dry run is read for them.
             if (m_dryRun)
-                cli::printNote(QStringLiteral("warning: %1: part %2: %3").arg(m_input).arg(info.itemNumber).arg(info.warning));
+                cli::printNote(QStringLiteral("warning: %1: part %2: %3")
+                                   .arg(m_input)
+                                   .arg(info.itemNumber)
+                                   .arg(info.warning));
             break;
         case FileTaskSign::TaskFinished:
             if (!info.warning.isEmpty())

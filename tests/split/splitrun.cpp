@@ -7,7 +7,7 @@
 
 SplitRun runSplit(const XCfgTextSplit &settings,
                   const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign,
-                  qsizetype chunkBytes, qint64 progressInterval)
+                  qsizetype chunkBytes, qint64 progressInterval, const SplitOptions &options)
 {
     SplitRun run;
     LogCapture log;
@@ -17,6 +17,7 @@ SplitRun runSplit(const XCfgTextSplit &settings,
         TextSplitTask task;
         task.settings = settings;
         task.progressInterval = progressInterval;
+        task.options = options;
         if (chunkBytes > 0)
             task.setChunkBytes(chunkBytes);
         QObject::connect(&task, &FileTask::sign_task, &task,

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include "settings/xcfgtextsplit.h"
+#include "split/splitoptions.h"
 #include "tasks/filetasksign.h"
 
 #include <QByteArray>
@@ -29,7 +30,8 @@ struct SplitRun
 // > 0 sets the bytes read at a time; progressInterval the job's record spacing.
 SplitRun runSplit(const XCfgTextSplit &settings,
                   const std::function<void(class TextSplitTask *, const FileTaskSign &)> &onSign = {},
-                  qsizetype chunkBytes = 0, qint64 progressInterval = 100);
+                  qsizetype chunkBytes = 0, qint64 progressInterval = 100,
+                  const SplitOptions &options = SplitOptions());
 
 // Settings for a split of file into dir with the given way; other fields default.
 XCfgTextSplit splitSettings(const QString &file, const QString &dir, int way);

@@ -81,6 +81,8 @@ void TestSplitStop::stopInsideAPart_data()
 {
     QTest::addColumn<XCfgTextSplit>("settings");
     QTest::addColumn<int>("stopPart"); // the part whose second read raises the stop
+    QTest::addColumn<int>("perPart");  // chapters packed by count
+    QTest::addColumn<QString>("packSize"); // or by size
 
     const struct
     {
@@ -90,9 +92,12 @@ void TestSplitStop::stopInsideAPart_data()
                  { "lines", SplitByPartLine },      { "separator", SplitBySeparateString },
                  { "expression", SplitBySeparateRegex } };
     for (const auto &way : ways) {
-        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3;
-        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1;
+        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3 << 0 << QString();
+        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1 << 0 << QString();
     }
+    QTest::newRow("expression two to a part, part 3") << withWay(SplitBySeparateRegex) << 3 << 2 << QString();
+    QTest::newRow("separator packed by size, part 2") << withWay(SplitBySeparateString) << 2 << 0
+                                                      << QStringLiteral("3000");
 }
 
 // The stop is raised from the job's own progress record, after the second read
@@ -101,11 +106,16 @@ void TestSplitStop::stopInsideAPart()
 {
     QFETCH(XCfgTextSplit, settings);
     QFETCH(int, stopPart);
+    QFETCH(int, perPart);
+    QFETCH(QString, packSize);
+    SplitOptions options;
+    options.chaptersPerPart = perPart;
+    options.packSize = packSize;
     settings.File = m_input;
 
     // The whole split, to compare against.
     settings.Path = m_dir->filePath(QStringLiteral("whole"));
-    const SplitRun whole = runSplit(settings, {}, 256, 0);
+    const SplitRun whole = runSplit(settings, {}, 256, 0, options);
     QCOMPARE(whole.code, 0);
     const QMap<QString, QByteArray> wholeParts = filesIn(settings.Path);
     QVERIFY(wholeParts.size() > stopPart);
@@ -122,7 +132,7 @@ void TestSplitStop::stopInsideAPart()
             if (info.kind == FileTaskSign::TaskProgress && started == stopPart && ++readsInPart == 2)
                 task->requestStop();
         },
-        256, 0);
+        256, 0, options);
     QVERIFY(!cutPart.isEmpty());
     QCOMPARE(readsInPart, 2); // no read after the stop
 
