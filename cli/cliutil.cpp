@@ -77,7 +77,8 @@ void messageOutput(QtMsgType type, const QMessageLogContext &context, const QStr
 {
     // A job's failure ends in one line that gives its reason (runTask); the
     // log's line for it, naming the file, is for the verbose.
-    const bool quiet = type == QtInfoMsg || type == QtDebugMsg || logitems::isFailureCategory(context.category);
+    const bool quiet = type == QtInfoMsg || type == QtDebugMsg || logitems::isFailureCategory(context.category)
+                       || logitems::isWarningCategory(context.category);
     if (quiet && !s_verbose)
         return;
     if (Progress *progress = Progress::active())
@@ -129,6 +130,13 @@ void printLine(const QString &line, bool onStandardError)
     if (Progress *progress = Progress::active())
         progress->clear();
     writeTo(onStandardError ? stderr : stdout, line + QLatin1Char('\n'));
+}
+
+void printNote(const QString &line)
+{
+    if (Progress *progress = Progress::active())
+        progress->clear();
+    writeTo(stderr, line + QLatin1Char('\n'));
 }
 
 void printError(const QString &command, const QString &text)

@@ -41,6 +41,8 @@ void printHelp(const QCommandLineParser &parser, const QString &usage);
 QString roundName(EncodingRound round);
 // A warning about a job's input on standard error: the job goes on.
 void printWarning(const QString &command, const QString &path, const QString &warning);
+// A line of its own on standard error, as it is.
+void printNote(const QString &line);
 
 // The result line of one part or input: path, size in bytes and state, tab-separated.
 QString resultLine(const QString &path, qint64 bytes, bool ok);

@@ -16,7 +16,10 @@ const QString Command = QStringLiteral("split");
 class SplitPrinter
 {
 public:
-    SplitPrinter(const QString &input, cli::Progress &progress) : m_input(input), m_progress(progress) {}
+    SplitPrinter(const QString &input, bool dryRun, cli::Progress &progress)
+        : m_input(input), m_dryRun(dryRun), m_progress(progress)
+    {
+    }
 
     void show(const FileTaskSign &info)
     {
@@ -30,6 +33,14 @@ public:
         case FileTaskSign::TaskProgress:
             m_progress.show(QStringLiteral("split %1: %2 parts, %3")
                                 .arg(m_input).arg(m_count).arg(cli::Progress::figuresText(info)));
+            break;
+        case FileTaskSign::ItemNote:
+            // The real split logs its findings; a dry run is read for them.
+            if (m_dryRun)
+                cli::printNote(QStringLiteral("warning: %1: part %2: %3")
+                                   .arg(m_input)
+                                   .arg(info.itemNumber)
+                                   .arg(info.warning));
             break;
         case FileTaskSign::TaskFinished:
             if (!info.warning.isEmpty())
@@ -65,6 +76,7 @@ private:
     }
 
     const QString m_input;
+    const bool m_dryRun;
     cli::Progress &m_progress;
     qint64 m_count = 0;
 };
@@ -76,7 +88,7 @@ int runSplit(const cli::SplitJob &job)
     task.inputEncoding = job.inputEncoding;
     task.options = job.options;
     cli::Progress progress;
-    SplitPrinter printer(job.settings.File, progress);
+    SplitPrinter printer(job.settings.File, job.options.measureOnly, progress);
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) { printer.show(info); });
 }
 } // namespace

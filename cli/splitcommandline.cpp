@@ -124,7 +124,17 @@ SplitSwitches::SplitSwitches()
       elideEmpty(flagOption(QStringLiteral("elide-empty"),
                             QStringLiteral("Write no part that would hold none of INPUT's text (before the first "
                                            "separator or match, between two in a row, after the last); the "
-                                           "parts written are numbered without gaps.")))
+                                           "parts written are numbered without gaps."))),
+      chaptersPerPart(valueOption(QStringLiteral("chapters-per-part"),
+                                  QStringLiteral("With --chapters, --separator or --regex, put K of its parts "
+                                                 "(chapters) in each part; the text before the first heading "
+                                                 "goes with the first."),
+                                  QStringLiteral("K"))),
+      pack(valueOption(QStringLiteral("pack"),
+                       QStringLiteral("With --chapters, --separator or --regex, fill each part with whole chapters "
+                                      "up to SIZE characters (as --size reads it); a longer chapter is a part of "
+                                      "its own, never cut."),
+                       QStringLiteral("SIZE")))
 {
 }
 
@@ -141,7 +151,8 @@ void describeSplit(QCommandLineParser *parser, const SplitSwitches &s)
     parser->addOptions({ s.help, s.parts, s.size, s.lines, s.separator, s.regex, s.chapters,
                          s.chapterMaxLength, s.extend, s.noExtend, s.merge,
                          s.noMerge, s.place, s.head, s.tail, s.encoding, s.config, s.verbose, s.dryRun,
-                         s.repeatHeader, s.nameFromMatch, s.maxMatch, s.csv, s.csvDelimiter });
+                         s.repeatHeader, s.nameFromMatch, s.maxMatch, s.chaptersPerPart, s.pack, s.csv,
+                         s.csvDelimiter });
     parser->addOptions({ s.filter, s.outputEncoding, s.bom, s.digits, s.name, s.elideEmpty });
     parser->addPositionalArgument(QStringLiteral("INPUT"),
                                   QStringLiteral("The file to split; - splits standard input (any way but --parts), "
@@ -411,6 +422,31 @@ Outcome takeNaming(const QCommandLineParser &parser, const SplitSwitches &s, Spl
     return Outcome::success();
 }
 
+// --chapters-per-part and --pack: the separator ways' parts packed, one way or the other.
+Outcome takePacking(const QCommandLineParser &parser, const SplitSwitches &s, int way, SplitOptions *options)
+{
+    const bool perPart = parser.isSet(s.chaptersPerPart);
+    const bool pack = parser.isSet(s.pack);
+    if (!perPart && !pack)
+        return Outcome::success();
+    if (perPart && pack)
+        return Outcome::failure(QStringLiteral("--chapters-per-part and --pack exclude each other"));
+    const QCommandLineOption &given = perPart ? s.chaptersPerPart : s.pack;
+    if (way != SplitBySeparateString && way != SplitBySeparateRegex)
+        return Outcome::failure(QStringLiteral("--%1 goes with --chapters, --separator or --regex")
+                                    .arg(given.names().constFirst()));
+    if (perPart) {
+        const Valued<int> count = positiveValue(parser, s.chaptersPerPart, 0);
+        if (count)
+            options->chaptersPerPart = count.value();
+        return count.outcome();
+    }
+    options->packSize = parser.value(s.pack);
+    if (parseSizeText(options->packSize) < 1)
+        return Outcome::failure(QStringLiteral("--pack needs a size of 1 or more, not '%1'").arg(options->packSize));
+    return Outcome::success();
+}
+
 // The settings of the configuration file, if any, with the options over them.
 Outcome takeSettings(const QCommandLineParser &parser, const SplitSwitches &s, XCfgTextSplit *settings)
 {
@@ -444,6 +480,8 @@ Valued<SplitJob> readSplitJob(const QCommandLineParser &parser, const SplitSwitc
         outcome = takeOutputForm(parser, switches, &job);
     if (outcome)
         outcome = takeNaming(parser, switches, &job.options);
+    if (outcome)
+        outcome = takePacking(parser, switches, job.settings.SplitWay, &job.options);
     if (!outcome)
         return outcome;
     return job;

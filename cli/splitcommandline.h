@@ -56,6 +56,9 @@ struct SplitSwitches
     QCommandLineOption digits;
     QCommandLineOption name;
     QCommandLineOption elideEmpty;
+    // Chapters packed into parts.
+    QCommandLineOption chaptersPerPart;
+    QCommandLineOption pack;
 };
 
 // Sets up `parser` with the description, the options and the arguments.

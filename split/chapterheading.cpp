@@ -39,6 +39,11 @@ QString expression(int maxLength)
     return QStringLiteral("^[ \\t\\x{3000}\\r\\n]*+%1(*SKIP)(*FAIL)|(?<![^\\r\\n])%1").arg(line);
 }
 
+QString lineExpression(int maxLength)
+{
+    return QStringLiteral("\\A%1\\z").arg(headingLine(qBound(1, maxLength, MostMaxLength)));
+}
+
 int maxLengthOf(const QString &pattern)
 {
     static const QRegularExpression limit(QStringLiteral("\\{1,([0-9]{1,6})\\}"));

@@ -23,4 +23,6 @@ constexpr int MostMaxLength = 1000;
 QString expression(int maxLength = DefaultMaxLength);
 // The maxLength of an expression that expression() made, or 0 for any other.
 int maxLengthOf(const QString &pattern);
+// One heading line alone (its terminator left out), blanks before it allowed.
+QString lineExpression(int maxLength = DefaultMaxLength);
 }

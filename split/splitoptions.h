@@ -43,4 +43,11 @@ struct SplitOptions
     // separator, between two in a row, after the last): the numbers of the
     // parts written stay consecutive.
     bool elideEmpty = false;
+
+    // Ways 4 and 5: whole parts of the way (chapters) packed, this many to a
+    // part, the text before the first separator with the first; 0: off.
+    int chaptersPerPart = 0;
+    // Ways 4 and 5: whole parts of the way packed up to this size text's
+    // characters; empty: off. A longer one is a part of its own.
+    QString packSize;
 };

@@ -21,4 +21,6 @@ public:
                               const PartFigures &figures) = 0;
     // `done` of `total` input bytes read, after every read.
     virtual void bytesRead(qint64 done, qint64 total) = 0;
+    // A finding of the chapter audit about part `part`, once the parts are done.
+    virtual void finding(qint64 part, const QString &text) = 0;
 };

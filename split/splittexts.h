@@ -75,4 +75,39 @@ inline QString logError() { return QStringLiteral("错误："); }
 inline QString logErrorOffset() { return QStringLiteral("位置："); }
 inline QString logOpenQuoteLine() { return QStringLiteral("未闭合引号的记录起始行："); }
 inline QString logLongMatchAt() { return QStringLiteral("长匹配起点："); }
+
+// The chapter audit's findings, naming the headings around them.
+inline QString auditSkipped(const QString &before, const QString &after, qint64 first, qint64 last)
+{
+    const QString missing = first == last ? QString::number(first)
+                                          : QStringLiteral("%1–%2").arg(first).arg(last);
+    return QStringLiteral("“%1”与“%2”之间缺少第 %3 章").arg(before, after, missing);
+}
+inline QString auditRepeated(const QString &before, const QString &after)
+{
+    return QStringLiteral("章节序号重复：“%1”之后又是“%2”").arg(before, after);
+}
+inline QString auditBackwards(const QString &before, const QString &after)
+{
+    return QStringLiteral("章节序号倒退：“%1”之后是“%2”").arg(before, after);
+}
+inline QString auditEmpty(const QString &heading)
+{
+    return QStringLiteral("空章节：“%1”之后只有空行").arg(heading);
+}
+inline QString auditLong(const QString &heading, qint64 length, qint64 median, const QString &before,
+                         const QString &after)
+{
+    return QStringLiteral("章节过长：“%1”有 %2 个字符，超过章节长度中位数（%3）的十倍，可能漏掉了章节标题"
+                          "（前一章“%4”，后一章“%5”）")
+        .arg(heading).arg(length).arg(median).arg(before, after);
+}
+inline QString auditNoHeading() { return QStringLiteral("未找到任何章节标题：全文为一个块文件"); }
+inline QString badChaptersPerPart() { return QStringLiteral("每块章节数无效，必须大于0。"); }
+inline QString badPackSize()
+{
+    return QStringLiteral("每块最多字符数无效，请填写大于0的整数，可带单位：%1（不区分大小写）。").arg(sizeUnitList());
+}
+inline QString logFinding() { return QStringLiteral("章节检查："); }
+inline QString logFindingPart(qint64 part) { return QStringLiteral("第 %1 块：").arg(part); }
 }

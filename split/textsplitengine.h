@@ -16,6 +16,7 @@
 #include <memory>
 
 class CutRule;
+struct ChapterFinding;
 class PartSink;
 class SplitReport;
 
@@ -76,6 +77,8 @@ private:
     void reportRead(qint64 done, qint64 total);
     Outcome readHeader();
     int runParts(CutRule &rule);
+    int runUnits(CutRule &rule);
+    void reportFindings(const QList<ChapterFinding> &findings);
     int cutParts(CutRule &rule);
     bool writePart(CutRule &rule, qint64 n);
     bool readMore(bool ruleSawEnd);

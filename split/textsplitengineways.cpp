@@ -4,11 +4,18 @@
 
 #include "settings/splitchoices.h"
 #include "split/amountrule.h"
+#include "split/chapteraudit.h"
+#include "split/chapterheading.h"
 #include "split/linerule.h"
 #include "split/matchrule.h"
+#include "split/packrule.h"
 #include "split/separatorrule.h"
+#include "split/splitreport.h"
 #include "split/splittexts.h"
 #include "split/splitways.h"
+#include "tasks/logitems.h"
+
+#include <QRegularExpression>
 
 namespace {
 // What both separator ways refuse before their first part.
@@ -63,7 +70,7 @@ int TextSplitEngine::splitBySeparateString()
     if (!checked)
         return fail(checked);
     SeparatorRule rule(settings.SeparateString, settings.SeparateStringPlace);
-    return runParts(rule);
+    return runUnits(rule);
 }
 
 int TextSplitEngine::splitBySeparateRegex()
@@ -78,7 +85,42 @@ int TextSplitEngine::splitBySeparateRegex()
     if (Outcome compiled = rule.compile(settings.SeparateRegex, &detail); !compiled)
         return fail(compiled, QString(), detail);
     rule.setStopFlag(&stopRequested);
-    const int result = runParts(rule);
+    const int result = runUnits(rule);
     m_searchedUnits = rule.searchedUnits();
     return result;
+}
+
+// The separator ways' parts as they are, or packed, or audited as chapters.
+int TextSplitEngine::runUnits(CutRule &rule)
+{
+    if (options.chaptersPerPart < 0)
+        return fail(Outcome::failure(splittexts::badChaptersPerPart()));
+    qint64 size = 0;
+    if (!options.packSize.isEmpty() && (size = parseSizeText(options.packSize)) < 1)
+        return fail(Outcome::failure(splittexts::badPackSize()));
+    const bool lower = settings.SeparateStringPlace == SeparatorInLowerPart;
+    // The chapter expression's headings are known: its parts are audited.
+    const int chapterLength = settings.SplitWay == SplitBySeparateRegex && lower
+        ? chapterheading::maxLengthOf(settings.SeparateRegex)
+        : 0;
+    if (options.chaptersPerPart == 0 && size == 0 && chapterLength == 0)
+        return runParts(rule);
+    PackRule pack(rule, lower, options.chaptersPerPart, size);
+    ChapterAudit audit;
+    if (chapterLength > 0)
+        pack.setHeadings(QRegularExpression(chapterheading::lineExpression(chapterLength)), &audit);
+    const int result = runParts(pack);
+    if (result == 0 && chapterLength > 0 && !stopRequested)
+        reportFindings(audit.findings());
+    return result;
+}
+
+void TextSplitEngine::reportFindings(const QList<ChapterFinding> &findings)
+{
+    for (const ChapterFinding &finding : findings) {
+        logitems::warning({ splittexts::logFinding(), logitems::quoted(settings.File),
+                            splittexts::logFindingPart(finding.part), logitems::quoted(finding.text) });
+        if (m_report)
+            m_report->finding(finding.part, finding.text);
+    }
 }

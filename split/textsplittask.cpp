@@ -76,3 +76,8 @@ void TextSplitTask::bytesRead(qint64 done, qint64 total)
 {
     reportProgress(done, total);
 }
+
+void TextSplitTask::finding(qint64 part, const QString &text)
+{
+    emitItemNote(settings.File, part, text);
+}

@@ -32,6 +32,7 @@ private:
     void partFinished(const QString &input, const QString &part, int result, const QString &failure,
                       const PartFigures &measured) override;
     void bytesRead(qint64 done, qint64 total) override;
+    void finding(qint64 part, const QString &text) override;
 
     TextSplitEngine m_engine{this};
 };

@@ -56,6 +56,11 @@ void FileTask::emitItemFinished(const QString &source, const QString &target, co
     Q_EMIT sign_task(FileTaskSign::itemFinished(this, source, target, figures));
 }
 
+void FileTask::emitItemNote(const QString &source, qint64 number, const QString &note)
+{
+    Q_EMIT sign_task(FileTaskSign::itemNote(this, source, number, note));
+}
+
 void FileTask::reportProgress(qint64 done, qint64 total)
 {
     // A window repaints and a terminal rewrites its line for each record: a

@@ -38,6 +38,8 @@ public:
     // A split's part, with what was measured of it (nothing for a part written
     // in pieces).
     void emitItemFinished(const QString &source, const QString &target, const PartFigures &figures = {});
+    // A note about part `number` of `source`.
+    void emitItemNote(const QString &source, qint64 number, const QString &note);
     // A TaskProgress record: `done` of `total` input bytes read. Called after
     // every read; sends one record at most every progressInterval ms.
     void reportProgress(qint64 done, qint64 total);

@@ -61,6 +61,14 @@ FileTaskSign FileTaskSign::taskProgress(FileTask *sender, qint64 bytesDone, qint
     return FileTaskSign(TaskSignBase(TaskProgress, sender), bytesDone, bytesTotal, msecsElapsed);
 }
 
+FileTaskSign FileTaskSign::itemNote(FileTask *sender, const QString &source, qint64 number, const QString &note)
+{
+    FileTaskSign sign(TaskSignBase(ItemNote, sender), nullptr, source, QString(), PartFigures());
+    sign.warning = note;
+    sign.itemNumber = number;
+    return sign;
+}
+
 void registerFileTaskSign()
 {
     qRegisterMetaType<FileTaskSign>("FileTaskSign");

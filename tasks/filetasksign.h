@@ -37,6 +37,9 @@ public:
         ItemFinished = 10004,
         // How much of the input has been read so far; a window may ignore it.
         TaskProgress = 10005,
+        // Something to check about one finished item of the job (a split's
+        // part by its number), in `warning`; nothing failed.
+        ItemNote = 10006,
     };
     Q_ENUM(Kind)
 
@@ -67,6 +70,7 @@ public:
     static constexpr Kind ItemStarted = Kind::ItemStarted;
     static constexpr Kind ItemFinished = Kind::ItemFinished;
     static constexpr Kind TaskProgress = Kind::TaskProgress;
+    static constexpr Kind ItemNote = Kind::ItemNote;
 
     FileTaskSign() = default;
     FileTaskSign(const FileTaskSign &) = default;
@@ -83,6 +87,8 @@ public:
     static FileTaskSign itemFinished(FileTask *sender, const QString &source, const QString &target,
                                      const PartFigures &figures);
     static FileTaskSign taskProgress(FileTask *sender, qint64 bytesDone, qint64 bytesTotal, qint64 msecsElapsed);
+    // About part `number` of a split of `source`.
+    static FileTaskSign itemNote(FileTask *sender, const QString &source, qint64 number, const QString &note);
 
     QString source;
     QString target;
@@ -95,6 +101,9 @@ public:
     qint64 bytesDone = 0;
     qint64 bytesTotal = 0;
     qint64 msecsElapsed = 0;
+
+    // ItemNote only: the number of the part it is about, from 1.
+    qint64 itemNumber = 0;
 
 private:
     FileTaskSign(const TaskSignBase &common, FileTreeItem *item, const QString &source, const QString &target,

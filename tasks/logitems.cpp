@@ -8,6 +8,8 @@
 namespace {
 const char FailureCategory[] = "textsplit.failure";
 Q_LOGGING_CATEGORY(lcFailure, FailureCategory)
+const char WarningCategory[] = "textsplit.warning";
+Q_LOGGING_CATEGORY(lcWarning, WarningCategory)
 }
 
 namespace logitems {
@@ -38,6 +40,16 @@ void info(const QStringList &items)
 void failure(const QStringList &items)
 {
     qCWarning(lcFailure).noquote().nospace() << lineOf(items);
+}
+
+void warning(const QStringList &items)
+{
+    qCWarning(lcWarning).noquote().nospace() << lineOf(items);
+}
+
+bool isWarningCategory(const char *category)
+{
+    return category && std::strcmp(category, WarningCategory) == 0;
 }
 
 bool isFailureCategory(const char *category)

@@ -20,6 +20,10 @@ void info(const QStringList &items);
 // handler that reports failures its own way can tell these lines apart.
 void failure(const QStringList &items);
 bool isFailureCategory(const char *category);
+// Something the user should check although nothing failed, logged as a warning
+// in a category of its own: a command line shows it with its verbose log only.
+void warning(const QStringList &items);
+bool isWarningCategory(const char *category);
 // The label before the system's (or a library's) words for why something failed.
 inline QString reasonLabel() { return QStringLiteral("原因："); }
 }

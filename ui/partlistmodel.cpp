@@ -50,6 +50,16 @@ void PartListModel::addPart(const FileTaskSign &info)
     m_parts.push_back(part);
 }
 
+void PartListModel::markPart(qint64 number, const QString &finding)
+{
+    if (number < 1 || number > qint64(m_parts.size()))
+        return;
+    Part &part = m_parts.at(std::size_t(number - 1));
+    part.finding = keepText(part.finding < 0 ? finding : textOf(part.finding) + QLatin1Char('\n') + finding);
+    if (number <= m_shown)
+        Q_EMIT dataChanged(index(int(number - 1), 0), index(int(number - 1), ColumnCount - 1));
+}
+
 void PartListModel::publish()
 {
     const qsizetype count = qsizetype(m_parts.size());
@@ -140,9 +150,14 @@ QVariant PartListModel::data(const QModelIndex &index, int role) const
             return QString::number(part.bytes);
         return stateText(part);
     case Qt::ToolTipRole:
+        // A finding goes first: it is why the row is marked.
+        if (part.finding >= 0)
+            return textOf(part.finding);
         if (column == PathColumn)
             return data(index, Qt::DisplayRole);
         return column == StateColumn ? QVariant(stateTip(part)) : QVariant();
+    case Qt::BackgroundRole:
+        return part.finding >= 0 ? QVariant(QBrush(QColor(255, 236, 179))) : QVariant();
     case Qt::ForegroundRole:
         if (column != StateColumn)
             return QVariant();

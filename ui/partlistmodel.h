@@ -31,6 +31,8 @@ public:
     // Parts kept that are not rows yet.
     qsizetype pendingCount() const { return qsizetype(m_parts.size()) - m_shown; }
     void publish();
+    // Marks part `number` (from 1) with a finding to check; a row shows it in its tip.
+    void markPart(qint64 number, const QString &finding);
 
     void clear();
     // The part's path as the job gave it.
@@ -59,6 +61,7 @@ private:
         qint32 number = 0; // > 0: the path is the naming rule's path of this number
         qint32 name = -1; // else the index of its span: the file name in the folder, or the whole path
         qint32 note = -1; // span of the failure text or the preview's first line
+        qint32 finding = -1; // span of the findings about it, a line each
         State state = Done;
         bool wholePath = false; // the name span is a whole path, not in the folder
         bool longerLine = false; // the preview's first line goes on

@@ -65,6 +65,7 @@ void TaskForm::slot_task(FileTaskSign info)
         break;
     case FileTaskSign::ItemStarted:
     case FileTaskSign::ItemFinished:
+    case FileTaskSign::ItemNote:
         showItem(info);
         break;
     default:

@@ -82,6 +82,7 @@ void TextSplitForm::connectWays()
             {ui->leSeparateRegex, ui->btSelSeparateRegex, ui->cbSeparateStringPlace, ui->btChapters});
     enables(ui->rbWithSeparateString, {ui->cbNameFromMatch});
     enables(ui->rbWithSeparateRegex, {ui->cbNameFromMatch});
+    connectPacking();
     enables(ui->cbRepeatHeader, {ui->sbRepeatHeader});
     enables(ui->cbPartHeadAddText, {ui->tePartHeadText});
     // Each item carries the place it stands for, which is what the settings keep.
@@ -92,6 +93,31 @@ void TextSplitForm::connectWays()
 
     for (QAbstractButton *way : ways())
         connect(way, &QAbstractButton::clicked, this, &TextSplitForm::slot_split_way_clicked);
+}
+
+// The separator ways' parts packed, by count or by size: one or the other.
+void TextSplitForm::connectPacking()
+{
+    for (QAbstractButton *way : {ui->rbWithSeparateString, ui->rbWithSeparateRegex}) {
+        connect(way, &QAbstractButton::toggled, ui->cbChaptersPerPart, &QWidget::setEnabled);
+        connect(way, &QAbstractButton::toggled, ui->cbPackSize, &QWidget::setEnabled);
+    }
+    connect(ui->cbChaptersPerPart, &QAbstractButton::toggled, ui->sbChaptersPerPart, &QWidget::setEnabled);
+    connect(ui->cbPackSize, &QAbstractButton::toggled, ui->lePackSize, &QWidget::setEnabled);
+    connect(ui->cbChaptersPerPart, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            ui->cbPackSize->setChecked(false);
+    });
+    connect(ui->cbPackSize, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            ui->cbChaptersPerPart->setChecked(false);
+    });
+    const QString countTip = tr("每块放入 N 个完整章节（分割出的段落），第一个标题之前的内容随第一块。");
+    ui->cbChaptersPerPart->setToolTip(countTip);
+    ui->sbChaptersPerPart->setToolTip(countTip);
+    const QString sizeTip = tr("每块放入不超过该字符数的完整章节，单位同按大小分割；超长的章节单独成块，不会被切开。");
+    ui->cbPackSize->setToolTip(sizeTip);
+    ui->lePackSize->setToolTip(sizeTip);
 }
 
 void TextSplitForm::buildHistoryMenus()
@@ -120,18 +146,24 @@ QString TextSplitForm::startedText() const
 void TextSplitForm::showFinished(const FileTaskSign &info)
 {
     ui->twFiles->showParts();
+    // The chapter audit's findings, each on a marked row.
+    const QString findings = m_findings > 0 ? tr("章节检查发现 %1 处问题，见标记的行。").arg(m_findings) : QString();
     if (info.code != 0)
         showStatus(tr("文件分割错误：") + info.message, info.reason);
     else if (m_previewing)
-        showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->model()->rowCount()));
+        showStatus(tr("完成分割预览：%1 个块文件，未写入任何文件。").arg(ui->twFiles->model()->rowCount()) + findings);
     else
-        showStatus(tr("完成文件分割."));
+        showStatus(tr("完成文件分割.") + findings);
 }
 
 void TextSplitForm::showItem(const FileTaskSign &info)
 {
     if (info.kind == FileTaskSign::ItemFinished)
         ui->twFiles->addPart(info);
+    if (info.kind == FileTaskSign::ItemNote) {
+        ++m_findings;
+        ui->twFiles->markPart(info.itemNumber, info.warning);
+    }
 }
 
 // The parts received before a stop are listed; later records are dropped.
@@ -194,6 +226,9 @@ Outcome TextSplitForm::checkInput() const
     // A typo in a size could write a part per character: refused before any part.
     if (ui->rbWithFileSize->isChecked() && parseSizeText(ui->cbFileSize->currentText()) < 1)
         return Outcome::failure(splittexts::badPartSize());
+    const bool separatorWay = ui->rbWithSeparateString->isChecked() || ui->rbWithSeparateRegex->isChecked();
+    if (separatorWay && ui->cbPackSize->isChecked() && parseSizeText(ui->lePackSize->text()) < 1)
+        return Outcome::failure(splittexts::badPackSize());
     return Outcome::success();
 }
 
@@ -295,6 +330,10 @@ void TextSplitForm::loadOptions()
     keepInStore(ui->cbCsvRecords, QStringLiteral("TextSplitForm/CsvRecords"));
     keepInStore(ui->sbDigits, QStringLiteral("TextSplitForm/PartDigits"));
     keepInStore(ui->cbElideEmpty, QStringLiteral("TextSplitForm/ElideEmpty"));
+    keepInStore(ui->cbChaptersPerPart, QStringLiteral("TextSplitForm/ChaptersPerPart"));
+    keepInStore(ui->sbChaptersPerPart, QStringLiteral("TextSplitForm/ChaptersPerPartCount"));
+    keepInStore(ui->cbPackSize, QStringLiteral("TextSplitForm/PackSize"));
+    keepInStore(ui->lePackSize, QStringLiteral("TextSplitForm/PackSizeText"));
 }
 
 SplitOptions TextSplitForm::chosenOptions() const
@@ -306,6 +345,8 @@ SplitOptions TextSplitForm::chosenOptions() const
     options.csvRecords = ui->cbCsvRecords->isChecked();
     options.partDigits = ui->sbDigits->value(); // 0, shown as "默认": the default
     options.elideEmpty = ui->cbElideEmpty->isChecked();
+    options.chaptersPerPart = ui->cbChaptersPerPart->isChecked() ? ui->sbChaptersPerPart->value() : 0;
+    options.packSize = ui->cbPackSize->isChecked() ? ui->lePackSize->text() : QString();
     // No widget: set in the store by hand, where a larger match must be allowed.
     const qint64 maxMatch = windowStore().value(QStringLiteral("TextSplitForm/MaxMatch"), options.maxMatch).toLongLong();
     if (maxMatch > 0)
@@ -320,6 +361,7 @@ FileTask *TextSplitForm::newTask()
     task->inputEncoding = chosenEncoding(m_encoding);
     task->options = chosenOptions();
     task->options.measureOnly = m_previewing;
+    m_findings = 0;
     ui->twFiles->startParts(task->settings.Path, task->settings.File,
                             task->options.partDigits > 0 ? task->options.partDigits : DefaultPartDigits);
     return task;

@@ -41,6 +41,7 @@ private Q_SLOTS:
 
 private:
     void connectWays();
+    void connectPacking();
     void buildHistoryMenus();
     void bindFields();
     void loadSettings() override;
@@ -69,5 +70,6 @@ private:
     QMenu *m_sepStrMenu = nullptr;
     QMenu *m_sepRegexMenu = nullptr;
     bool m_previewing = false; // the current job measures, and writes nothing
+    qint64 m_findings = 0;     // notes of the chapter audit about the current job's parts
     FormFields<XCfgTextSplit> m_fields;
 };

@@ -1,6 +1,7 @@
 #include "ui/windowstore.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSpinBox>
 
@@ -36,4 +37,11 @@ void keepInStore(QSpinBox *spinBox, const QString &key)
     spinBox->setValue(windowStore().value(key, spinBox->value()).toInt());
     QObject::connect(spinBox, &QSpinBox::valueChanged, spinBox,
                      [key](int value) { windowStore().setValue(key, value); });
+}
+
+void keepInStore(QLineEdit *lineEdit, const QString &key)
+{
+    lineEdit->setText(windowStore().value(key, lineEdit->text()).toString());
+    QObject::connect(lineEdit, &QLineEdit::textChanged, lineEdit,
+                     [key](const QString &text) { windowStore().setValue(key, text); });
 }

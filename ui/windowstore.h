@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLineEdit;
 class QMainWindow;
 class QSpinBox;
 
@@ -19,3 +20,4 @@ void saveWindowLayout(QMainWindow *window, const QString &name);
 // from the store under `key` (else keeps its own) and stores every change.
 void keepInStore(QAbstractButton *checkBox, const QString &key);
 void keepInStore(QSpinBox *spinBox, const QString &key);
+void keepInStore(QLineEdit *lineEdit, const QString &key);

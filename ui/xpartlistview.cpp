@@ -43,6 +43,11 @@ void XPartListView::addPart(const FileTaskSign &info)
         m_refresh.start();
 }
 
+void XPartListView::markPart(qint64 number, const QString &finding)
+{
+    m_parts->markPart(number, finding);
+}
+
 void XPartListView::showParts()
 {
     m_refresh.stop();

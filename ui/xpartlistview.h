@@ -33,6 +33,8 @@ public:
     void startParts(const QString &dir, const QString &file, int digits = DefaultPartDigits);
     // The part of a split's ItemFinished record; a row within one refresh interval.
     void addPart(const FileTaskSign &info);
+    // A finding about part `number` marks its row.
+    void markPart(qint64 number, const QString &finding);
     // Makes every part received a row now.
     void showParts();
     void clearParts();

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void headerNamesAndJoinOptions();
     void chapters_data();
     void chapters();
+    void packing_data();
+    void packing();
     void escapes_data();
     void escapes();
     void sameBytesAsJob();
@@ -541,6 +543,94 @@ void TestCli::chapters()
     for (qsizetype i = 0; i < names.size(); ++i)
         QVERIFY2(QFileInfo(names.at(i)).fileName().contains(QStringLiteral(".%1.").arg(starts.at(i).trimmed())),
                  qPrintable(names.at(i)));
+}
+
+void TestCli::packing_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("names"); // words of each part's name, in order
+    QTest::addColumn<QStringList>("errors"); // words of each line on standard error, in order
+    const QString skipped = QStringLiteral("part 3: “第2章 继续”与“第4章 跳过”之间缺少第 3 章");
+    const QString repeated = QStringLiteral("part 4: 章节序号重复：“第4章 跳过”之后又是“第4章 重复”");
+    const QString empty = QStringLiteral("part 5: 空章节：“第5章 空章”");
+    const QStringList chapters{ "--chapters", "--name-from-match" };
+    const QStringList audited{ "--chapters", "--name-from-match", "--dry-run" };
+    const auto with = [](QStringList options, const QStringList &more) { return options << more; };
+    const auto at = [](QString finding, int part) {
+        return QStringLiteral("warning: novel-audit.txt: ") + finding.replace(QRegularExpression("^part [0-9]+"),
+                                                                               QStringLiteral("part %1").arg(part));
+    };
+
+    QTest::newRow("audited, one chapter a part")
+        << audited << 0
+        << QStringList{ "书名", "第一卷", "第1章 开始", "第2章", "第4章 跳过", "第4章 重复", "第5章", "第二卷", "第1章 新卷", "第2章 再来" }
+        << QStringList{ at(skipped, 5), at(repeated, 6), at(empty, 7) };
+    QTest::newRow("three to a part, front matter with the first")
+        << with(audited, { "--chapters-per-part", "3" }) << 0 << QStringList{ "书名", "第4章 跳过", "第二卷" }
+        << QStringList{ at(skipped, 2), at(repeated, 2), at(empty, 2) };
+    QTest::newRow("packed up to 60 characters")
+        << with(audited, { "--pack", "60" }) << 0 << QStringList{ "书名", "第2章 继续", "第4章 重复", "第2章 再来" }
+        << QStringList{ at(skipped, 2), at(repeated, 3), at(empty, 3) };
+    QTest::newRow("written: the findings in the log only") << with(chapters, { "--pack", "1 KB" }) << 0
+                                                           << QStringList{ "书名" } << QStringList{};
+    QTest::newRow("no heading: one part and a warning")
+        << QStringList{ "--chapters", "--dry-run", "--chapters-per-part", "2", "--no-headings" } << 0
+        << QStringList{ "" }
+        << QStringList{ "warning: novel-audit.txt: part 1: 未找到任何章节标题" };
+    QTest::newRow("refused: no chapters a part") << with(chapters, { "--chapters-per-part", "0" }) << 2
+                                                 << QStringList{} << QStringList{ "--chapters-per-part" };
+    QTest::newRow("refused: chapters a part negative") << with(chapters, { "--chapters-per-part", "-3" }) << 2
+                                                       << QStringList{} << QStringList{ "--chapters-per-part" };
+    QTest::newRow("refused: pack size negative") << with(chapters, { "--pack", "-5" }) << 2 << QStringList{}
+                                                 << QStringList{ "--pack" };
+    QTest::newRow("refused: pack size unreadable") << with(chapters, { "--pack", "5 parsecs" }) << 2
+                                                   << QStringList{} << QStringList{ "--pack" };
+    QTest::newRow("refused: packing lines") << QStringList{ "--lines", "3", "--pack", "5" } << 2 << QStringList{}
+                                            << QStringList{ "--pack" };
+    QTest::newRow("refused: both packings") << with(chapters, { "--pack", "5", "--chapters-per-part", "2" }) << 2
+                                            << QStringList{} << QStringList{ "--chapters-per-part and --pack" };
+    QTest::newRow("refused: chapters and a separator")
+        << with(chapters, { "--separator", "x", "--chapters-per-part", "2" }) << 2 << QStringList{}
+        << QStringList{ "choose one way" };
+}
+
+// The audited novel: one skipped, one repeated and one empty chapter, and a
+// second volume that counts its chapters from 1 again.
+void TestCli::packing()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, errors);
+    QFile fixture(QStringLiteral(TEST_DATA_DIR "/novel-audit.txt"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray input = fixture.readAll();
+    // Without headings: the same lines, each behind a word.
+    const bool headings = !options.removeOne(QStringLiteral("--no-headings"));
+    writeFile(QStringLiteral("novel-audit.txt"), headings ? input : QByteArray(input).replace("\n", "\n文 "));
+    const CliRun result = run(QStringList{ QStringLiteral("split") } << options << QStringLiteral("novel-audit.txt")
+                                                                     << QStringLiteral("parts"));
+    QCOMPARE(result.status, status);
+    // A dry run's line begins with the part's number, then its path.
+    const bool dryRun = options.contains(QStringLiteral("--dry-run"));
+    QStringList parts;
+    for (const QByteArray &line : result.outLines())
+        parts << QString::fromUtf8(line.split('\t').value(dryRun ? 1 : 0));
+    QCOMPARE(parts.size(), names.size());
+    QByteArray joined;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QVERIFY2(QFileInfo(parts.at(i)).fileName().contains(names.at(i)), qPrintable(parts.at(i)));
+        joined += readFile(path(parts.at(i)));
+    }
+    if (!dryRun && status == 0 && headings)
+        QCOMPARE(joined, input);
+    const QList<QByteArray> lines = result.errLines();
+    QCOMPARE(lines.size(), errors.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(status == 2 ? lines.at(i).contains(errors.at(i).toUtf8())
+                             : QString::fromUtf8(lines.at(i)).startsWith(errors.at(i)),
+                 lines.at(i).constData());
 }
 
 void TestCli::escapes_data()

@@ -18,6 +18,7 @@ SplitRun runSplit(const XCfgTextSplit &settings,
         task.settings = settings;
         task.options = options;
         task.progressInterval = progressInterval;
+        task.options = options;
         if (chunkBytes > 0)
             task.setChunkBytes(chunkBytes);
         QObject::connect(&task, &FileTask::sign_task, &task,

@@ -1,4 +1,5 @@
 // Chapter headings: the numbers they carry, and which lines are headings.
+#include "split/chapteraudit.h"
 #include "split/chapterheading.h"
 #include "split/chapternumber.h"
 #include "split/regexsearch.h"
@@ -17,6 +18,8 @@ private slots:
     void cuts_data();
     void cuts();
     void expressionKnown();
+    void audit_data();
+    void audit();
 };
 
 namespace {
@@ -166,6 +169,54 @@ void TestChapters::expressionKnown()
     QCOMPARE(chapterheading::maxLengthOf(chapterheading::expression()), chapterheading::DefaultMaxLength);
     QCOMPARE(chapterheading::maxLengthOf(chapterheading::expression(7)), 7);
     QCOMPARE(chapterheading::maxLengthOf(QStringLiteral("第[0-9]{1,40}章")), 0);
+}
+
+void TestChapters::audit_data()
+{
+    // Chapters as "heading", "heading|length" or "heading|empty" (length 100
+    // each unless told), one to a part; findings as "part: words of the text".
+    QTest::addColumn<QStringList>("chapters");
+    QTest::addColumn<QStringList>("findings");
+    const auto row = [](const char *name, const char *chapters, const char *findings) {
+        const auto list = [](const char *text) {
+            return QString::fromUtf8(text).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        };
+        QTest::newRow(name) << list(chapters) << list(findings);
+    };
+    row("in order", "楔子;第1章 甲;第2章 乙;第三章;番外", "");
+    row("skipped", "第1章;第2章;第5章", "3:缺少第 3–4 章");
+    row("repeated", "第1章 甲;第2章;第2章 又", "3:序号重复");
+    row("backwards", "第七章;第八章;第六章", "3:序号倒退");
+    row("volumes start the count again", "第一卷;第1章;第2章;第二卷;第1章;第2章", "");
+    row("a volume skipped", "第一卷;第1章;第三卷;第1章", "3:缺少第 2 章");
+    row("words counted apart", "第1回;第1章;第2回;第2章", "");
+    row("english", "Chapter I;Chapter II;Chapter IV", "3:缺少第 3 章");
+    row("empty", "第1章;第2章|empty;第3章", "2:空章节");
+    row("a volume's heading is not empty", "第一卷|empty;第1章", "");
+    row("ten times the median", "第1章;第2章|1001;第3章;第4章|1000", "2:章节过长");
+    row("no heading", "", "1:未找到");
+}
+
+void TestChapters::audit()
+{
+    QFETCH(QStringList, chapters);
+    QFETCH(QStringList, findings);
+    ChapterAudit audit;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const QStringList fields = chapters.at(i).split(QLatin1Char('|'));
+        const QString told = fields.value(1);
+        audit.addChapter(i + 1, fields.at(0), told.isEmpty() || told == u"empty" ? 100 : told.toLongLong(),
+                         told == u"empty");
+    }
+    const QList<ChapterFinding> found = audit.findings();
+    QStringList seen;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString want = findings.value(i);
+        const QString words = want.section(QLatin1Char(':'), 1);
+        seen << (found.at(i).text.contains(words) ? QString::number(found.at(i).part) + u':' + words
+                                                  : QString::number(found.at(i).part) + u':' + found.at(i).text);
+    }
+    QCOMPARE(seen, findings);
 }
 
 QTEST_APPLESS_MAIN(TestChapters)

@@ -6,6 +6,7 @@
 #include "split/decodedwindow.h"
 #include "split/linerule.h"
 #include "split/matchrule.h"
+#include "split/packrule.h"
 #include "split/separatorrule.h"
 
 #include <QBuffer>
@@ -27,6 +28,20 @@ std::unique_ptr<CutRule> matchRule(const char *pattern, int place)
         return nullptr;
     return rule;
 }
+
+// A packing rule that owns the rule it packs.
+struct InnerRule
+{
+    std::unique_ptr<CutRule> inner;
+};
+class OwningPack : private InnerRule, public PackRule
+{
+public:
+    OwningPack(std::unique_ptr<CutRule> rule, bool frontMatter, int perPart, qint64 size)
+        : InnerRule{ std::move(rule) }, PackRule(*inner, frontMatter, perPart, size)
+    {
+    }
+};
 
 // The parts as "body start-end", driven as the split's loop drives a rule: the
 // text before a More's position goes, and the window lets it go but for the
@@ -124,6 +139,18 @@ void TestCutRules::marksParts_data()
                                                               << "0-2 failed";
     QTest::newRow("records, separator, open quote at the end") << records(separator("\n", SeparatorInUpperPart))
                                                                << "a\n\"b\n" << "0-2 failed";
+    auto packed = [](RuleMaker rule, int place, int perPart, qint64 size) {
+        return [=]() -> std::unique_ptr<CutRule> {
+            std::unique_ptr<CutRule> inner = rule();
+            if (!inner)
+                return nullptr;
+            auto pack = std::make_unique<OwningPack>(std::move(inner), place == SeparatorInLowerPart, perPart, size);
+            pack->setHeadings(QRegularExpression(chapterheading::lineExpression()), nullptr);
+            return pack;
+        };
+    };
+    const int lower = SeparatorInLowerPart;
+    const QString novel = QStringLiteral("书\n第1章\n甲\n第2章\n乙\n第3章\n丙\n");
 
     QTest::newRow("amount") << RuleMaker(amount(3, false)) << "abcdefgh" << "0-3 3-6 6-8";
     QTest::newRow("amount to the line end") << RuleMaker(amount(3, true)) << "ab\ncdef\ng" << "0-3 3-8 8-9";
@@ -146,6 +173,23 @@ void TestCutRules::marksParts_data()
                                                 << "0-8 8-16";
     QTest::newRow("chapters after front matter") << RuleMaker(chapters()) << QStringLiteral("书\r\n楔子\r\n甲")
                                                  << "0-3 3-8";
+    QTest::newRow("chapters two to a part, front matter with the first")
+        << RuleMaker(packed(chapters(), lower, 2, 0)) << novel << "0-14 14-20";
+    QTest::newRow("chapters two to a part, a heading first")
+        << RuleMaker(packed(chapters(), lower, 2, 0)) << novel.mid(2) << "0-12 12-18";
+    QTest::newRow("chapters by size, one longer than the size alone")
+        << RuleMaker(packed(chapters(), lower, 0, 12))
+        << QStringLiteral("第1章\n甲\n第2章\n乙乙乙乙乙乙乙乙\n第3章\n丙\n第4章\n丁\n") << "0-6 6-19 19-31";
+    QTest::newRow("chapters by size, front matter a unit") << RuleMaker(packed(chapters(), lower, 0, 8)) << novel
+                                                           << "0-8 8-14 14-20";
+    QTest::newRow("separators two to a part, front matter with the first")
+        << RuleMaker(packed(separator("--", lower), lower, 2, 0)) << "a--b--c--d" << "0-7 7-10";
+    QTest::newRow("separators dropped, kept inside a part")
+        << RuleMaker(packed(separator("--", SeparatorDropped), SeparatorDropped, 2, 0)) << "a--b--c--d"
+        << "0-4 6-10";
+    QTest::newRow("matches upper, by size") << RuleMaker(packed(match("\\d", SeparatorInUpperPart),
+                                                                SeparatorInUpperPart, 0, 5))
+                                            << "a1bb2c3ddd4" << "0-5 5-7 7-11";
 }
 
 void TestCutRules::marksParts()

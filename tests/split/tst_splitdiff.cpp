@@ -144,6 +144,10 @@ void TestSplitDiff::randomInvariants()
 // are rows of their own functions, which CTest runs as entries of their own.
 namespace {
 constexpr int ChapterWay = 6;
+// How the way's parts are packed into parts.
+constexpr int NotPacked = 0;
+constexpr int PackedByCount = 1;
+constexpr int PackedBySize = 2;
 }
 
 void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &rows)
@@ -153,47 +157,58 @@ void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &r
     QTest::addColumn<bool>("invalid"); // bytes no decoder accepts, put anywhere
     QTest::addColumn<int>("way");      // 0: any; ChapterWay: the expression way with the chapter headings
     QTest::addColumn<bool>("big");     // texts of a few real windows, markers near their edges
+    QTest::addColumn<int>("packing");  // the way's parts packed by count or by size
     rows([](const char *name) -> QTestData & { return QTest::newRow(name); });
 }
 
 void TestSplitDiff::streamMatchesWhole_data()
 {
     addStreamRows([](const RowAdder &row) {
-        row("ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
-        row("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
-        row("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false;
-        row("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false;
-        row("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
-        row("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false;
-        row("GB18030") << QByteArray("GB18030") << true << false << 0 << false;
-        row("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false;
-        row("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false;
-        row("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false;
-        row("Big5") << QByteArray("Big5") << true << true << 0 << false;
-        row("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false;
-        row("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false;
-        row("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false;
-        row("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false;
-        row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false;
-        row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false;
-        row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false;
-        row("chapters UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false;
-        row("chapters GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false;
-        row("chapters UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false;
+        row("ASCII") << QByteArray("UTF-8") << false << false << 0 << false << NotPacked;
+        row("UTF-8") << QByteArray("UTF-8") << true << false << 0 << false << NotPacked;
+        row("UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 0 << false << NotPacked;
+        row("UTF-8 invalid") << QByteArray("UTF-8") << true << true << 0 << false << NotPacked;
+        row("UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false << NotPacked;
+        row("UTF-16BE") << QByteArray("UTF-16BE") << true << false << 0 << false << NotPacked;
+        row("GB18030") << QByteArray("GB18030") << true << false << 0 << false << NotPacked;
+        row("GB18030 invalid") << QByteArray("GB18030") << true << true << 0 << false << NotPacked;
+        row("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false << NotPacked;
+        row("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false << NotPacked;
+        row("Big5") << QByteArray("Big5") << true << true << 0 << false << NotPacked;
+        row("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false << NotPacked;
+        row("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false << NotPacked;
+        row("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false << NotPacked;
+        row("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false << NotPacked;
+        row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false << NotPacked;
+        row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false << NotPacked;
+        row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false << NotPacked;
+        row("chapters UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false << NotPacked;
+        row("chapters GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false << NotPacked;
+        row("chapters UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false << NotPacked;
+        row("chapters by count UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false << PackedByCount;
+        row("chapters by size GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false << PackedBySize;
+        row("chapters by size UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false
+                                         << PackedBySize;
+        row("chapters by count UTF-16LE") << QByteArray("UTF-16LE") << false << false << ChapterWay << false
+                                          << PackedByCount;
+        row("separators by count UTF-8") << QByteArray("UTF-8") << true << false << 4 << false << PackedByCount;
+        row("separators by size UTF-16BE") << QByteArray("UTF-16BE") << true << false << 4 << false << PackedBySize;
+        row("expressions by count UTF-8") << QByteArray("UTF-8") << true << true << 5 << false << PackedByCount;
+        row("expressions by size ASCII") << QByteArray("UTF-8") << false << false << 5 << false << PackedBySize;
     });
 }
 
 void TestSplitDiff::longTextsMatchWhole_data()
 {
     addStreamRows([](const RowAdder &row) {
-        row("long texts") << QByteArray("UTF-8") << true << false << 0 << true;
+        row("long texts") << QByteArray("UTF-8") << true << false << 0 << true << NotPacked;
     });
 }
 
 void TestSplitDiff::longExpressionsMatchWhole_data()
 {
     addStreamRows([](const RowAdder &row) {
-        row("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true;
+        row("long texts expressions") << QByteArray("UTF-8") << true << false << 5 << true << NotPacked;
     });
 }
 
@@ -202,12 +217,12 @@ void TestSplitDiff::longExpressionsMatchWhole_data()
 void TestSplitDiff::csvMatchesWhole_data()
 {
     addStreamRows([](const RowAdder &row) {
-        row("CSV ASCII") << QByteArray("UTF-8") << false << false << 0 << false;
-        row("CSV UTF-8") << QByteArray("UTF-8") << true << false << 0 << false;
-        row("CSV UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false;
-        row("CSV UTF-16BE invalid") << QByteArray("UTF-16BE") << true << true << 0 << false;
-        row("CSV GB18030") << QByteArray("GB18030") << true << false << 0 << false;
-        row("CSV expressions UTF-8") << QByteArray("UTF-8") << true << false << 5 << false;
+        row("CSV ASCII") << QByteArray("UTF-8") << false << false << 0 << false << NotPacked;
+        row("CSV UTF-8") << QByteArray("UTF-8") << true << false << 0 << false << NotPacked;
+        row("CSV UTF-16LE") << QByteArray("UTF-16LE") << false << false << 0 << false << NotPacked;
+        row("CSV UTF-16BE invalid") << QByteArray("UTF-16BE") << true << true << 0 << false << NotPacked;
+        row("CSV GB18030") << QByteArray("GB18030") << true << false << 0 << false << NotPacked;
+        row("CSV expressions UTF-8") << QByteArray("UTF-8") << true << false << 5 << false << NotPacked;
     });
 }
 
@@ -238,6 +253,7 @@ void TestSplitDiff::matchWhole(bool csv)
     QFETCH(bool, invalid);
     QFETCH(int, way);
     QFETCH(bool, big);
+    QFETCH(int, packing);
     const bool utf16 = encoding.startsWith("UTF-16");
     const bool ascii = !lead && encoding == "UTF-8";
     QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
@@ -361,6 +377,13 @@ void TestSplitDiff::matchWhole(bool csv)
         if (csv && random.bounded(3) == 0)
             options.repeatHeaderLines = 1 + int(random.bounded(2));
 
+        if (packing == PackedByCount)
+            options.chaptersPerPart = 1 + int(random.bounded(4));
+        else if (packing == PackedBySize)
+            options.packSize = QString::number(1 + random.bounded(round % 4 == 3 ? 400 : 40));
+        SplitOptions packedOnly;
+        packedOnly.chaptersPerPart = options.chaptersPerPart;
+        packedOnly.packSize = options.packSize;
         const WholeTextSplit expected = wholeTextSplit(input, settings, options);
         // A long text in one real window, too: cuts far into a piece.
         const qsizetype chunk = big || (round % 4 == 3 && random.bounded(2) == 0)
@@ -373,7 +396,8 @@ void TestSplitDiff::matchWhole(bool csv)
         task.setChunkBytes(chunk);
         QList<FileTaskSign> signs;
         QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
-            if (info.kind != FileTaskSign::TaskProgress)
+            // The chapter audit's notes are no parts.
+            if (info.kind != FileTaskSign::TaskProgress && info.kind != FileTaskSign::ItemNote)
                 signs << info;
         });
         task.run();
@@ -383,7 +407,8 @@ void TestSplitDiff::matchWhole(bool csv)
                                  .arg(QString::fromLatin1(input.toHex(' ')), settings.SeparateString,
                                       settings.SeparateRegex)
                                  .arg(settings.SeparateStringPlace).arg(settings.PartSize)
-                                 .arg(csv ? QString(options.csvDelimiter) + QString::number(options.repeatHeaderLines) : QString());
+                                 .arg(csv ? QString(options.csvDelimiter) + QString::number(options.repeatHeaderLines) : QString())
+                             + QStringLiteral(" packed %1 %2").arg(options.chaptersPerPart).arg(options.packSize);
         QList<QByteArray> parts;
         QList<FileTaskSign::Kind> kinds;
         for (const FileTaskSign &info : std::as_const(signs)) {
@@ -421,7 +446,7 @@ void TestSplitDiff::matchWhole(bool csv)
         // oracle's; in every other one of those and every fourth round besides,
         // with the empty parts left out.
         if ((round % 4 == 1 || round % 4 == 2) && !csv) {
-            SplitOptions options;
+            SplitOptions options = packedOnly;
             options.repeatHeaderLines = round % 4 == 1 ? 1 + (round / 4) % 3 : 0;
             options.elideEmpty = round % 4 == 2 || (round / 4) % 2 == 0;
             settings.Path = m_out + QStringLiteral("h") + QString::number(round);
@@ -508,8 +533,8 @@ void TestSplitDiff::matchWhole(bool csv)
             }
         }
     }
-    // Not a run of refusals: most rounds wrote several parts.
-    QVERIFY(partsSeen > (big ? 8 : csv ? 60 : 120));
+    // Not a run of refusals: most rounds wrote several parts (fewer by records or packed).
+    QVERIFY(partsSeen > (big ? 8 : csv || packing != NotPacked ? 60 : 120));
 }
 
 // Cases that put a match or a cut exactly where a read window ends, at the real

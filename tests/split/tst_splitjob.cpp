@@ -7,6 +7,7 @@
 #include "wholetextsplit.h"
 
 #include "settings/splitchoices.h"
+#include "split/chapterheading.h"
 #include "split/splitoptions.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
@@ -633,30 +634,41 @@ void TestSplitJob::previewMatchesSplit_data()
     QTest::addColumn<QByteArray>("codec"); // of the parts
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<int>("perPart"); // chapters packed
+    QTest::addColumn<QString>("packSize");
 
-    const QList<std::pair<const char *, XCfgTextSplit>> ways {
-        { "parts", way1(5, false) },
-        { "size", way2("25", false) },
-        { "lines", way3(2, true) },
-        { "separator lower", way4("\n\n", 1) },
-        { "separator dropped", way4("\n\n", 2) },
-        { "regex upper", way5("第[0-9]+章", 0) },
-        { "regex lower, head and tail", withHeadTail(way5("第[0-9]+章", 1), "頭\n", "\n尾") },
+    struct Way
+    {
+        const char *name;
+        XCfgTextSplit settings;
+        int perPart;
+        QString packSize;
     };
-    for (const auto &[name, settings] : ways) {
+    const QList<Way> ways {
+        { "parts", way1(5, false), 0, QString() },
+        { "size", way2("25", false), 0, QString() },
+        { "lines", way3(2, true), 0, QString() },
+        { "separator lower", way4("\n\n", 1), 0, QString() },
+        { "separator dropped", way4("\n\n", 2), 0, QString() },
+        { "regex upper", way5("第[0-9]+章", 0), 0, QString() },
+        { "regex lower, head and tail", withHeadTail(way5("第[0-9]+章", 1), "頭\n", "\n尾"), 0, QString() },
+        { "chapters, one a part after the front matter", way5(chapterheading::expression(), 1), 1, QString() },
+        { "separator upper, packed up to 40", way4("\n", 0), 0, QStringLiteral("40") },
+    };
+    for (const auto &[name, settings, perPart, packSize] : ways) {
         const QByteArray tag(name);
         QTest::newRow(tag + " UTF-8") << settings << QByteArray("UTF-8") << chapters(kChineseLead).toUtf8()
-                                      << qsizetype(0);
+                                      << qsizetype(0) << perPart << packSize;
         QTest::newRow(tag + " UTF-8 tiny reads") << settings << QByteArray("UTF-8")
-                                                 << chapters(kChineseLead).toUtf8() << qsizetype(5);
+                                                 << chapters(kChineseLead).toUtf8() << qsizetype(5) << perPart << packSize;
         QTest::newRow(tag + " GB18030") << settings << QByteArray("GB18030")
                                         << QTextCodec::codecForName("GB18030")->fromUnicode(chapters(kChineseLead))
-                                        << qsizetype(7);
+                                        << qsizetype(7) << perPart << packSize;
         QTest::newRow(tag + " UTF-16LE") << settings << QByteArray("UTF-16LE") << utf16le(chapters(kChineseLead))
-                                         << qsizetype(6);
+                                         << qsizetype(6) << perPart << packSize;
         QTest::newRow(tag + " ISO-2022-JP") << settings << QByteArray("ISO-2022-JP")
                                             << QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(chapters(kJapaneseSample))
-                                            << qsizetype(0);
+                                            << qsizetype(0) << perPart << packSize;
     }
 }
 
@@ -666,23 +678,38 @@ void TestSplitJob::previewMatchesSplit()
     QFETCH(QByteArray, codec);
     QFETCH(QByteArray, input);
     QFETCH(qsizetype, chunk);
+    QFETCH(int, perPart);
+    QFETCH(QString, packSize);
     QTextCodec *partCodec = QTextCodec::codecForName(codec);
     QVERIFY(partCodec);
     QVERIFY(writeFile(m_input, input));
     settings.File = m_input;
     settings.Path = m_out;
 
-    SplitOptions preview;
+    SplitOptions options;
+    options.chaptersPerPart = perPart;
+    options.packSize = packSize;
+    SplitOptions preview = options;
     preview.measureOnly = true;
     const SplitRun measured = runChunked(settings, chunk, {}, preview);
     QCOMPARE(measured.code, 0);
     QVERIFY2(!QFileInfo::exists(m_out), "a preview creates nothing");
-    const SplitRun written = runChunked(settings, chunk, {}, SplitOptions());
+    const SplitRun written = runChunked(settings, chunk, {}, options);
     QCOMPARE(written.code, 0);
 
     const QList<FileTaskSign> rows = finishedItems(measured);
     const QList<FileTaskSign> files = finishedItems(written);
     QVERIFY(files.size() >= 3);
+    // The chapter audit's notes, the same about the same parts.
+    const auto notes = [](const SplitRun &run) {
+        QStringList found;
+        for (const FileTaskSign &info : run.signs) {
+            if (info.kind == FileTaskSign::ItemNote)
+                found << QString::number(info.itemNumber) + QLatin1Char(' ') + info.warning;
+        }
+        return found;
+    };
+    QCOMPARE(notes(measured), notes(written));
     QCOMPARE(rows.size(), files.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const PartFigures &row = rows.at(i).figures;

@@ -86,6 +86,8 @@ void TestSplitStop::stopInsideAPart_data()
     QTest::addColumn<XCfgTextSplit>("settings");
     QTest::addColumn<int>("stopPart"); // the part whose second read raises the stop
     QTest::addColumn<bool>("csv");     // by CSV records: the stop may fall within a quoted field
+    QTest::addColumn<int>("perPart");  // chapters packed by count
+    QTest::addColumn<QString>("packSize"); // or by size
 
     const struct
     {
@@ -95,10 +97,13 @@ void TestSplitStop::stopInsideAPart_data()
                  { "lines", SplitByPartLine },      { "separator", SplitBySeparateString },
                  { "expression", SplitBySeparateRegex } };
     for (const auto &way : ways) {
-        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3 << false;
-        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1 << false;
-        QTest::addRow("%s, records, part 3", way.name) << withWay(way.way) << 3 << true;
+        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3 << false << 0 << QString();
+        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1 << false << 0 << QString();
+        QTest::addRow("%s, records, part 3", way.name) << withWay(way.way) << 3 << true << 0 << QString();
     }
+    QTest::newRow("expression two to a part, part 3") << withWay(SplitBySeparateRegex) << 3 << false << 2 << QString();
+    QTest::newRow("separator packed by size, part 2") << withWay(SplitBySeparateString) << 2 << false << 0
+                                                      << QStringLiteral("3000");
 }
 
 // The stop is raised from the job's own progress record, after the second read
@@ -108,9 +113,13 @@ void TestSplitStop::stopInsideAPart()
     QFETCH(XCfgTextSplit, settings);
     QFETCH(int, stopPart);
     QFETCH(bool, csv);
+    QFETCH(int, perPart);
+    QFETCH(QString, packSize);
     settings.File = m_input;
     SplitOptions options;
     options.csvRecords = csv;
+    options.chaptersPerPart = perPart;
+    options.packSize = packSize;
     if (csv)
         QVERIFY(writeFile(m_input, sampleText(true)));
 

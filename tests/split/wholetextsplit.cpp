@@ -254,6 +254,36 @@ qsizetype nextBound(const QList<bool> &between, qsizetype from)
     return qMin(i, between.size() - 1);
 }
 
+// One part of the way: the text written from `from` (part 1: from its
+// header), its body from `body`, to `to`.
+struct Unit
+{
+    qsizetype from = 0;
+    qsizetype body = 0;
+    qsizetype to = 0;
+    bool complete = true;
+};
+
+// The way's parts packed, perPart to a part (front matter, the first, not
+// counted) or as many as fit in `size` characters from the part's body start,
+// one that does not fit alone making a part of its own.
+QList<Unit> packUnits(const QList<Unit> &units, bool frontMatter, int perPart, qint64 size)
+{
+    QList<Unit> parts;
+    for (qsizetype i = 0; i < units.size();) {
+        qsizetype last = i;
+        if (perPart > 0) {
+            last = qMin(units.size(), i + perPart + (i == 0 && frontMatter ? 1 : 0)) - 1;
+        } else {
+            while (last + 1 < units.size() && units.at(last + 1).to - units.at(i).body <= size)
+                ++last;
+        }
+        parts.append({ units.at(i).from, units.at(i).body, units.at(last).to, units.at(last).complete });
+        i = last + 1;
+    }
+    return parts;
+}
+
 struct Splitter
 {
     const XCfgTextSplit &s;
@@ -433,27 +463,46 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     if (!isSplitWay(way))
         return result;
 
+    // The way's parts as text ranges; a part's body starts after the header
+    // of part 1 and after a separator dropped.
+    QList<Unit> units;
     for (qint64 n = 1; splitter.position < splitter.text.size(); ++n) {
-        const QString head = s.PartHeadAddText ? s.PartHeadText : QString();
         qsizetype from = 0;
         // Part 1 holds the header as its own text; the way begins after it.
         if (n == 1)
             splitter.position = header;
         const bool complete = splitter.body(way, n, amount, &expression, &from);
+        units.append({ n == 1 ? 0 : from, from, splitter.position, complete });
+        if (!complete)
+            break;
+    }
+    const bool separatorWay = way == SplitBySeparateString || way == SplitBySeparateRegex;
+    if (separatorWay && (options.chaptersPerPart > 0 || !options.packSize.isEmpty())) {
+        if (!options.packSize.isEmpty() && parseSizeText(options.packSize) < 1)
+            return failed(splittexts::badPackSize());
+        const bool lower = s.SeparateStringPlace == SeparatorInLowerPart;
+        const bool opensWithHeading = splitter.chapterLength > 0 && header == 0
+            && isHeadingLine(lineAt(splitter.text, runOf(splitter.text, u" \t\u3000\r\n")), splitter.chapterLength);
+        units = packUnits(units, lower && !opensWithHeading, options.chaptersPerPart, parseSizeText(options.packSize));
+    }
+
+    for (qsizetype k = 0; k < units.size(); ++k) {
+        const qint64 n = k + 1;
+        const Unit &unit = units.at(k);
         // A part whose own text is empty is left out; the way still counts it.
-        if (options.elideEmpty && complete && from == splitter.position)
+        if (options.elideEmpty && unit.complete && unit.body == unit.to)
             continue;
-        if (n == 1)
-            from = 0;
         // The part that reaches the end of a text whose last quote is open is no part.
-        if (openRecord >= 0 && splitter.position == splitter.text.size()) {
+        if (openRecord >= 0 && unit.to == splitter.text.size()) {
             result.parts.append(QByteArray());
             result.lastRemoved = true;
             return failed(splittexts::openQuote(lineOf(splitter.text, openRecord)));
         }
+        const QString head = s.PartHeadAddText ? s.PartHeadText : QString();
+        const qsizetype from = unit.from;
         const QString repeated = n > 1 ? headerText : QString();
-        const QString tail = complete && s.PartTailAddText ? s.PartTailText : QString();
-        const qsizetype to = splitter.position;
+        const QString tail = unit.complete && s.PartTailAddText ? s.PartTailText : QString();
+        const qsizetype to = unit.to;
         if (output) {
             result.parts.append(mark + encodePart(output, head + repeated + splitter.text.mid(from, to - from) + tail));
         } else if (shifted) {
@@ -471,7 +520,7 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
             else
                 result.parts.append(encodePart(writer, head) + repeatedBytes + body + encodePart(writer, tail));
         }
-        if (!complete)
+        if (!unit.complete)
             return failed(splittexts::runawayRegex());
     }
     return result;

@@ -221,6 +221,7 @@ private Q_SLOTS:
     void chapterEntry();
     void csvRecordsOption();
     void namingRow();
+    void packingAndFindings();
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
@@ -786,7 +787,7 @@ void TestSplitForm::chapterEntry()
     const QString outDir = m_dir.filePath("chapters");
     const QByteArray front = QStringLiteral("\n\n").toUtf8();
     const QByteArray one = QStringLiteral("\u3000\u3000第一章 起\n书中说到第三章时如何。\n\n").toUtf8();
-    const QByteArray two = QStringLiteral("第二百章 承\n正文\n").toUtf8();
+    const QByteArray two = QStringLiteral("第二章 承\n正文\n").toUtf8();
     QVERIFY(formtest::writeFile(input, front + one + two));
     record().File = input;
     record().Path = outDir;
@@ -919,6 +920,69 @@ void TestSplitForm::namingRow()
     QVERIFY(!saved.contains("Elide"));
     store.remove("TextSplitForm/PartDigits");
     store.remove("TextSplitForm/ElideEmpty");
+}
+
+// The packing choices: with the separator ways only, one or the other, kept in
+// the per-user store; the preview marks the parts the chapter audit speaks of.
+void TestSplitForm::packingAndFindings()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextSplitForm");
+    }
+    const QString input = m_dir.filePath("novel.txt");
+    QVERIFY(formtest::writeFile(
+        input, QStringLiteral("书\n第1章 甲\n文\n第3章 乙\n文\n第3章 丙\n文\n第4章 丁\n\n第5章 戊\n文\n").toUtf8()));
+    record().File = input;
+    record().Path = m_dir.filePath("packed");
+    record().SplitWay = SplitByPartNum;
+    auto form = newForm();
+    auto *byCount = child<QCheckBox>(form.get(), "cbChaptersPerPart");
+    auto *count = child<QSpinBox>(form.get(), "sbChaptersPerPart");
+    auto *bySize = child<QCheckBox>(form.get(), "cbPackSize");
+    auto *size = child<QLineEdit>(form.get(), "lePackSize");
+    QVERIFY(!byCount->isEnabled());
+    QVERIFY(!bySize->isEnabled());
+    child<QRadioButton>(form.get(), "rbWithSeparateRegex")->click();
+    QVERIFY(byCount->isEnabled());
+    QVERIFY(bySize->isEnabled());
+    QVERIFY(!size->isEnabled());
+    bySize->setChecked(true);
+    QVERIFY(size->isEnabled());
+    byCount->setChecked(true);
+    QVERIFY(!bySize->isChecked());
+    QVERIFY(count->isEnabled());
+    count->setValue(2);
+    child<QLineEdit>(form.get(), "leSeparateRegex")->setText(chapterheading::expression());
+    child<QComboBox>(form.get(), "cbSeparateStringPlace")->setCurrentIndex(1);
+
+    auto *preview = child<QPushButton>(form.get(), "btPreviewSplit");
+    preview->click();
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isEnabled(), 120000);
+    QCOMPARE(form->statusLabel()->text(),
+             QStringLiteral("完成分割预览：3 个块文件，未写入任何文件。章节检查发现 3 处问题，见标记的行。"));
+    auto *list = child<XPartListView>(form.get(), "twFiles");
+    QCOMPARE(rowsOf(list), 3);
+    QCOMPARE(cell(list, 0, 0, Qt::ToolTipRole), QStringLiteral("“第1章 甲”与“第3章 乙”之间缺少第 2 章"));
+    QCOMPARE(cell(list, 1, 2, Qt::ToolTipRole),
+             QStringLiteral("章节序号重复：“第3章 乙”之后又是“第3章 丙”\n空章节：“第4章 丁”之后只有空行"));
+    QVERIFY(list->model()->index(1, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(!list->model()->index(2, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(cell(list, 2, 2, Qt::ToolTipRole).endsWith(QStringLiteral("首行：第5章 戊")));
+    form.reset();
+
+    auto again = newForm();
+    QVERIFY(child<QCheckBox>(again.get(), "cbChaptersPerPart")->isChecked());
+    QVERIFY(!child<QCheckBox>(again.get(), "cbPackSize")->isChecked());
+    QCOMPARE(child<QSpinBox>(again.get(), "sbChaptersPerPart")->value(), 2);
+    child<QLineEdit>(again.get(), "lePackSize")->setText(QStringLiteral("5 KB"));
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextSplitForm/ChaptersPerPartCount").toInt(), 2);
+    QCOMPARE(store.value("TextSplitForm/PackSizeText").toString(), QStringLiteral("5 KB"));
+    const QByteArray saved = formtest::savedConfig();
+    QVERIFY(!saved.isEmpty());
+    QVERIFY(!saved.contains("Pack"));
+    QVERIFY(!saved.contains("PerPart"));
 }
 
 void TestSplitForm::jobFailureInStatus()
