@@ -107,74 +107,104 @@ uint32_t MbcsTableDecoder::unitOf(const uint8_t *p, int length) const
     }
 }
 
+namespace {
+
+// Where decode() puts its code units and their byte offsets: room for one
+// unit a byte at first, grown when a piece decoded alone needs more.
+class UnitOutput
+{
+public:
+    UnitOutput(QString *text, UnitOffsets *offsets, qsizetype bytes)
+        : m_text(text), m_offsets(offsets), m_old(text->size())
+    {
+        grow(bytes + 16);
+    }
+    // Room for `units` more and for one unit of each of `bytesAfter` bytes.
+    void reserve(int units, qsizetype bytesAfter)
+    {
+        if (m_capacity - m_count < bytesAfter + units)
+            grow(m_count + bytesAfter + units + 64);
+    }
+    void put(char16_t unit, qint32 offset)
+    {
+        if (m_at)
+            m_at[m_count] = offset;
+        m_units[m_count++] = unit;
+    }
+    char16_t *free() { return m_units + m_count; }
+    // The units a piece decoded alone wrote at free().
+    void took(int units, qint32 offset)
+    {
+        for (int i = 0; m_at && i < units; ++i)
+            m_at[m_count + i] = offset;
+        m_count += units;
+    }
+    void finish()
+    {
+        m_text->resize(m_old + m_count);
+        if (m_offsets)
+            m_offsets->resize(size_t(m_count));
+    }
+
+private:
+    void grow(qsizetype capacity)
+    {
+        m_capacity = capacity;
+        m_text->resize(m_old + capacity);
+        m_units = reinterpret_cast<char16_t *>(m_text->data() + m_old);
+        if (m_offsets) {
+            m_offsets->resize(size_t(capacity));
+            m_at = m_offsets->data();
+        }
+    }
+
+    QString *m_text;
+    UnitOffsets *m_offsets;
+    qsizetype m_old;
+    qsizetype m_capacity = 0;
+    qsizetype m_count = 0;
+    char16_t *m_units = nullptr;
+    qint32 *m_at = nullptr;
+};
+
+} // namespace
+
 qsizetype MbcsTableDecoder::decode(const char *bytes, qsizetype n, QString *text, UnitOffsets *offsets) const
 {
     const auto *const begin = reinterpret_cast<const uint8_t *>(bytes);
     const uint8_t *const end = begin + n;
-    const qsizetype old = text->size();
-    // A piece gives at most as many code units as it has bytes, but for the
-    // few characters ICU decodes alone, which make room of their own.
-    qsizetype capacity = n + 16;
-    text->resize(old + capacity);
-    if (offsets)
-        offsets->resize(size_t(capacity));
-    char16_t *out = reinterpret_cast<char16_t *>(text->data() + old);
-    qint32 *at = offsets ? offsets->data() : nullptr;
+    UnitOutput out(text, offsets, n);
     IcuConverter alone;
-    qsizetype k = 0;
     const uint8_t *p = begin;
     while (p < end) {
         const uint8_t b = *p;
+        const qint32 at = qint32(p - begin);
         if (b < 0x80 && m_singles[b] == b) {
-            if (at)
-                at[k] = qint32(p - begin);
-            out[k++] = char16_t(b);
+            out.put(char16_t(b), at);
             ++p;
             continue;
         }
         // A pair the table holds is a piece of two bytes whatever follows it:
         // most characters of these texts, taken without asking the structure.
-        if (end - p >= 2) {
-            const uint32_t pair = m_pairs[size_t(b) << 8 | p[1]];
-            if (pair != NotHeld) {
-                if (at)
-                    at[k] = qint32(p - begin);
-                out[k++] = char16_t(pair);
-                p += 2;
-                continue;
-            }
+        const uint32_t pair = end - p >= 2 ? m_pairs[size_t(b) << 8 | p[1]] : NotHeld;
+        if (pair != NotHeld) {
+            out.put(char16_t(pair), at);
+            p += 2;
+            continue;
         }
         const MbcsStructure::Char c = m_structure->next(p, end);
         if (c.length == 0)
             break;
-        // Room for this piece's units and one for each byte after it.
-        if (capacity - k < (end - p) + 8) {
-            capacity = k + (end - p) + 64;
-            text->resize(old + capacity);
-            out = reinterpret_cast<char16_t *>(text->data() + old);
-            if (offsets) {
-                offsets->resize(size_t(capacity));
-                at = offsets->data();
-            }
-        }
-        const uint32_t unit = unitOf(p, c.length);
-        int units = 1;
-        if (unit != NotHeld) {
-            out[k] = char16_t(unit);
+        out.reserve(8, end - p);
+        if (const uint32_t unit = unitOf(p, c.length); unit != NotHeld) {
+            out.put(char16_t(unit), at);
         } else {
             if (!alone)
                 alone = openIcuConverter(m_converterName);
-            units = alone ? decodePiece(alone.get(), p, c.length, out + k) : 0;
+            out.took(alone ? decodePiece(alone.get(), p, c.length, out.free()) : 0, at);
         }
-        if (at) {
-            for (int i = 0; i < units; ++i)
-                at[k + i] = qint32(p - begin);
-        }
-        k += units;
         p += c.length;
     }
-    text->resize(old + k);
-    if (offsets)
-        offsets->resize(size_t(k));
+    out.finish();
     return p - begin;
 }
