@@ -54,8 +54,11 @@ public:
     void release(qint64 before);
 
     QChar at(qint64 pos) const { return m_text.at(m_dropped + (pos - m_begin)); }
+    // Text released and gone cannot be looked at: mid() would quietly give
+    // the text after it.
     QStringView view(qint64 from, qint64 to) const
     {
+        Q_ASSERT(m_dropped + (from - m_begin) >= 0 && from <= to && to <= end());
         return QStringView(m_text).mid(m_dropped + (from - m_begin), to - from);
     }
     // The position of the first CR or LF from `from` to `to`, or -1. Text

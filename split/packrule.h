@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <limits>
+
 class ChapterAudit;
 
 // Whole parts of another rule (the units: chapters, sections) packed into
@@ -36,7 +38,12 @@ public:
     void keepRecords(QChar delimiter) override { m_inner.keepRecords(delimiter); }
     void startPart(qint64 n, qint64 from) override;
     Cut next(const DecodedWindow &text) override;
-    qint64 lookBehind() const override { return m_inner.lookBehind(); }
+    // Until the inner rule has looked at the text, it may still need all of
+    // it (a record scan starts at the text's start): nothing is let go.
+    qint64 lookBehind() const override
+    {
+        return m_leadingRead ? m_inner.lookBehind() : std::numeric_limits<qint64>::max() / 2;
+    }
     Peek peekEnd(const DecodedWindow &text, qint64 from, qint64 limit) override;
 
     // A line past this many characters of blanks is not read for a heading.

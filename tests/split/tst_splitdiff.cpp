@@ -223,6 +223,7 @@ void TestSplitDiff::csvMatchesWhole_data()
         row("CSV UTF-16BE invalid") << QByteArray("UTF-16BE") << true << true << 0 << false << NotPacked;
         row("CSV GB18030") << QByteArray("GB18030") << true << false << 0 << false << NotPacked;
         row("CSV expressions UTF-8") << QByteArray("UTF-8") << true << false << 5 << false << NotPacked;
+        row("CSV separators by count UTF-8") << QByteArray("UTF-8") << true << false << 4 << false << PackedByCount;
     });
 }
 
