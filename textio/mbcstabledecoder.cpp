@@ -6,6 +6,7 @@
 #include <unicode/ucnv.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -81,15 +82,17 @@ const MbcsTableDecoder *MbcsTableDecoder::forCodec(const QTextCodec *codec)
     const MbcsStructure *structure = MbcsStructure::forCodec(codec);
     if (!structure)
         return nullptr;
+    // Made once and kept to the end: decoders may still be running on other
+    // threads while statics are torn down.
     static std::mutex mutex;
-    static std::map<const MbcsStructure *, const MbcsTableDecoder *> made;
+    static auto *const made = new std::map<const MbcsStructure *, std::unique_ptr<const MbcsTableDecoder>>;
     const std::lock_guard<std::mutex> lock(mutex);
-    const MbcsTableDecoder *&decoder = made[structure];
+    std::unique_ptr<const MbcsTableDecoder> &decoder = (*made)[structure];
     if (!decoder) {
         const QByteArray name = icuConverterName(codec);
-        decoder = new MbcsTableDecoder(*structure, name, qstricmp(name.constData(), "gb18030") == 0);
+        decoder = std::make_unique<const MbcsTableDecoder>(*structure, name, qstricmp(name.constData(), "gb18030") == 0);
     }
-    return decoder;
+    return decoder.get();
 }
 
 uint32_t MbcsTableDecoder::unitOf(const uint8_t *p, int length) const
