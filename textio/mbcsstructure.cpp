@@ -83,7 +83,7 @@ uint64_t keyOf(const uint8_t *p, int length)
 // GB18030's four-byte characters from 90 30 81 30 on are U+10000 to U+10FFFF.
 int gbFourByteUnits(const uint8_t *p)
 {
-    const int linear = (((p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+    const int linear = gb18030Linear(p);
     constexpr int Supplementary = 189000; // 90 30 81 30
     return linear >= Supplementary && linear <= Supplementary + 0xFFFFF ? 2 : 1;
 }

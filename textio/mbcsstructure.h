@@ -42,6 +42,13 @@ private:
     const MbcsTables *m_tables;
 };
 
+// A GB18030 four-byte sequence's place in the four-byte space, counted from
+// 81 30 81 30: the BMP's characters come first, U+10000 is at 189000.
+inline int gb18030Linear(const uint8_t *p)
+{
+    return (((p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+}
+
 // Walks a byte stream block by block; a sequence cut at a block's end is
 // carried into the next block. Offsets are counted from the stream's start.
 class MbcsWalker

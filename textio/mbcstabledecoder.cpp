@@ -12,12 +12,6 @@
 namespace {
 
 constexpr int GbBmpFourBytes = 39420; // 81 30 81 30 to 84 31 A4 39
-constexpr int GbSupplementary = 189000; // 90 30 81 30 is U+10000
-
-int gbLinear(const uint8_t *p)
-{
-    return (((p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
-}
 
 void gbBytesOf(int linear, uint8_t *p)
 {
@@ -102,7 +96,7 @@ uint32_t MbcsTableDecoder::unitOf(const uint8_t *p, int length) const
     case 2: return m_pairs[size_t(p[0]) << 8 | p[1]];
     case 4:
         if (m_gb18030) {
-            const int linear = gbLinear(p);
+            const int linear = gb18030Linear(p);
             return linear < GbBmpFourBytes ? m_fourBytes[size_t(linear)] : NotHeld;
         }
         return NotHeld;

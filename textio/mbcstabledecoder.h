@@ -34,7 +34,6 @@ public:
 private:
     static constexpr uint32_t NotHeld = 0xFFFFFFFF;
     uint32_t unitOf(const uint8_t *p, int length) const;
-    int decodeAlone(const uint8_t *p, int length, char16_t *out) const;
 
     const MbcsStructure *m_structure;
     QByteArray m_converterName;
