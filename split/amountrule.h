@@ -19,6 +19,9 @@ public:
 
     void startPart(qint64 n, qint64 from) override;
     Cut next(const DecodedWindow &text) override;
+    // Up to the amount, only the length counts; the cut looks at the two
+    // code units before it.
+    qint64 passableTo() const override { return !m_records && m_phase == Amount ? m_cut - 2 : -1; }
 
 private:
     Cut nextRecords(const DecodedWindow &text);

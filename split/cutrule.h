@@ -65,6 +65,10 @@ public:
     virtual Cut next(const DecodedWindow &text) = 0;
     // Characters before the text taken that the rule may still look at.
     virtual qint64 lookBehind() const { return 2; }
+    // The open part goes on at least to here, and the rule looks at none of
+    // the text before it (nor at a character that straddles it): that text
+    // may pass into the part undecoded. -1: the rule looks at everything.
+    virtual qint64 passableTo() const { return -1; }
 
     // For part names taken from the text: where the part whose search for its
     // end starts at `from` ends, when that is before `limit`, looking ahead only.

@@ -17,11 +17,41 @@ void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBy
 {
     stop();
     m_input = input;
-    m_decoder = std::make_unique<ChunkDecoder>(codec, input, chunkBytes);
-    m_decoder->setMapsBytes(keepBytes);
+    m_codec = codec;
+    m_chunkBytes = chunkBytes;
     m_keepBytes = keepBytes;
     m_replaced = 0;
-    m_bytesRead = input->pos();
+    startDecoder(false);
+}
+
+void DecodedWindow::startDecoder(bool keepInitialMark)
+{
+    m_decoder = std::make_unique<ChunkDecoder>(m_codec, m_input, m_chunkBytes, keepInitialMark);
+    m_decoder->setMapsBytes(m_keepBytes);
+    m_byteBase = m_input->pos();
+    m_bytesRead = m_byteBase;
+}
+
+qint64 DecodedWindow::nextByte() const
+{
+    const qint64 byte = m_keepBytes ? endByte() : -1;
+    return byte < 0 ? -1 : m_byteBase + byte;
+}
+
+bool DecodedWindow::restartAt(qint64 byte, qint64 pos)
+{
+    if (!m_input || !m_input->seek(byte))
+        return false;
+    for (Piece &piece : m_pieces)
+        m_spare.keep(piece);
+    m_pieces.clear();
+    m_text.resize(0);
+    m_dropped = 0;
+    m_begin = pos;
+    m_grown = false;
+    // A mark here is a character of the text, not the input's mark.
+    startDecoder(true);
+    return true;
 }
 
 void DecodedWindow::stop()
@@ -233,7 +263,7 @@ qint64 DecodedWindow::skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool i
     return from + ::skipLineEnds(asciiBytes(from, to), lines, ignoreEmpty);
 }
 
-TextRange DecodedWindow::range(qint64 from, qint64 to)
+TextRange DecodedWindow::range(qint64 from, qint64 to, bool textFollows)
 {
     TextRange range;
     if (from >= to)
@@ -247,7 +277,7 @@ TextRange DecodedWindow::range(qint64 from, qint64 to)
     // comes (a character the converter holds, say); at the input's end, to
     // this range. Only decoding on tells which. Every UTF-8 byte decodes to
     // something, so UTF-8 needs no look ahead.
-    while (to == end() && !atInputEnd() && !(!m_pieces.isEmpty() && m_pieces.last().utf8)) {
+    while (to == end() && !textFollows && !atInputEnd() && !(!m_pieces.isEmpty() && m_pieces.last().utf8)) {
         const bool grown = decodeNext();
         range.text = view(from, to); // the text may have moved, even when nothing came
         if (!grown)

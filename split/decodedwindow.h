@@ -37,6 +37,13 @@ public:
     void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes);
     // Forgets the text.
     void stop();
+    // Where the text after end() starts in the input, with the input's bytes
+    // kept and something held; else -1.
+    qint64 nextByte() const;
+    // Starts over at the input's byte `byte`, a character's start, as the
+    // text's position `pos`: the text before it was passed over undecoded.
+    // What the window held is forgotten.
+    bool restartAt(qint64 byte, qint64 pos);
 
     qint64 begin() const { return m_begin; }
     qint64 end() const { return m_begin + (m_text.size() - m_dropped); }
@@ -69,8 +76,9 @@ public:
     qint64 skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool ignoreEmpty) const;
     // The text from `from` to `to`, both within the window, as a part takes it.
     // Valid until the window next changes. May decode the next piece, to learn
-    // where the bytes of the range's last character end.
-    TextRange range(qint64 from, qint64 to);
+    // where the bytes of the range's last character end, unless the caller
+    // knows that text follows the range.
+    TextRange range(qint64 from, qint64 to, bool textFollows = false);
 
 private:
     // Far enough that a walk through UTF-8 goes a block of bytes at a time.
@@ -106,8 +114,13 @@ private:
     QByteArrayView asciiBytes(qint64 from, qint64 to) const;
     void addBytes(TextRange *range, qint64 from, qint64 to) const;
 
+    void startDecoder(bool keepInitialMark);
+
     std::unique_ptr<ChunkDecoder> m_decoder;
     QIODevice *m_input = nullptr;
+    QTextCodec *m_codec = nullptr;
+    qsizetype m_chunkBytes = 0;
+    qint64 m_byteBase = 0;  // the input offset where the decoder began
     bool m_keepBytes = false;
     qint64 m_replaced = 0;
     qint64 m_bytesRead = 0;

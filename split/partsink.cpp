@@ -123,16 +123,32 @@ Outcome PartSink::writeBody(const TextRange &range, bool own)
         m_before.append(header);
         return Outcome::success();
     }
-    if (m_waiting) {
-        if (Outcome created = create(); !created)
-            return created;
-        writeWaiting();
-    }
-    if (!m_part)
-        return Outcome::success();
+    if (Outcome begun = beginOwnText(); !begun || !m_part)
+        return begun;
     if (measures())
         m_part->noteText(range.text, own);
     m_part->writeRange(range);
+    return Outcome::success();
+}
+
+Outcome PartSink::writeBytes(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return Outcome::success();
+    if (Outcome begun = beginOwnText(); !begun || !m_part)
+        return begun;
+    m_part->writeBytes(bytes);
+    return Outcome::success();
+}
+
+// The part's own text begins: a part that waited for it is created now.
+Outcome PartSink::beginOwnText()
+{
+    if (!m_waiting)
+        return Outcome::success();
+    if (Outcome created = create(); !created)
+        return created;
+    writeWaiting();
     return Outcome::success();
 }
 

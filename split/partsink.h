@@ -46,6 +46,10 @@ public:
     // A range of the input. own: the part's own text, not the header of part 1.
     // A failure where the part's file is created only now.
     Outcome writeBody(const TextRange &range, bool own = true);
+    // The part's own text as the input's bytes, undecoded; only where takesBytes().
+    Outcome writeBytes(QByteArrayView bytes);
+    // Parts are the input's bytes as they stand and nothing measures their text.
+    bool takesBytes() const { return !measures() && !m_form.transcoded; }
     // Closes the open part: a failure of its writes, with the system's reason.
     // sofar: the split's outcome before it.
     Outcome close(const Outcome &sofar);
@@ -84,6 +88,7 @@ private:
     };
     QString pathOf(qint64 number) const;
     Outcome create();
+    Outcome beginOwnText();
     void writeWaiting();
 
     XCfgTextSplit m_settings;

@@ -12,6 +12,9 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+#include <utility>
+
 Outcome SplitSource::open(const QString &path, const QString &chosen, bool readTwice)
 {
     m_path = path;
@@ -72,6 +75,7 @@ Outcome SplitSource::detect(const QByteArray &head, const QString &chosen)
         return Outcome::failure(splittexts::sourceEmpty());
     logitems::info({ splittexts::logInputEncoding(), m_encoding.label(), logitems::quoted(m_path) });
     m_writer = codecForWriting(m_codec, head);
+    m_counter = UnitCounter(m_codec);
     return Outcome::success();
 }
 
@@ -83,6 +87,7 @@ void SplitSource::close()
 
 bool SplitSource::restart()
 {
+    m_passFailed = false;
     if (!m_device->seek(0))
         return false;
     // Parts are the input's own bytes; only a shift-state encoding's text is
@@ -162,11 +167,90 @@ bool SplitSource::has(qint64 pos)
 // is noticed, at most one piece after it was asked for.
 bool SplitSource::more()
 {
-    if (stopped())
+    if (stopped() || m_passFailed)
         return false;
     const bool grown = m_window.more();
     reportRead(m_window.bytesRead());
     return grown;
+}
+
+qint64 SplitSource::passOver(qint64 from, qint64 to, const ByteTake &take)
+{
+    const qint64 end = m_window.end();
+    const qint64 fromByte = m_window.nextByte();
+    if (!m_counter.isValid() || m_device != &m_input || fromByte < 0 || to <= end || m_window.atInputEnd()
+        || stopped())
+        return from;
+    // The text held goes first, once it is sure that text follows it.
+    const TextRange held = m_window.range(from, end, true);
+    for (const TextSpan &span : held.spans) {
+        if (!span.isBytes)
+            return from;
+    }
+    bool heldTaken = false;
+    const ByteTake takeAfterHeld = [&](QByteArrayView bytes) {
+        if (!std::exchange(heldTaken, true)) {
+            for (const TextSpan &span : held.spans) {
+                if (!take(span.bytes))
+                    return false;
+            }
+        }
+        return take(bytes);
+    };
+    const qint64 readFrom = m_input.pos();
+    if (!m_input.seek(fromByte)) {
+        m_passFailed = true;
+        return from;
+    }
+    const PassedOver passed = passBlocks(fromByte, to - end, takeAfterHeld);
+    // Nothing passed: the window reads on where it was.
+    if (passed.bytes == 0 && !m_passFailed) {
+        if (!m_input.seek(readFrom))
+            m_passFailed = true;
+        return from;
+    }
+    m_passedBytes += passed.bytes;
+    if (!m_window.restartAt(fromByte + passed.bytes, end + passed.units))
+        m_passFailed = true;
+    return m_window.end();
+}
+
+// Blocks small enough to stay in the processor's cache between the read and
+// the write. A character that a block cuts starts the next one. The input's
+// last bytes are always left to the decoder: bytes that end it inside a
+// character belong to the last character's range, which only the decoder's
+// text can give.
+SplitSource::PassedOver SplitSource::passBlocks(qint64 fromByte, qint64 units, const ByteTake &take)
+{
+    constexpr qsizetype BlockBytes = 128 * 1024;
+    constexpr qsizetype Kept = 4; // the longest character
+    const qsizetype size = qMax(qMin(m_chunkBytes > 0 ? m_chunkBytes : BlockBytes, BlockBytes), 4 * Kept);
+    m_passBlock.resize(size);
+    char *block = m_passBlock.data();
+    PassedOver passed;
+    qsizetype held = 0;
+    while (passed.units < units && !stopped()) {
+        const qint64 n = m_input.read(block + held, size - held);
+        if (n < 0)
+            m_passFailed = true;
+        if (n <= 0)
+            break;
+        const qsizetype have = held + qsizetype(n);
+        const qsizetype walked = have - Kept;
+        const UnitCounter::Step step = walked > 0 ? m_counter.walk(QByteArrayView(block, walked), units - passed.units)
+                                                  : UnitCounter::Step();
+        if (step.bytes == 0 || !take(QByteArrayView(block, step.bytes)))
+            break;
+        passed.bytes += step.bytes;
+        passed.units += step.units;
+        reportRead(fromByte + passed.bytes);
+        held = have - step.bytes;
+        // More than a character's bytes left unwalked: bytes the counter cannot tell.
+        if (held > 2 * Kept)
+            break;
+        std::memmove(block, block + step.bytes, size_t(held));
+    }
+    return passed;
 }
 
 void SplitSource::reportRead(qint64 inputPos) const

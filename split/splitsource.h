@@ -4,7 +4,9 @@
 #include "split/pipedinput.h"
 #include "tasks/outcome.h"
 #include "textio/textencoding.h"
+#include "textio/unitcounter.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
@@ -53,12 +55,23 @@ public:
     bool more();
     // The text before `before` is not needed any more.
     void release(qint64 before) { m_window.release(before); }
+    // Takes bytes of the input passed over; false: no more.
+    using ByteTake = std::function<bool(QByteArrayView bytes)>;
+    // Passes over the text from end() on without decoding it, where its bytes
+    // tell its length (see UnitCounter), up to `to` or the end of a character
+    // of two code units that straddles it. Its bytes go to `take`, after those
+    // of the text held from `from` on; the window then starts at the new end(),
+    // which it returns. Where nothing can be passed over (the bytes do not
+    // tell, standard input), nothing is taken and it returns `from`.
+    qint64 passOver(qint64 from, qint64 to, const ByteTake &take);
+    // Bytes passed over so far.
+    qint64 passedBytes() const { return m_passedBytes; }
     TextRange range(qint64 from, qint64 to) { return m_window.range(from, to); }
 
     // What the rules look at: the text held, and nothing that reads.
     const DecodedWindow &text() const { return m_window; }
     bool atInputEnd() const { return m_window.atInputEnd(); }
-    bool failed() const { return m_window.failed(); }
+    bool failed() const { return m_window.failed() || m_passFailed; }
     qint64 replaced() const { return m_window.replaced(); }
     // The input's size or time moved since open(): its parts would not be the
     // pieces of one text.
@@ -71,6 +84,12 @@ private:
     bool restart();
     qint64 countDecoded();
     qint64 countByStructure(const MbcsStructure &structure);
+    struct PassedOver
+    {
+        qint64 bytes = 0;
+        qint64 units = 0;
+    };
+    PassedOver passBlocks(qint64 fromByte, qint64 units, const ByteTake &take);
     void reportRead(qint64 inputPos) const;
     bool stopped() const { return m_stop && m_stop->load(); }
 
@@ -82,6 +101,10 @@ private:
     QTextCodec *m_codec = nullptr;
     QTextCodec *m_writer = nullptr;
     DecodedWindow m_window;
+    UnitCounter m_counter;
+    QByteArray m_passBlock;
+    qint64 m_passedBytes = 0;
+    bool m_passFailed = false;
     qsizetype m_chunkBytes = 0;
     const std::atomic<bool> *m_stop = nullptr;
     ReadReport m_report;

@@ -217,6 +217,8 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         if (!writeTo(cut.at))
             return false;
         m_source.release(m_position - rule.lookBehind());
+        if (!passOver(rule))
+            return false;
         if (!readMore(ruleSawEnd))
             return m_outcome.ok();
     }
@@ -238,6 +240,23 @@ bool TextSplitEngine::readMore(bool ruleSawEnd)
         return true;
     m_partCut = true;
     return false;
+}
+
+// Text that the rule will not look at goes from the input into the part as
+// its bytes stand, undecoded. False when the part's file could not be created.
+bool TextSplitEngine::passOver(const CutRule &rule)
+{
+    const qint64 to = rule.passableTo();
+    if (to <= m_source.text().end() || !m_sink->takesBytes())
+        return true;
+    Outcome written = Outcome::success();
+    m_position = m_source.passOver(m_position, to, [this, &written](QByteArrayView bytes) {
+        written = m_sink->writeBytes(bytes);
+        return written.ok();
+    });
+    if (!written)
+        fail(written, m_sink->path());
+    return written.ok();
 }
 
 void TextSplitEngine::writeHead(qint64 n)

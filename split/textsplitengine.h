@@ -66,6 +66,8 @@ public:
     // Code units handed to PCRE2 by the expression's searches, all windows
     // together: tests check the search's work against the text's length.
     qint64 searchedCodeUnits() const { return m_searchedUnits; }
+    // Input bytes that went into parts without being decoded.
+    qint64 passedBytes() const { return m_source.passedBytes(); }
 
     // The longest header repeated, in code units: it is held in memory whole.
     static constexpr qint64 MaxHeaderUnits = RepeatedHeader::MaxUnits;
@@ -82,6 +84,7 @@ private:
     int cutParts(CutRule &rule);
     bool writePart(CutRule &rule, qint64 n);
     bool readMore(bool ruleSawEnd);
+    bool passOver(const CutRule &rule);
     void writeHead(qint64 n);
     bool writeTo(qint64 to);
     bool titled() const;

@@ -20,6 +20,8 @@ public:
     // Bytes read and decoded at a time; tests make it tiny so that every
     // boundary case meets the edge of the engine's window.
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
+    // Input bytes that went into parts undecoded: tests check that it happens.
+    qint64 passedBytes() const { return m_engine.passedBytes(); }
 
     XCfgTextSplit settings;
     // What the configuration file does not keep: preview, header, names.

@@ -12,7 +12,9 @@
 #include "split/splitways.h"
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
+#include "textio/codeclookup.h"
 #include "textio/unicodeform.h"
+#include "textio/unitcounter.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -148,6 +150,11 @@ constexpr int ChapterWay = 6;
 constexpr int NotPacked = 0;
 constexpr int PackedByCount = 1;
 constexpr int PackedBySize = 2;
+
+bool isSingleByteRow(const QByteArray &encoding)
+{
+    return encoding == "windows-1252" || encoding == "VISCII";
+}
 }
 
 void TestSplitDiff::addStreamRows(const std::function<void(const RowAdder &)> &rows)
@@ -175,6 +182,8 @@ void TestSplitDiff::streamMatchesWhole_data()
         row("Shift_JIS") << QByteArray("Shift_JIS") << true << true << 0 << false << NotPacked;
         row("EUC-JP") << QByteArray("EUC-JP") << true << true << 0 << false << NotPacked;
         row("Big5") << QByteArray("Big5") << true << true << 0 << false << NotPacked;
+        row("windows-1252") << QByteArray("windows-1252") << false << true << 0 << false << NotPacked;
+        row("VISCII") << QByteArray("VISCII") << false << true << 0 << false << NotPacked;
         row("UTF-16 without mark") << QByteArray("UTF-16") << false << false << 0 << false << NotPacked;
         row("UTF-16LE invalid") << QByteArray("UTF-16LE") << true << true << 0 << false << NotPacked;
         row("astral by size UTF-8") << QByteArray("UTF-8") << true << false << 2 << false << NotPacked;
@@ -298,8 +307,15 @@ void TestSplitDiff::matchWhole(bool csv)
     else if (encoding == "GB18030")
         hostile << "\x95\x32\x82\x36" << "\x81\x30";
 
-    QTextCodec *codec = QTextCodec::codecForName(encoding == "UTF-8 mark" ? "UTF-8" : encoding.constData());
+    QTextCodec *codec = encoding == "VISCII" ? codecForCharsetName(QStringLiteral("VISCII"))
+        : QTextCodec::codecForName(encoding == "UTF-8 mark" ? "UTF-8" : encoding.constData());
     QVERIFY(codec);
+    // Short texts in a single-byte encoding are named, as no detector could tell them.
+    const QString chosen = isSingleByteRow(encoding) ? QString::fromLatin1(encoding) : QString();
+    // The size and count ways pass text over undecoded where its bytes tell its length.
+    const bool passes = UnitCounter(codec).isValid() && !csv;
+    qint64 passedBytes = 0;
+    bool amountWay = false;
     if (big) {
         // Few markers in a long filler, many of them a character or a few from
         // where a window ends; matches from one marker to the next span windows.
@@ -385,7 +401,7 @@ void TestSplitDiff::matchWhole(bool csv)
         SplitOptions packedOnly;
         packedOnly.chaptersPerPart = options.chaptersPerPart;
         packedOnly.packSize = options.packSize;
-        const WholeTextSplit expected = wholeTextSplit(input, settings, options);
+        const WholeTextSplit expected = wholeTextSplit(input, settings, options, chosen);
         // A long text in one real window, too: cuts far into a piece.
         const qsizetype chunk = big || (round % 4 == 3 && random.bounded(2) == 0)
             ? (random.bounded(3) == 0 ? 65536 : kWindow)
@@ -395,6 +411,7 @@ void TestSplitDiff::matchWhole(bool csv)
         task.settings = settings;
         task.options = options;
         task.setChunkBytes(chunk);
+        task.inputEncoding = chosen;
         QList<FileTaskSign> signs;
         QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
             // The chapter audit's notes are no parts.
@@ -402,6 +419,8 @@ void TestSplitDiff::matchWhole(bool csv)
                 signs << info;
         });
         task.run();
+        passedBytes += task.passedBytes();
+        amountWay = amountWay || settings.SplitWay == SplitByPartNum || settings.SplitWay == SplitByPartSize;
 
         const QString what = QStringLiteral("round %1 way %2 chunk %3 input %4 settings %5 %6 %7 %8 csv %9")
                                  .arg(round).arg(settings.SplitWay).arg(chunk)
@@ -451,11 +470,12 @@ void TestSplitDiff::matchWhole(bool csv)
             options.repeatHeaderLines = round % 4 == 1 ? 1 + (round / 4) % 3 : 0;
             options.elideEmpty = round % 4 == 2 || (round / 4) % 2 == 0;
             settings.Path = m_out + QStringLiteral("h") + QString::number(round);
-            const WholeTextSplit expectedWithHeader = wholeTextSplit(input, settings, options);
+            const WholeTextSplit expectedWithHeader = wholeTextSplit(input, settings, options, chosen);
             TextSplitTask headerTask;
             headerTask.settings = settings;
             headerTask.options = options;
             headerTask.setChunkBytes(chunk);
+            headerTask.inputEncoding = chosen;
             QList<QByteArray> headerParts;
             int headerCode = 0;
             bool consecutive = true;
@@ -469,6 +489,7 @@ void TestSplitDiff::matchWhole(bool csv)
                     headerCode = info.code;
             });
             headerTask.run();
+            passedBytes += headerTask.passedBytes();
             const QString withHeader = what + QStringLiteral(" header lines %1 empty parts left out %2")
                                                   .arg(options.repeatHeaderLines).arg(options.elideEmpty);
             QVERIFY2(headerCode == expectedWithHeader.code, qPrintable(withHeader));
@@ -488,11 +509,12 @@ void TestSplitDiff::matchWhole(bool csv)
                                                                                : QStringLiteral("UTF-8");
             options.byteOrderMark = (round / 4) % 2 == 0;
             settings.Path = m_out + QStringLiteral("e") + QString::number(round);
-            const WholeTextSplit expectedEncoded = wholeTextSplit(input, settings, options);
+            const WholeTextSplit expectedEncoded = wholeTextSplit(input, settings, options, chosen);
             TextSplitTask encodedTask;
             encodedTask.settings = settings;
             encodedTask.options = options;
             encodedTask.setChunkBytes(chunk);
+            encodedTask.inputEncoding = chosen;
             QList<QByteArray> encodedParts;
             int encodedCode = 0;
             QObject::connect(&encodedTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
@@ -517,6 +539,7 @@ void TestSplitDiff::matchWhole(bool csv)
             previewTask.options = options;
             previewTask.options.measureOnly = true;
             previewTask.setChunkBytes(chunk);
+            previewTask.inputEncoding = chosen;
             QList<FileTaskSign> rows;
             QObject::connect(&previewTask, &FileTask::sign_task, [&](const FileTaskSign &info) {
                 if (info.kind == FileTaskSign::ItemFinished || info.kind == FileTaskSign::TaskFinished)
@@ -535,7 +558,10 @@ void TestSplitDiff::matchWhole(bool csv)
         }
     }
     // Not a run of refusals: most rounds wrote several parts (fewer by records or packed).
-    QVERIFY(partsSeen > (big ? 8 : csv || packing != NotPacked ? 60 : 120));
+    QVERIFY2(partsSeen > (big ? 8 : csv || packing != NotPacked ? 60 : 120), qPrintable(QString::number(partsSeen)));
+    // The cuts above were checked where text was passed over, not only decoded.
+    if (passes && amountWay)
+        QVERIFY(passedBytes > 0);
 }
 
 // Cases that put a match or a cut exactly where a read window ends, at the real

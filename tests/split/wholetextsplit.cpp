@@ -392,7 +392,8 @@ struct Splitter
 };
 }
 
-WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, const SplitOptions &options)
+WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, const SplitOptions &options,
+                              const QString &chosen)
 {
     WholeTextSplit result;
     auto failed = [&](const QString &message) {
@@ -403,7 +404,7 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     if (input.isEmpty())
         return failed(splittexts::sourceEmpty());
     TextEncoding encoding;
-    if (detectEncoding(input.left(TextCharset::SampleBytes), QString(), &encoding) < 0)
+    if (detectEncoding(input.left(TextCharset::SampleBytes), chosen, &encoding) < 0)
         return failed(splittexts::unknownEncoding());
     QTextCodec *codec = encoding.codec;
     if (!codec)

@@ -31,8 +31,9 @@ struct WholeTextSplit
 // With options.csvRecords the text is read as CSV records first: the ways and
 // the header count records, and a cut falls only between two of them.
 // With options.elideEmpty a part whose own text is empty is not among the parts.
+// `chosen` names the input's encoding, as a user may; empty: detected.
 WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &settings,
-                              const SplitOptions &options = SplitOptions());
+                              const SplitOptions &options = SplitOptions(), const QString &chosen = QString());
 
 // For every code unit of text (the whole input decoded) the offset of the input
 // bytes it decoded from, and the input's size last; empty when they cannot be
