@@ -269,12 +269,18 @@ qsizetype utf16UnitsOfUtf8(QByteArrayView wellFormed)
     qsizetype i = 0;
 #ifdef TEXTIO_SSE2
     // Each byte's column counts at most 2 a block, so 127 blocks fit in its
-    // byte before the columns are summed.
+    // byte before the columns are summed. Runs of ASCII, most of a log, are
+    // a unit a byte and need no counting.
     while (i + 16 <= n) {
         __m128i counts = _mm_setzero_si128();
         const qsizetype blocks = qMin<qsizetype>((n - i) / 16, 127);
-        for (qsizetype b = 0; b < blocks; ++b, i += 16)
-            counts = _mm_sub_epi8(counts, minusUnitsIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i))));
+        for (qsizetype b = 0; b < blocks; ++b, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            if (_mm_movemask_epi8(v) == 0)
+                units += 16;
+            else
+                counts = _mm_sub_epi8(counts, minusUnitsIn(v));
+        }
         units += sumOfBytes(counts);
     }
 #endif
