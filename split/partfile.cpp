@@ -52,6 +52,33 @@ bool PartFile::write(const char *bytes, qsizetype n)
     return true;
 }
 
+#ifdef Q_OS_LINUX
+qint64 PartFile::copyFrom(int fd, qint64 offset, qint64 length)
+{
+    if (m_fd < 0)
+        return -1;
+    loff_t from = offset;
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t copied = ::copy_file_range(fd, &from, m_fd, nullptr, size_t(length - done), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        // Nothing more (the input ended), or not between these two files (other
+        // file systems, an old kernel): the caller writes the rest itself.
+        if (copied == 0 || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL
+            || errno == EBADF || errno == EPERM || errno == ETXTBSY)
+            return done;
+        m_error = qt_error_string(errno);
+        return -1;
+    }
+    return done;
+}
+#endif
+
 bool PartFile::close()
 {
     if (m_fd < 0)

@@ -26,6 +26,10 @@ public:
     bool isOpen() const override;
     // Writes all n bytes, or returns false.
     bool write(const char *bytes, qsizetype n) override;
+#ifdef Q_OS_LINUX
+    // By copy_file_range(): the kernel moves the bytes between the two files.
+    qint64 copyFrom(int fd, qint64 offset, qint64 length) override;
+#endif
     // False when the system reports an error at the close.
     bool close() override;
     // The system's words for the last failure, or an empty text.

@@ -141,6 +141,13 @@ Outcome PartSink::writeBytes(QByteArrayView bytes)
     return Outcome::success();
 }
 
+Valued<qint64> PartSink::copyInput(int fd, qint64 offset, qint64 length)
+{
+    if (Outcome begun = beginOwnText(); !begun)
+        return begun;
+    return m_part ? m_part->copyFrom(fd, offset, length) : qint64(0);
+}
+
 // The part's own text begins: a part that waited for it is created now.
 Outcome PartSink::beginOwnText()
 {

@@ -48,6 +48,10 @@ public:
     Outcome writeBody(const TextRange &range, bool own = true);
     // The part's own text as the input's bytes, undecoded; only where takesBytes().
     Outcome writeBytes(QByteArrayView bytes);
+    // Bytes of the open input file `fd` from `offset` on, copied by the system
+    // where it can: the bytes copied (fewer, even none, where it cannot; a
+    // failed write shows at the close); only where takesBytes().
+    Valued<qint64> copyInput(int fd, qint64 offset, qint64 length);
     // Parts are the input's bytes as they stand and nothing measures their text.
     bool takesBytes() const { return !measures() && !m_form.transcoded; }
     // Closes the open part: a failure of its writes, with the system's reason.

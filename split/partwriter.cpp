@@ -106,6 +106,21 @@ void PartWriter::writeBytes(QByteArrayView bytes)
     put(bytes.data(), bytes.size());
 }
 
+qint64 PartWriter::copyFrom(int fd, qint64 offset, qint64 length)
+{
+    encodePending(true);
+    flushOutput();
+    if (m_failed || m_measure || !m_file)
+        return 0;
+    const qint64 copied = m_file->copyFrom(fd, offset, length);
+    if (copied < 0) {
+        m_failed = true;
+        return 0;
+    }
+    m_bytes += copied;
+    return copied;
+}
+
 void PartWriter::encodePending(bool last)
 {
     if (m_failed || !isOpen()) {

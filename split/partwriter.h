@@ -47,6 +47,10 @@ public:
     void write(QStringView text);
     // Bytes of the input, written as they are; only when copiesBytes().
     void writeBytes(QByteArrayView bytes);
+    // Bytes of the open file `fd` from `offset` on, copied by the system where
+    // it can copy between the two files: the bytes copied; fewer, even none,
+    // where it cannot. Only when copiesBytes().
+    qint64 copyFrom(int fd, qint64 offset, qint64 length);
     // A range of the input: its bytes where it has them and the part copies
     // bytes, else its text.
     void writeRange(const TextRange &range);

@@ -8,9 +8,16 @@
 #include "textio/mbcsstructure.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
+#include "textio/unicodeform.h"
 #include "textio/utf8check.h"
 
 #include <QFileInfo>
+
+namespace {
+// Text passed over moves in blocks small enough to stay in the processor's
+// cache between their read and their write.
+constexpr qsizetype PassBlockBytes = 128 * 1024;
+}
 
 #include <cstring>
 #include <utility>
@@ -76,6 +83,13 @@ Outcome SplitSource::detect(const QByteArray &head, const QString &chosen)
     logitems::info({ splittexts::logInputEncoding(), m_encoding.label(), logitems::quoted(m_path) });
     m_writer = codecForWriting(m_codec, head);
     m_counter = UnitCounter(m_codec);
+    // Text is passed over from files only: a pipe cannot go back to a character's start.
+    if (m_counter.isValid() && m_device == &m_input) {
+        m_pass = std::make_unique<BytePass>(m_input, m_counter,
+                                            m_chunkBytes > 0 ? qMin(m_chunkBytes, PassBlockBytes) : PassBlockBytes);
+        m_pass->setStopped([this] { return stopped(); });
+        m_pass->setReport([this](qint64 byte) { reportRead(byte); });
+    }
     return Outcome::success();
 }
 
@@ -99,12 +113,21 @@ bool SplitSource::restart()
 qint64 SplitSource::countText()
 {
     m_window.stop();
+    // One byte a code unit: the length is the input's, with nothing to read.
+    if (m_counter.countsBytes() && m_device == &m_input) {
+        m_readTotal = m_input.size();
+        return restart() ? m_input.size() : -1;
+    }
     if (!m_device->seek(0))
         return -1;
+    m_marks.clear();
     const MbcsStructure *structure = m_encoding.markBytes == 0 ? MbcsStructure::forCodec(m_codec) : nullptr;
     const qint64 total = structure ? countByStructure(*structure) : countDecoded();
     if (total < 0)
         return -1;
+    // The count's marks let the parts' pass copy what lies between them unread.
+    if (m_pass)
+        m_pass->setMarks(std::exchange(m_marks, {}));
     m_readBefore = m_input.size();
     return restart() ? total : -1;
 }
@@ -115,6 +138,7 @@ qint64 SplitSource::countDecoded()
     // Well-formed UTF-8 is counted from its bytes, several times faster than
     // decoding it; anything else is decoded and its text counted.
     decoder.setUtf8CheckedOnly(true);
+    const bool utf8 = unicodeFormOf(m_codec) == UnicodeForm::Utf8;
     QString piece;
     qint64 total = 0;
     for (;;) {
@@ -125,6 +149,9 @@ qint64 SplitSource::countDecoded()
         reportRead(m_device->pos());
         if (units < 0)
             break;
+        // A UTF-8 piece starts at a character, where decoding starts afresh.
+        if (utf8)
+            m_marks.append({ decoder.pieceStart(), total });
         total += decoder.pieceIsUtf8() ? utf16UnitsOfUtf8(decoder.pieceBytes()) : units;
     }
     return decoder.failed() ? -1 : total;
@@ -148,6 +175,7 @@ qint64 SplitSource::countByStructure(const MbcsStructure &structure)
         // Without a unit limit a walk takes the whole block.
         if (walker.walk(block.constData(), n) != n)
             return -1;
+        m_marks.append({ walker.end(), walker.units() });
     }
     // The decoder is never flushed, as Qt's codecs are not: a character cut
     // by the input's end is no text, so the carried bytes count for nothing.
@@ -174,12 +202,11 @@ bool SplitSource::more()
     return grown;
 }
 
-qint64 SplitSource::passOver(qint64 from, qint64 to, const ByteTake &take)
+qint64 SplitSource::passOver(qint64 from, qint64 to, const PassTarget &target)
 {
     const qint64 end = m_window.end();
     const qint64 fromByte = m_window.nextByte();
-    if (!m_counter.isValid() || m_device != &m_input || fromByte < 0 || to <= end || m_window.atInputEnd()
-        || stopped())
+    if (!m_pass || fromByte < 0 || to <= end || m_window.atInputEnd() || stopped())
         return from;
     // The text held goes first, once it is sure that text follows it.
     const TextRange held = m_window.range(from, end, true);
@@ -188,21 +215,9 @@ qint64 SplitSource::passOver(qint64 from, qint64 to, const ByteTake &take)
             return from;
     }
     bool heldTaken = false;
-    const ByteTake takeAfterHeld = [&](QByteArrayView bytes) {
-        if (!std::exchange(heldTaken, true)) {
-            for (const TextSpan &span : held.spans) {
-                if (!take(span.bytes))
-                    return false;
-            }
-        }
-        return take(bytes);
-    };
     const qint64 readFrom = m_input.pos();
-    if (!m_input.seek(fromByte)) {
-        m_passFailed = true;
-        return from;
-    }
-    const PassedOver passed = passBlocks(fromByte, to - end, takeAfterHeld);
+    const BytePass::Passed passed = m_pass->run(fromByte, end, to, afterHeld(held, target, &heldTaken));
+    m_passFailed = m_pass->failed();
     // Nothing passed: the window reads on where it was.
     if (passed.bytes == 0 && !m_passFailed) {
         if (!m_input.seek(readFrom))
@@ -215,42 +230,26 @@ qint64 SplitSource::passOver(qint64 from, qint64 to, const ByteTake &take)
     return m_window.end();
 }
 
-// Blocks small enough to stay in the processor's cache between the read and
-// the write. A character that a block cuts starts the next one. The input's
-// last bytes are always left to the decoder: bytes that end it inside a
-// character belong to the last character's range, which only the decoder's
-// text can give.
-SplitSource::PassedOver SplitSource::passBlocks(qint64 fromByte, qint64 units, const ByteTake &take)
+// The target, with the held text's bytes before whatever comes first.
+PassTarget SplitSource::afterHeld(const TextRange &held, const PassTarget &target, bool *heldTaken) const
 {
-    constexpr qsizetype BlockBytes = 128 * 1024;
-    constexpr qsizetype Kept = 4; // the longest character
-    const qsizetype size = qMax(qMin(m_chunkBytes > 0 ? m_chunkBytes : BlockBytes, BlockBytes), 4 * Kept);
-    m_passBlock.resize(size);
-    char *block = m_passBlock.data();
-    PassedOver passed;
-    qsizetype held = 0;
-    while (passed.units < units && !stopped()) {
-        const qint64 n = m_input.read(block + held, size - held);
-        if (n < 0)
-            m_passFailed = true;
-        if (n <= 0)
-            break;
-        const qsizetype have = held + qsizetype(n);
-        const qsizetype walked = have - Kept;
-        const UnitCounter::Step step = walked > 0 ? m_counter.walk(QByteArrayView(block, walked), units - passed.units)
-                                                  : UnitCounter::Step();
-        if (step.bytes == 0 || !take(QByteArrayView(block, step.bytes)))
-            break;
-        passed.bytes += step.bytes;
-        passed.units += step.units;
-        reportRead(fromByte + passed.bytes);
-        held = have - step.bytes;
-        // More than a character's bytes left unwalked: bytes the counter cannot tell.
-        if (held > 2 * Kept)
-            break;
-        std::memmove(block, block + step.bytes, size_t(held));
+    const auto takeHeld = [&held, target, heldTaken] {
+        if (std::exchange(*heldTaken, true))
+            return true;
+        for (const TextSpan &span : held.spans) {
+            if (!target.take(span.bytes))
+                return false;
+        }
+        return true;
+    };
+    PassTarget first;
+    first.take = [takeHeld, target](QByteArrayView bytes) { return takeHeld() && target.take(bytes); };
+    if (target.copy) {
+        first.copy = [takeHeld, target](int fd, qint64 offset, qint64 length) {
+            return takeHeld() ? target.copy(fd, offset, length) : qint64(-1);
+        };
     }
-    return passed;
+    return first;
 }
 
 void SplitSource::reportRead(qint64 inputPos) const

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "split/bytepass.h"
 #include "split/decodedwindow.h"
 #include "split/pipedinput.h"
 #include "tasks/outcome.h"
 #include "textio/textencoding.h"
-#include "textio/unitcounter.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class MbcsStructure;
 class QTextCodec;
@@ -55,15 +56,13 @@ public:
     bool more();
     // The text before `before` is not needed any more.
     void release(qint64 before) { m_window.release(before); }
-    // Takes bytes of the input passed over; false: no more.
-    using ByteTake = std::function<bool(QByteArrayView bytes)>;
     // Passes over the text from end() on without decoding it, where its bytes
     // tell its length (see UnitCounter), up to `to` or the end of a character
-    // of two code units that straddles it. Its bytes go to `take`, after those
-    // of the text held from `from` on; the window then starts at the new end(),
-    // which it returns. Where nothing can be passed over (the bytes do not
-    // tell, standard input), nothing is taken and it returns `from`.
-    qint64 passOver(qint64 from, qint64 to, const ByteTake &take);
+    // of two code units that straddles it. Its bytes go to `target`, after
+    // those of the text held from `from` on; the window then starts at the new
+    // end(), which it returns. Where nothing can be passed over (the bytes do
+    // not tell, standard input), nothing is taken and it returns `from`.
+    qint64 passOver(qint64 from, qint64 to, const PassTarget &target);
     // Bytes passed over so far.
     qint64 passedBytes() const { return m_passedBytes; }
     TextRange range(qint64 from, qint64 to) { return m_window.range(from, to); }
@@ -84,12 +83,7 @@ private:
     bool restart();
     qint64 countDecoded();
     qint64 countByStructure(const MbcsStructure &structure);
-    struct PassedOver
-    {
-        qint64 bytes = 0;
-        qint64 units = 0;
-    };
-    PassedOver passBlocks(qint64 fromByte, qint64 units, const ByteTake &take);
+    PassTarget afterHeld(const TextRange &held, const PassTarget &target, bool *heldTaken) const;
     void reportRead(qint64 inputPos) const;
     bool stopped() const { return m_stop && m_stop->load(); }
 
@@ -102,7 +96,8 @@ private:
     QTextCodec *m_writer = nullptr;
     DecodedWindow m_window;
     UnitCounter m_counter;
-    QByteArray m_passBlock;
+    std::unique_ptr<BytePass> m_pass; // where the counter can tell and the input is a file
+    QList<TextMark> m_marks;          // of the counting pass
     qint64 m_passedBytes = 0;
     bool m_passFailed = false;
     qsizetype m_chunkBytes = 0;

@@ -250,10 +250,17 @@ bool TextSplitEngine::passOver(const CutRule &rule)
     if (to <= m_source.text().end() || !m_sink->takesBytes())
         return true;
     Outcome written = Outcome::success();
-    m_position = m_source.passOver(m_position, to, [this, &written](QByteArrayView bytes) {
+    PassTarget target;
+    target.take = [this, &written](QByteArrayView bytes) {
         written = m_sink->writeBytes(bytes);
         return written.ok();
-    });
+    };
+    target.copy = [this, &written](int fd, qint64 offset, qint64 length) {
+        const Valued<qint64> copied = m_sink->copyInput(fd, offset, length);
+        written = copied.outcome();
+        return copied ? copied.value() : qint64(-1);
+    };
+    m_position = m_source.passOver(m_position, to, target);
     if (!written)
         fail(written, m_sink->path());
     return written.ok();

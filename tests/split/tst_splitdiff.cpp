@@ -391,6 +391,10 @@ void TestSplitDiff::matchWhole(bool csv)
         SplitOptions options;
         options.csvRecords = csv;
         options.csvDelimiter = pick(random, QStringList { ",", ";", "\t" }).at(0);
+        // Now and then through a command that writes the part's file itself: no
+        // copy between two files, so text passed over is read and written.
+        if (round % 8 == 5)
+            options.filter = QStringLiteral("cat > \"$FILE\"");
         if (csv && random.bounded(3) == 0)
             options.repeatHeaderLines = 1 + int(random.bounded(2));
 
