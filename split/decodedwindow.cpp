@@ -21,12 +21,12 @@ void DecodedWindow::start(QIODevice *input, QTextCodec *codec, qsizetype chunkBy
     m_chunkBytes = chunkBytes;
     m_keepBytes = keepBytes;
     m_replaced = 0;
-    startDecoder(false);
+    startDecoder(m_chunkBytes, false);
 }
 
-void DecodedWindow::startDecoder(bool keepInitialMark)
+void DecodedWindow::startDecoder(qsizetype chunkBytes, bool keepInitialMark)
 {
-    m_decoder = std::make_unique<ChunkDecoder>(m_codec, m_input, m_chunkBytes, keepInitialMark);
+    m_decoder = std::make_unique<ChunkDecoder>(m_codec, m_input, chunkBytes, keepInitialMark);
     m_decoder->setMapsBytes(m_keepBytes);
     m_byteBase = m_input->pos();
     m_bytesRead = m_byteBase;
@@ -49,8 +49,11 @@ bool DecodedWindow::restartAt(qint64 byte, qint64 pos)
     m_dropped = 0;
     m_begin = pos;
     m_grown = false;
-    // A mark here is a character of the text, not the input's mark.
-    startDecoder(true);
+    // A mark here is a character of the text, not the input's mark. The rule
+    // that let the text pass looks at a few characters here before the next
+    // pass: small pieces, not the usual mebibyte.
+    constexpr qsizetype AfterPassBytes = 64 * 1024;
+    startDecoder(m_chunkBytes > 0 ? qMin(m_chunkBytes, AfterPassBytes) : AfterPassBytes, true);
     return true;
 }
 

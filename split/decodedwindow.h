@@ -114,7 +114,7 @@ private:
     QByteArrayView asciiBytes(qint64 from, qint64 to) const;
     void addBytes(TextRange *range, qint64 from, qint64 to) const;
 
-    void startDecoder(bool keepInitialMark);
+    void startDecoder(qsizetype chunkBytes, bool keepInitialMark);
 
     std::unique_ptr<ChunkDecoder> m_decoder;
     QIODevice *m_input = nullptr;

@@ -135,9 +135,11 @@ void enumerate(const MbcsTables &tables, int state, std::vector<uint8_t> &prefix
         if (entry == Illegal)
             continue;
         prefix.push_back(uint8_t(b));
-        if (entry > 0) {
+        // GB18030's four-byte characters are counted by their position: its
+        // 1.6 million sequences are not walked.
+        if (entry > 0 && !(tables.gb18030FourByte && prefix.size() == 2)) {
             enumerate(tables, entry, prefix, bytes, lengths);
-        } else if (!(tables.gb18030FourByte && prefix.size() == 4)) {
+        } else if (entry == Final) {
             bytes.insert(bytes.end(), prefix.begin(), prefix.end());
             lengths.push_back(int(prefix.size()));
         }
@@ -303,6 +305,28 @@ qsizetype MbcsWalker::walkCarried(const uint8_t *data, qsizetype size, qint64 un
     return used;
 }
 
+// Single bytes and two-byte characters of one code unit each, up to the
+// first other character or the block's last byte.
+const uint8_t *MbcsWalker::walkNarrow(const uint8_t *p, const uint8_t *end, qint64 *units) const
+{
+    const State *const states = m_structure->m_tables->states.data();
+    const State &first = states[0];
+    qint64 n = *units;
+    while (end - p >= 2) {
+        const int8_t lead = first[p[0]];
+        if (lead == Final) {
+            ++p;
+        } else if (lead > 0 && states[lead][p[1]] == Final) {
+            p += 2;
+        } else {
+            break;
+        }
+        ++n;
+    }
+    *units = n;
+    return p;
+}
+
 qsizetype MbcsWalker::walk(const char *data, qsizetype size, qint64 unitLimit)
 {
     const auto *const begin = reinterpret_cast<const uint8_t *>(data);
@@ -318,6 +342,10 @@ qsizetype MbcsWalker::walk(const char *data, qsizetype size, qint64 unitLimit)
     const uint8_t *const start = p;
     qint64 units = m_units;
     // Single bytes and two-byte characters inline; the rest one by one.
+    // Where the limit lies beyond the block (a character is at least a
+    // unit a byte here), the loop needs no look at it.
+    if (tables.narrowSingles && tables.narrowPairs && unitLimit - units >= end - p)
+        p = walkNarrow(p, end, &units);
     while (p < end && units < unitLimit) {
         const int8_t lead = states[0][*p];
         if (lead == Final && tables.narrowSingles) {

@@ -73,6 +73,7 @@ public:
 
 private:
     qsizetype walkCarried(const uint8_t *data, qsizetype size, qint64 unitLimit);
+    const uint8_t *walkNarrow(const uint8_t *p, const uint8_t *end, qint64 *units) const;
     void take(MbcsStructure::Char c)
     {
         m_end += c.length;
