@@ -48,10 +48,16 @@ public:
     {
         qint64 bytes = 0;
         qint64 units = 0;
+        qint64 lines = 0;
     };
     // Passes the text from input byte `fromByte`, text position `fromUnit`, on
     // toward position `to` (and up to one unit past it, not to halve a pair).
     Passed run(qint64 fromByte, qint64 fromUnit, qint64 to, const PassTarget &target);
+    // The same by lines, for encodings whose CR and LF are bytes of their
+    // own: up to `lines` line ends (CR, LF, or CR LF) from `fromByte` on, and
+    // the text after the last of them where the input's line goes on.
+    // Passed::lines tells how many.
+    Passed runLines(qint64 fromByte, qint64 lines, const PassTarget &target);
     // A read or a copy failed: what was passed is not the text's.
     bool failed() const { return m_failed; }
 
@@ -61,6 +67,7 @@ private:
     TextMark knownEnd(qint64 fromByte, qint64 fromUnit, qint64 to) const;
     bool copyOrTake(qint64 fromByte, qint64 length, const PassTarget &target);
     void walkBlocks(qint64 fromByte, qint64 units, const PassTarget &target, Passed *passed);
+    qsizetype readBlock(qsizetype held);
     bool stopped() const { return m_stopped && m_stopped(); }
 
     QFile &m_input;

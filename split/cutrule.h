@@ -69,6 +69,15 @@ public:
     // the text before it (nor at a character that straddles it): that text
     // may pass into the part undecoded. -1: the rule looks at everything.
     virtual qint64 passableTo() const { return -1; }
+    // The same by lines, from the text taken on: the line ends (CR, LF or
+    // CR LF) that may pass undecoded; then linesPassed() tells how many did
+    // and where the text now stands.
+    virtual qint64 passableLines() const { return 0; }
+    virtual void linesPassed(qint64 lines, qint64 at)
+    {
+        Q_UNUSED(lines);
+        Q_UNUSED(at);
+    }
 
     // For part names taken from the text: where the part whose search for its
     // end starts at `from` ends, when that is before `limit`, looking ahead only.

@@ -32,10 +32,19 @@ void DecodedWindow::startDecoder(qsizetype chunkBytes, bool keepInitialMark)
     m_bytesRead = m_byteBase;
 }
 
-qint64 DecodedWindow::nextByte() const
+qint64 DecodedWindow::byteOf(qint64 pos)
 {
-    const qint64 byte = m_keepBytes ? endByte() : -1;
-    return byte < 0 ? -1 : m_byteBase + byte;
+    if (!m_keepBytes || pos < m_begin || pos > end())
+        return -1;
+    if (pos == end()) {
+        const qint64 byte = atInputEnd() ? -1 : endByte();
+        return byte < 0 ? -1 : m_byteBase + byte;
+    }
+    for (Piece &piece : m_pieces) {
+        if (piece.start <= pos && pos < piece.end)
+            return piece.mapped ? m_byteBase + byteIn(piece, pos) : -1;
+    }
+    return -1;
 }
 
 bool DecodedWindow::restartAt(qint64 byte, qint64 pos)
@@ -266,7 +275,7 @@ qint64 DecodedWindow::skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool i
     return from + ::skipLineEnds(asciiBytes(from, to), lines, ignoreEmpty);
 }
 
-TextRange DecodedWindow::range(qint64 from, qint64 to, bool textFollows)
+TextRange DecodedWindow::range(qint64 from, qint64 to)
 {
     TextRange range;
     if (from >= to)
@@ -280,7 +289,7 @@ TextRange DecodedWindow::range(qint64 from, qint64 to, bool textFollows)
     // comes (a character the converter holds, say); at the input's end, to
     // this range. Only decoding on tells which. Every UTF-8 byte decodes to
     // something, so UTF-8 needs no look ahead.
-    while (to == end() && !textFollows && !atInputEnd() && !(!m_pieces.isEmpty() && m_pieces.last().utf8)) {
+    while (to == end() && !atInputEnd() && !(!m_pieces.isEmpty() && m_pieces.last().utf8)) {
         const bool grown = decodeNext();
         range.text = view(from, to); // the text may have moved, even when nothing came
         if (!grown)

@@ -37,9 +37,9 @@ public:
     void start(QIODevice *input, QTextCodec *codec, qsizetype chunkBytes, bool keepBytes);
     // Forgets the text.
     void stop();
-    // Where the text after end() starts in the input, with the input's bytes
-    // kept and something held; else -1.
-    qint64 nextByte() const;
+    // Where, in the input, the character at `pos` (from begin() to end())
+    // starts, with the input's bytes kept; else -1.
+    qint64 byteOf(qint64 pos);
     // Starts over at the input's byte `byte`, a character's start, as the
     // text's position `pos`: the text before it was passed over undecoded.
     // What the window held is forgotten.
@@ -76,9 +76,8 @@ public:
     qint64 skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool ignoreEmpty) const;
     // The text from `from` to `to`, both within the window, as a part takes it.
     // Valid until the window next changes. May decode the next piece, to learn
-    // where the bytes of the range's last character end, unless the caller
-    // knows that text follows the range.
-    TextRange range(qint64 from, qint64 to, bool textFollows = false);
+    // where the bytes of the range's last character end.
+    TextRange range(qint64 from, qint64 to);
 
 private:
     // Far enough that a walk through UTF-8 goes a block of bytes at a time.

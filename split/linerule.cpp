@@ -11,6 +11,14 @@ void LineRule::startPart(qint64 n, qint64 from)
     m_nextLine = NextLineScan();
 }
 
+// The text passed may end inside a line: the search goes on from there.
+void LineRule::linesPassed(qint64 lines, qint64 at)
+{
+    m_left -= lines;
+    m_at = at;
+    m_inLine = true;
+}
+
 Cut LineRule::next(const DecodedWindow &text)
 {
     if (m_records)

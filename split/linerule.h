@@ -22,6 +22,10 @@ public:
 
     void startPart(qint64 n, qint64 from) override;
     Cut next(const DecodedWindow &text) override;
+    // All but the part's last line end, which the rule finds itself. Empty
+    // lines that do not count are left to the scan.
+    qint64 passableLines() const override { return m_records || m_ignoreEmpty ? 0 : m_left - 1; }
+    void linesPassed(qint64 lines, qint64 at) override;
 
 private:
     Cut nextRecords(const DecodedWindow &text);

@@ -204,19 +204,30 @@ bool SplitSource::more()
 
 qint64 SplitSource::passOver(qint64 from, qint64 to, const PassTarget &target)
 {
-    const qint64 end = m_window.end();
-    const qint64 fromByte = m_window.nextByte();
-    if (!m_pass || fromByte < 0 || to <= end || m_window.atInputEnd() || stopped())
+    return pass(from, [this, from, to, &target](qint64 fromByte) { return m_pass->run(fromByte, from, to, target); });
+}
+
+qint64 SplitSource::passLines(qint64 from, qint64 lines, const PassTarget &target, qint64 *passedLines)
+{
+    *passedLines = 0;
+    if (lines <= 0 || !m_counter.findsLineEnds())
         return from;
-    // The text held goes first, once it is sure that text follows it.
-    const TextRange held = m_window.range(from, end, true);
-    for (const TextSpan &span : held.spans) {
-        if (!span.isBytes)
-            return from;
-    }
-    bool heldTaken = false;
+    return pass(from, [this, lines, &target, passedLines](qint64 fromByte) {
+        const BytePass::Passed passed = m_pass->runLines(fromByte, lines, target);
+        *passedLines = passed.lines;
+        return passed;
+    });
+}
+
+// The text held from `from` on is read again as bytes: the rule has not
+// looked at it, only the window decoded ahead.
+qint64 SplitSource::pass(qint64 from, const PassRun &run)
+{
+    const qint64 fromByte = m_window.byteOf(from);
+    if (!m_pass || fromByte < 0 || m_window.atInputEnd() || stopped())
+        return from;
     const qint64 readFrom = m_input.pos();
-    const BytePass::Passed passed = m_pass->run(fromByte, end, to, afterHeld(held, target, &heldTaken));
+    const BytePass::Passed passed = run(fromByte);
     m_passFailed = m_pass->failed();
     // Nothing passed: the window reads on where it was.
     if (passed.bytes == 0 && !m_passFailed) {
@@ -225,31 +236,9 @@ qint64 SplitSource::passOver(qint64 from, qint64 to, const PassTarget &target)
         return from;
     }
     m_passedBytes += passed.bytes;
-    if (!m_window.restartAt(fromByte + passed.bytes, end + passed.units))
+    if (!m_window.restartAt(fromByte + passed.bytes, from + passed.units))
         m_passFailed = true;
     return m_window.end();
-}
-
-// The target, with the held text's bytes before whatever comes first.
-PassTarget SplitSource::afterHeld(const TextRange &held, const PassTarget &target, bool *heldTaken) const
-{
-    const auto takeHeld = [&held, target, heldTaken] {
-        if (std::exchange(*heldTaken, true))
-            return true;
-        for (const TextSpan &span : held.spans) {
-            if (!target.take(span.bytes))
-                return false;
-        }
-        return true;
-    };
-    PassTarget first;
-    first.take = [takeHeld, target](QByteArrayView bytes) { return takeHeld() && target.take(bytes); };
-    if (target.copy) {
-        first.copy = [takeHeld, target](int fd, qint64 offset, qint64 length) {
-            return takeHeld() ? target.copy(fd, offset, length) : qint64(-1);
-        };
-    }
-    return first;
 }
 
 void SplitSource::reportRead(qint64 inputPos) const

@@ -56,13 +56,16 @@ public:
     bool more();
     // The text before `before` is not needed any more.
     void release(qint64 before) { m_window.release(before); }
-    // Passes over the text from end() on without decoding it, where its bytes
-    // tell its length (see UnitCounter), up to `to` or the end of a character
-    // of two code units that straddles it. Its bytes go to `target`, after
-    // those of the text held from `from` on; the window then starts at the new
-    // end(), which it returns. Where nothing can be passed over (the bytes do
-    // not tell, standard input), nothing is taken and it returns `from`.
+    // Passes over the text from `from` on without decoding it, where its
+    // bytes tell its length (see UnitCounter), up to `to` or the end of a
+    // character of two code units that straddles it, its bytes going to
+    // `target`; the window then starts where the pass ended, which it
+    // returns. Where nothing can be passed over (the bytes do not tell,
+    // standard input), nothing is taken and it returns `from`.
     qint64 passOver(qint64 from, qint64 to, const PassTarget &target);
+    // The same by lines: up to `lines` line ends, where the encoding's line
+    // ends can be found in its bytes; *passedLines tells how many.
+    qint64 passLines(qint64 from, qint64 lines, const PassTarget &target, qint64 *passedLines);
     // Bytes passed over so far.
     qint64 passedBytes() const { return m_passedBytes; }
     TextRange range(qint64 from, qint64 to) { return m_window.range(from, to); }
@@ -83,7 +86,8 @@ private:
     bool restart();
     qint64 countDecoded();
     qint64 countByStructure(const MbcsStructure &structure);
-    PassTarget afterHeld(const TextRange &held, const PassTarget &target, bool *heldTaken) const;
+    using PassRun = std::function<BytePass::Passed(qint64 fromByte)>;
+    qint64 pass(qint64 from, const PassRun &run);
     void reportRead(qint64 inputPos) const;
     bool stopped() const { return m_stop && m_stop->load(); }
 

@@ -244,10 +244,11 @@ bool TextSplitEngine::readMore(bool ruleSawEnd)
 
 // Text that the rule will not look at goes from the input into the part as
 // its bytes stand, undecoded. False when the part's file could not be created.
-bool TextSplitEngine::passOver(const CutRule &rule)
+bool TextSplitEngine::passOver(CutRule &rule)
 {
     const qint64 to = rule.passableTo();
-    if (to <= m_source.text().end() || !m_sink->takesBytes())
+    const qint64 lines = rule.passableLines();
+    if ((to <= m_position && lines <= 0) || !m_sink->takesBytes())
         return true;
     Outcome written = Outcome::success();
     PassTarget target;
@@ -260,7 +261,15 @@ bool TextSplitEngine::passOver(const CutRule &rule)
         written = copied.outcome();
         return copied ? copied.value() : qint64(-1);
     };
-    m_position = m_source.passOver(m_position, to, target);
+    const qint64 from = m_position;
+    if (to > from) {
+        m_position = m_source.passOver(from, to, target);
+    } else {
+        qint64 passed = 0;
+        m_position = m_source.passLines(from, lines, target, &passed);
+        if (m_position > from)
+            rule.linesPassed(passed, m_position);
+    }
     if (!written)
         fail(written, m_sink->path());
     return written.ok();

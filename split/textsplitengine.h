@@ -84,7 +84,7 @@ private:
     int cutParts(CutRule &rule);
     bool writePart(CutRule &rule, qint64 n);
     bool readMore(bool ruleSawEnd);
-    bool passOver(const CutRule &rule);
+    bool passOver(CutRule &rule);
     void writeHead(qint64 n);
     bool writeTo(qint64 to);
     bool titled() const;

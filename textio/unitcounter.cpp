@@ -5,6 +5,8 @@
 #include "textio/unicodeform.h"
 #include "textio/utf8check.h"
 
+#include <QTextCodec>
+
 #include <unicode/ucnv.h>
 
 namespace {
@@ -28,6 +30,20 @@ bool decodesByteToUnit(const QTextCodec *codec)
     }
     return true;
 }
+
+// Single bytes as the codec decodes them: LF and CR from 0A and 0D only (not
+// so in EBCDIC, for one).
+bool lineBytesOfTheirOwn(const QTextCodec *codec)
+{
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString text = codec->toUnicode(&byte, 1);
+        const bool lineEnd = text == QLatin1String("\n") || text == QLatin1String("\r");
+        if (lineEnd != (b == 0x0A || b == 0x0D) || (b == 0x0A && text != QLatin1String("\n")))
+            return false;
+    }
+    return true;
+}
 }
 
 UnitCounter::UnitCounter(const QTextCodec *codec)
@@ -41,6 +57,9 @@ UnitCounter::UnitCounter(const QTextCodec *codec)
     } else if (icuConverterName(codec).isEmpty() ? isSingleByteCodec(codec) : decodesByteToUnit(codec)) {
         m_kind = SingleByte;
     }
+    // In UTF-8 and the multi-byte structures no byte of a longer character is
+    // below 0x30, and an invalid sequence ends before a byte that starts one.
+    m_lineBytes = m_kind == Utf8 || m_kind == Mbcs || (m_kind == SingleByte && lineBytesOfTheirOwn(codec));
 }
 
 UnitCounter::Step UnitCounter::walk(QByteArrayView block, qint64 unitLimit) const

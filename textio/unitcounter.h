@@ -22,6 +22,9 @@ public:
     bool isValid() const { return m_kind != None; }
     // One byte a code unit: the text's length is the input's.
     bool countsBytes() const { return m_kind == SingleByte; }
+    // The bytes 0A and 0D are LF and CR wherever they stand, and no other
+    // bytes are: line ends can be found in the bytes.
+    bool findsLineEnds() const { return m_lineBytes; }
 
     struct Step
     {
@@ -40,4 +43,5 @@ private:
 
     Kind m_kind = None;
     const MbcsStructure *m_structure = nullptr;
+    bool m_lineBytes = false;
 };

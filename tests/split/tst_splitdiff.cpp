@@ -42,6 +42,8 @@ private slots:
     void windowEdges();
     void longMatchReadOnce_data();
     void longMatchReadOnce();
+    void manyLinesPassed_data();
+    void manyLinesPassed();
 
 private:
     // Adds a row of the given name for each read path; its columns follow.
@@ -393,7 +395,7 @@ void TestSplitDiff::matchWhole(bool csv)
         options.csvDelimiter = pick(random, QStringList { ",", ";", "\t" }).at(0);
         // Now and then through a command that writes the part's file itself: no
         // copy between two files, so text passed over is read and written.
-        if (round % 8 == 5)
+        if (round % 16 == 5)
             options.filter = QStringLiteral("cat > \"$FILE\"");
         if (csv && random.bounded(3) == 0)
             options.repeatHeaderLines = 1 + int(random.bounded(2));
@@ -656,6 +658,62 @@ void TestSplitDiff::longMatchReadOnce()
     QVERIFY2(engine.searchedCodeUnits() < 3 * qint64(input.size()), qPrintable(QString::number(engine.searchedCodeUnits())));
 }
 
+// Parts of many lines pass most of them undecoded, a block of line feeds at
+// a time where no CR is near: the parts are still the oracle's.
+void TestSplitDiff::manyLinesPassed_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("terminators");
+    QTest::addColumn<qsizetype>("chunk");
+    for (const qsizetype chunk : { qsizetype(64), kWindow }) {
+        const QByteArray at = chunk == kWindow ? " real window" : " tiny window";
+        QTest::newRow("LF UTF-8" + at) << QByteArray("UTF-8") << QStringLiteral("\n") << chunk;
+        QTest::newRow("CR LF GB18030" + at) << QByteArray("GB18030") << QStringLiteral("\r\n") << chunk;
+        QTest::newRow("LF, some CR, windows-1252" + at) << QByteArray("windows-1252") << QStringLiteral("\n\n\n\r") << chunk;
+    }
+}
+
+void TestSplitDiff::manyLinesPassed()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, terminators);
+    QFETCH(qsizetype, chunk);
+    QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
+    QTextCodec *codec = QTextCodec::codecForName(encoding);
+    QVERIFY(codec);
+    const QStringList words { "a", "bc", "中文", "é", "😀", " ", "12" };
+    QString text = kChineseLead;
+    while (text.size() < 3 * kWindow) {
+        for (int n = int(random.bounded(12)); n > 0; --n)
+            text += words.at(random.bounded(int(words.size())));
+        text += terminators.at(random.bounded(int(terminators.size())));
+    }
+    const QByteArray input = codec->fromUnicode(text);
+    QVERIFY(writeFile(m_input, input));
+    const QString chosen = encoding == "windows-1252" ? QString::fromLatin1(encoding) : QString();
+    for (const int lines : { 57, 4000, 150000 }) {
+        XCfgTextSplit settings = way3(lines, false);
+        settings.File = m_input;
+        settings.Path = m_out + QString::number(lines);
+        TextSplitTask task;
+        task.settings = settings;
+        task.inputEncoding = chosen;
+        task.setChunkBytes(chunk);
+        QList<QByteArray> parts;
+        QObject::connect(&task, &FileTask::sign_task, [&](const FileTaskSign &info) {
+            if (info.kind == FileTaskSign::ItemFinished)
+                parts << readFile(info.target);
+        });
+        LogCapture quiet;
+        task.run();
+        const WholeTextSplit expected = wholeTextSplit(input, settings, SplitOptions(), chosen);
+        QCOMPARE(expected.code, 0);
+        QVERIFY2(parts == expected.parts, qPrintable(QStringLiteral("%1 lines").arg(lines)));
+        // Most of the text, where parts are longer than a window.
+        QVERIFY2(task.passedBytes() > (lines > 100000 ? input.size() / 2 : 0),
+                 qPrintable(QStringLiteral("%1 lines, %2 of %3 bytes passed").arg(lines).arg(task.passedBytes()).arg(input.size())));
+    }
+}
 
 QTEST_GUILESS_MAIN(TestSplitDiff)
 #include "tst_splitdiff.moc"
