@@ -12,44 +12,53 @@
 #endif
 
 namespace {
-// Bytes through the last of *left line ends in `bytes`, and *left lowered by
-// those found; where fewer are found, only the lowered count tells (the
-// caller takes the whole block then). A CR decides by the byte after it,
-// which the caller has beyond n. Without a CR in sight, line feeds are
-// counted sixteen bytes at a time.
-qsizetype passLineEnds(const char *bytes, qsizetype n, qint64 *left)
+bool isTerminator(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Line feeds that end a line: every one, or with runs merged (empty lines
+// not counting) the last of a run. Sixteen bytes at a time, reading one
+// byte past them.
+qsizetype countLineFeeds(const char *bytes, qsizetype n, qint64 *left, bool runs)
+{
+    qsizetype i = 0;
+#ifdef BYTEPASS_SSE2
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), lf);
+        const __m128i next = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 1)), lf);
+        const quint32 ends = quint32(_mm_movemask_epi8(runs ? _mm_andnot_si128(next, here) : here));
+        if (qint64(qPopulationCount(ends)) >= *left)
+            break;
+        *left -= qPopulationCount(ends);
+    }
+#endif
+    return i;
+}
+
+// Bytes through the last of *left line ends in `bytes` (the start of the
+// line after it), and *left lowered by those found; where fewer are found,
+// only the lowered count tells. A line end is LF, CR or CR LF; with `runs`,
+// a run of them. The byte after the last one decides, which the caller has
+// beyond n. Without a CR in sight, line feeds are counted a block at a time.
+qsizetype passLineEnds(const char *bytes, qsizetype n, qint64 *left, bool runs)
 {
     qsizetype i = 0;
     qsizetype through = 0;
-    if (!std::memchr(bytes, '\r', size_t(n) + 1)) {
-#ifdef BYTEPASS_SSE2
-        const __m128i lf = _mm_set1_epi8('\n');
-        for (; i + 16 <= n; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-            const quint32 found = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-            if (qPopulationCount(found) >= *left)
-                break;
-            *left -= qPopulationCount(found);
-        }
-#endif
-        for (; i < n && *left > 0; ++i) {
-            if (bytes[i] == '\n') {
-                --*left;
-                through = i + 1;
-            }
-        }
-        return through;
-    }
+    if (!std::memchr(bytes, '\r', size_t(n) + 1))
+        i = countLineFeeds(bytes, n, left, runs);
     while (i < n && *left > 0) {
-        const char c = bytes[i];
-        if (c == '\r' && bytes[i + 1] == '\n') {
-            if (i + 1 >= n)
+        const char c = bytes[i++];
+        if (!isTerminator(c))
+            continue;
+        if (runs) {
+            if (isTerminator(bytes[i]))
+                continue; // the run goes on
+        } else if (c == '\r' && bytes[i] == '\n') {
+            if (i >= n)
                 break; // the pair's LF lies beyond: left for the next block
-            i += 2;
-        } else {
             ++i;
-            if (c != '\r' && c != '\n')
-                continue;
         }
         --*left;
         through = i;
@@ -130,11 +139,13 @@ bool BytePass::copyOrTake(qint64 fromByte, qint64 length, const PassTarget &targ
     return true;
 }
 
-BytePass::Passed BytePass::runLines(qint64 fromByte, qint64 lines, const PassTarget &target)
+BytePass::Passed BytePass::runLines(qint64 fromByte, qint64 lines, bool mergedEmptyLines,
+                                    const PassTarget &target)
 {
     Passed passed;
     if (m_failed || lines <= 0)
         return passed;
+    m_mergedEmptyLines = mergedEmptyLines;
     if (!m_input.seek(fromByte)) {
         m_failed = true;
         return passed;
@@ -150,10 +161,8 @@ BytePass::Passed BytePass::runLines(qint64 fromByte, qint64 lines, const PassTar
         if (have <= held || walked <= 0)
             break;
         qint64 leftAfter = left;
-        const qsizetype through = passLineEnds(block, walked, &leftAfter);
-        // The whole block where the line goes on, but never a CR whose LF may follow.
-        const qsizetype upTo =
-            leftAfter == 0 ? through : walked - (block[walked - 1] == '\r' && through < walked ? 1 : 0);
+        const qsizetype through = passLineEnds(block, walked, &leftAfter, m_mergedEmptyLines);
+        const qsizetype upTo = leftAfter == 0 ? through : lineGoesOn(block, walked, through);
         const UnitCounter::Step step =
             upTo > 0 ? m_counter.walk(QByteArrayView(block, upTo), INT64_MAX) : UnitCounter::Step();
         // Short of upTo only by a character the block cuts, which holds no line end.
@@ -172,6 +181,16 @@ BytePass::Passed BytePass::runLines(qint64 fromByte, qint64 lines, const PassTar
         std::memmove(m_block.data(), block + step.bytes, size_t(held));
     }
     return passed;
+}
+
+// Where the line goes on past the last line end counted: up to n, but never
+// into terminators that the bytes after n may make a line end of their own.
+qsizetype BytePass::lineGoesOn(const char *block, qsizetype n, qsizetype through) const
+{
+    qsizetype upTo = n;
+    while (upTo > through && isTerminator(block[upTo - 1]) && (m_mergedEmptyLines || block[upTo - 1] == '\r'))
+        --upTo;
+    return upTo;
 }
 
 // The next block after the `held` bytes already at the buffer's start: the

@@ -54,10 +54,11 @@ public:
     // toward position `to` (and up to one unit past it, not to halve a pair).
     Passed run(qint64 fromByte, qint64 fromUnit, qint64 to, const PassTarget &target);
     // The same by lines, for encodings whose CR and LF are bytes of their
-    // own: up to `lines` line ends (CR, LF, or CR LF) from `fromByte` on, and
-    // the text after the last of them where the input's line goes on.
+    // own: up to `lines` line ends (CR, LF, or CR LF; with merged empty
+    // lines, a run of them) from `fromByte` on, a line's start or inside a
+    // line, and the text after the last of them where the line goes on.
     // Passed::lines tells how many.
-    Passed runLines(qint64 fromByte, qint64 lines, const PassTarget &target);
+    Passed runLines(qint64 fromByte, qint64 lines, bool mergedEmptyLines, const PassTarget &target);
     // A read or a copy failed: what was passed is not the text's.
     bool failed() const { return m_failed; }
 
@@ -68,6 +69,7 @@ private:
     bool copyOrTake(qint64 fromByte, qint64 length, const PassTarget &target);
     void walkBlocks(qint64 fromByte, qint64 units, const PassTarget &target, Passed *passed);
     qsizetype readBlock(qsizetype held);
+    qsizetype lineGoesOn(const char *block, qsizetype n, qsizetype through) const;
     bool stopped() const { return m_stopped && m_stopped(); }
 
     QFile &m_input;
@@ -77,5 +79,6 @@ private:
     std::function<bool()> m_stopped;
     std::function<void(qint64)> m_report;
     QByteArray m_block;
+    bool m_mergedEmptyLines = false; // of the lines pass under way
     bool m_failed = false;
 };

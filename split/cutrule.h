@@ -70,9 +70,14 @@ public:
     // may pass into the part undecoded. -1: the rule looks at everything.
     virtual qint64 passableTo() const { return -1; }
     // The same by lines, from the text taken on: the line ends (CR, LF or
-    // CR LF) that may pass undecoded; then linesPassed() tells how many did
-    // and where the text now stands.
-    virtual qint64 passableLines() const { return 0; }
+    // CR LF; with merged, a run of them) that may pass undecoded; then
+    // linesPassed() tells how many did and where the text now stands.
+    struct Lines
+    {
+        qint64 count = 0;
+        bool merged = false;
+    };
+    virtual Lines passableLines() const { return {}; }
     virtual void linesPassed(qint64 lines, qint64 at)
     {
         Q_UNUSED(lines);

@@ -17,6 +17,7 @@ void LineRule::linesPassed(qint64 lines, qint64 at)
     m_left -= lines;
     m_at = at;
     m_inLine = true;
+    m_nextLine = NextLineScan();
 }
 
 Cut LineRule::next(const DecodedWindow &text)

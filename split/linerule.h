@@ -22,9 +22,14 @@ public:
 
     void startPart(qint64 n, qint64 from) override;
     Cut next(const DecodedWindow &text) override;
-    // All but the part's last line end, which the rule finds itself. Empty
-    // lines that do not count are left to the scan.
-    qint64 passableLines() const override { return m_records || m_ignoreEmpty ? 0 : m_left - 1; }
+    // All but the part's last line end, which the rule finds itself; none
+    // from inside a run of line ends that counts as one.
+    Lines passableLines() const override
+    {
+        if (m_records || (m_ignoreEmpty && m_nextLine.inRun()))
+            return {};
+        return { m_left - 1, m_ignoreEmpty };
+    }
     void linesPassed(qint64 lines, qint64 at) override;
 
 private:

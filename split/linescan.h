@@ -27,6 +27,8 @@ class NextLineScan
 {
 public:
     LineStep step(const DecodedWindow &text, qint64 from);
+    // Inside a run of line ends, whose end is not in sight yet.
+    bool inRun() const { return m_inRun; }
 
 private:
     bool m_inRun = false;

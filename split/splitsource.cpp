@@ -207,13 +207,14 @@ qint64 SplitSource::passOver(qint64 from, qint64 to, const PassTarget &target)
     return pass(from, [this, from, to, &target](qint64 fromByte) { return m_pass->run(fromByte, from, to, target); });
 }
 
-qint64 SplitSource::passLines(qint64 from, qint64 lines, const PassTarget &target, qint64 *passedLines)
+qint64 SplitSource::passLines(qint64 from, const CutRule::Lines &lines, const PassTarget &target,
+                              qint64 *passedLines)
 {
     *passedLines = 0;
-    if (lines <= 0 || !m_counter.findsLineEnds())
+    if (lines.count <= 0 || !m_counter.findsLineEnds())
         return from;
     return pass(from, [this, lines, &target, passedLines](qint64 fromByte) {
-        const BytePass::Passed passed = m_pass->runLines(fromByte, lines, target);
+        const BytePass::Passed passed = m_pass->runLines(fromByte, lines.count, lines.merged, target);
         *passedLines = passed.lines;
         return passed;
     });

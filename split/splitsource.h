@@ -1,6 +1,7 @@
 #pragma once
 
 #include "split/bytepass.h"
+#include "split/cutrule.h"
 #include "split/decodedwindow.h"
 #include "split/pipedinput.h"
 #include "tasks/outcome.h"
@@ -65,7 +66,7 @@ public:
     qint64 passOver(qint64 from, qint64 to, const PassTarget &target);
     // The same by lines: up to `lines` line ends, where the encoding's line
     // ends can be found in its bytes; *passedLines tells how many.
-    qint64 passLines(qint64 from, qint64 lines, const PassTarget &target, qint64 *passedLines);
+    qint64 passLines(qint64 from, const CutRule::Lines &lines, const PassTarget &target, qint64 *passedLines);
     // Bytes passed over so far.
     qint64 passedBytes() const { return m_passedBytes; }
     TextRange range(qint64 from, qint64 to) { return m_window.range(from, to); }

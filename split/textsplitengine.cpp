@@ -247,8 +247,8 @@ bool TextSplitEngine::readMore(bool ruleSawEnd)
 bool TextSplitEngine::passOver(CutRule &rule)
 {
     const qint64 to = rule.passableTo();
-    const qint64 lines = rule.passableLines();
-    if ((to <= m_position && lines <= 0) || !m_sink->takesBytes())
+    const CutRule::Lines lines = rule.passableLines();
+    if ((to <= m_position && lines.count <= 0) || !m_sink->takesBytes())
         return true;
     Outcome written = Outcome::success();
     PassTarget target;

@@ -663,20 +663,21 @@ void TestSplitDiff::longMatchReadOnce()
 void TestSplitDiff::manyLinesPassed_data()
 {
     QTest::addColumn<QByteArray>("encoding");
-    QTest::addColumn<QString>("terminators");
+    QTest::addColumn<QStringList>("terminators");
     QTest::addColumn<qsizetype>("chunk");
     for (const qsizetype chunk : { qsizetype(64), kWindow }) {
         const QByteArray at = chunk == kWindow ? " real window" : " tiny window";
-        QTest::newRow("LF UTF-8" + at) << QByteArray("UTF-8") << QStringLiteral("\n") << chunk;
-        QTest::newRow("CR LF GB18030" + at) << QByteArray("GB18030") << QStringLiteral("\r\n") << chunk;
-        QTest::newRow("LF, some CR, windows-1252" + at) << QByteArray("windows-1252") << QStringLiteral("\n\n\n\r") << chunk;
+        QTest::newRow("LF UTF-8" + at) << QByteArray("UTF-8") << QStringList { "\n", "\n\n" } << chunk;
+        QTest::newRow("CR LF GB18030" + at) << QByteArray("GB18030") << QStringList { "\r\n", "\r\n\r\n" } << chunk;
+        QTest::newRow("LF, some CR, windows-1252" + at)
+            << QByteArray("windows-1252") << QStringList { "\n", "\n", "\n\n\n", "\r", "\n\r" } << chunk;
     }
 }
 
 void TestSplitDiff::manyLinesPassed()
 {
     QFETCH(QByteArray, encoding);
-    QFETCH(QString, terminators);
+    QFETCH(QStringList, terminators);
     QFETCH(qsizetype, chunk);
     QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
     QTextCodec *codec = QTextCodec::codecForName(encoding);
@@ -692,7 +693,9 @@ void TestSplitDiff::manyLinesPassed()
     QVERIFY(writeFile(m_input, input));
     const QString chosen = encoding == "windows-1252" ? QString::fromLatin1(encoding) : QString();
     for (const int lines : { 57, 4000, 150000 }) {
-        XCfgTextSplit settings = way3(lines, false);
+        // Empty lines merged into the line before: the way's default.
+        const bool merged = lines != 4000;
+        XCfgTextSplit settings = way3(lines, merged);
         settings.File = m_input;
         settings.Path = m_out + QString::number(lines);
         TextSplitTask task;
