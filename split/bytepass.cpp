@@ -1,7 +1,6 @@
 #include "split/bytepass.h"
 
 #include <QFile>
-#include <QtCore/qalgorithms.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,13 +24,23 @@ qsizetype countLineFeeds(const char *bytes, qsizetype n, qint64 *left, bool runs
     qsizetype i = 0;
 #ifdef BYTEPASS_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), lf);
-        const __m128i next = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 1)), lf);
-        const quint32 ends = quint32(_mm_movemask_epi8(runs ? _mm_andnot_si128(next, here) : here));
-        if (qint64(qPopulationCount(ends)) >= *left)
+    const __m128i zero = _mm_setzero_si128();
+    // 0xFF where a line ends, so that subtracting counts one.
+    const auto endsAt = [&](qsizetype at) {
+        const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at)), lf);
+        const __m128i next = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1)), lf);
+        return runs ? _mm_andnot_si128(next, here) : here;
+    };
+    // Four blocks to a count; each byte's column counts at most four.
+    for (; i + 64 <= n; i += 64) {
+        __m128i counts = zero;
+        for (qsizetype at = i; at < i + 64; at += 16)
+            counts = _mm_sub_epi8(counts, endsAt(at));
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        const int found = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        if (found >= *left)
             break;
-        *left -= qPopulationCount(ends);
+        *left -= found;
     }
 #endif
     return i;
