@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -106,18 +107,22 @@ TextMark BytePass::knownEnd(qint64 fromByte, qint64 fromUnit, qint64 to) const
     const qint64 last = m_input.size() - Kept;
     if (m_counter.countsBytes()) {
         const qint64 byte = qMax(fromByte, qMin(fromByte + (to - fromUnit), last));
-        return { byte, fromUnit + (byte - fromByte) };
+        return { byte, fromUnit + (byte - fromByte), 0 };
     }
+    // Replaced bytes are the decoder's to count: never copied unread.
+    const auto before = std::upper_bound(m_marks.cbegin(), m_marks.cend(), fromByte,
+                                         [](qint64 byte, const TextMark &m) { return byte < m.byte; });
+    const qint64 replaced = before == m_marks.cbegin() ? -1 : std::prev(before)->replaced;
     auto mark = std::upper_bound(m_marks.cbegin(), m_marks.cend(), to,
                                  [](qint64 units, const TextMark &m) { return units < m.units; });
     while (mark != m_marks.cbegin()) {
         --mark;
         if (mark->byte <= fromByte)
             break;
-        if (mark->byte <= last)
+        if (mark->byte <= last && mark->replaced == replaced)
             return *mark;
     }
-    return { fromByte, fromUnit };
+    return { fromByte, fromUnit, 0 };
 }
 
 // By the system where it can copy between the two files, else read and taken.
@@ -170,12 +175,8 @@ BytePass::Passed BytePass::runLines(qint64 fromByte, qint64 lines, bool mergedEm
         if (have <= held || walked <= 0)
             break;
         qint64 leftAfter = left;
-        const qsizetype through = passLineEnds(block, walked, &leftAfter, m_mergedEmptyLines);
-        const qsizetype upTo = leftAfter == 0 ? through : lineGoesOn(block, walked, through);
-        const UnitCounter::Step step =
-            upTo > 0 ? m_counter.walk(QByteArrayView(block, upTo), INT64_MAX) : UnitCounter::Step();
-        // Short of upTo only by a character the block cuts, which holds no line end.
-        if (step.bytes == 0 || upTo - step.bytes >= Kept || !target.take(QByteArrayView(block, step.bytes)))
+        const UnitCounter::Step step = linesStep(block, walked, &leftAfter);
+        if (step.bytes == 0 || !target.take(QByteArrayView(block, step.bytes)))
             break;
         passed.bytes += step.bytes;
         passed.units += step.units;
@@ -190,6 +191,30 @@ BytePass::Passed BytePass::runLines(qint64 fromByte, qint64 lines, bool mergedEm
         std::memmove(m_block.data(), block + step.bytes, size_t(held));
     }
     return passed;
+}
+
+// Whole lines from the block's start, and the rest of the last one, up to n:
+// what the counter takes of them, with *left lowered by the line ends among
+// them. Where it stops short (a character the block cuts, bytes it leaves to
+// the decoder), the lines are counted again up to there.
+UnitCounter::Step BytePass::linesStep(const char *block, qsizetype n, qint64 *left) const
+{
+    const auto upToLines = [&](qsizetype end) {
+        const qsizetype through = passLineEnds(block, end, left, m_mergedEmptyLines);
+        return *left == 0 ? through : lineGoesOn(block, end, through);
+    };
+    const auto walk = [&](qsizetype upTo) {
+        return upTo > 0 ? m_counter.walk(QByteArrayView(block, upTo), INT64_MAX) : UnitCounter::Step();
+    };
+    const qint64 lines = *left;
+    const qsizetype upTo = upToLines(n);
+    const UnitCounter::Step step = walk(upTo);
+    if (step.bytes == upTo || step.bytes == 0)
+        return step;
+    *left = lines;
+    const qsizetype shorter = upToLines(step.bytes);
+    const UnitCounter::Step again = walk(shorter);
+    return again.bytes == shorter ? again : UnitCounter::Step();
 }
 
 // Where the line goes on past the last line end counted: up to n, but never

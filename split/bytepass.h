@@ -20,11 +20,13 @@ struct PassTarget
 };
 
 // A character's start in the input and the text's position there: where a
-// count of the whole input stood after each block.
+// count of the whole input stood after each block, with the characters before
+// it that decode to U+FFFD (or may: never fewer).
 struct TextMark
 {
     qint64 byte = 0;
     qint64 units = 0;
+    qint64 replaced = 0;
 };
 
 // Moves text from the input into a part without decoding it: counted from its
@@ -70,6 +72,7 @@ private:
     void walkBlocks(qint64 fromByte, qint64 units, const PassTarget &target, Passed *passed);
     qsizetype readBlock(qsizetype held);
     qsizetype lineGoesOn(const char *block, qsizetype n, qsizetype through) const;
+    UnitCounter::Step linesStep(const char *block, qsizetype n, qint64 *left) const;
     bool stopped() const { return m_stopped && m_stopped(); }
 
     QFile &m_input;

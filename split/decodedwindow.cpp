@@ -47,10 +47,15 @@ qint64 DecodedWindow::byteOf(qint64 pos)
     return -1;
 }
 
-bool DecodedWindow::restartAt(qint64 byte, qint64 pos)
+bool DecodedWindow::restartAt(qint64 from, qint64 byte, qint64 pos)
 {
     if (!m_input || !m_input->seek(byte))
         return false;
+    // The text from `from` on is read again: its replaced bytes are counted then.
+    for (const Piece &piece : std::as_const(m_pieces)) {
+        if (piece.end > from && !piece.utf8)
+            m_replaced -= m_decoder->replacedIn(view(qMax(from, piece.start), piece.end));
+    }
     for (Piece &piece : m_pieces)
         m_spare.keep(piece);
     m_pieces.clear();

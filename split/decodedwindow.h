@@ -41,9 +41,9 @@ public:
     // starts, with the input's bytes kept; else -1.
     qint64 byteOf(qint64 pos);
     // Starts over at the input's byte `byte`, a character's start, as the
-    // text's position `pos`: the text before it was passed over undecoded.
-    // What the window held is forgotten.
-    bool restartAt(qint64 byte, qint64 pos);
+    // text's position `pos`: the text from `from` to it was passed over
+    // undecoded. What the window held is forgotten.
+    bool restartAt(qint64 from, qint64 byte, qint64 pos);
 
     qint64 begin() const { return m_begin; }
     qint64 end() const { return m_begin + (m_text.size() - m_dropped); }

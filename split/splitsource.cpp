@@ -141,6 +141,7 @@ qint64 SplitSource::countDecoded()
     const bool utf8 = unicodeFormOf(m_codec) == UnicodeForm::Utf8;
     QString piece;
     qint64 total = 0;
+    qint64 replaced = 0;
     for (;;) {
         if (stopped())
             return -1;
@@ -151,8 +152,9 @@ qint64 SplitSource::countDecoded()
             break;
         // A UTF-8 piece starts at a character, where decoding starts afresh.
         if (utf8)
-            m_marks.append({ decoder.pieceStart(), total });
+            m_marks.append({ decoder.pieceStart(), total, replaced });
         total += decoder.pieceIsUtf8() ? utf16UnitsOfUtf8(decoder.pieceBytes()) : units;
+        replaced += decoder.replacedIn(QStringView(piece).right(units));
     }
     return decoder.failed() ? -1 : total;
 }
@@ -163,6 +165,7 @@ qint64 SplitSource::countByStructure(const MbcsStructure &structure)
 {
     QByteArray block(m_chunkBytes > 0 ? m_chunkBytes : ChunkDecoder::DefaultChunkBytes, Qt::Uninitialized);
     MbcsWalker walker(structure);
+    m_marks.append({ 0, 0, 0 });
     for (;;) {
         if (stopped())
             return -1;
@@ -175,7 +178,7 @@ qint64 SplitSource::countByStructure(const MbcsStructure &structure)
         // Without a unit limit a walk takes the whole block.
         if (walker.walk(block.constData(), n) != n)
             return -1;
-        m_marks.append({ walker.end(), walker.units() });
+        m_marks.append({ walker.end(), walker.units(), walker.replaced() });
     }
     // The decoder is never flushed, as Qt's codecs are not: a character cut
     // by the input's end is no text, so the carried bytes count for nothing.
@@ -237,7 +240,7 @@ qint64 SplitSource::pass(qint64 from, const PassRun &run)
         return from;
     }
     m_passedBytes += passed.bytes;
-    if (!m_window.restartAt(fromByte + passed.bytes, from + passed.units))
+    if (!m_window.restartAt(from, fromByte + passed.bytes, from + passed.units))
         m_passFailed = true;
     return m_window.end();
 }

@@ -80,12 +80,15 @@ uint64_t keyOf(const uint8_t *p, int length)
     return key;
 }
 
-// GB18030's four-byte characters from 90 30 81 30 on are U+10000 to U+10FFFF.
+// GB18030's four-byte characters: the BMP's first, from 81 30 81 30; U+10000
+// to U+10FFFF from 90 30 81 30 on.
+constexpr int GbBmpPlaces = 39420;
+constexpr int GbSupplementary = 189000;
+
 int gbFourByteUnits(const uint8_t *p)
 {
     const int linear = gb18030Linear(p);
-    constexpr int Supplementary = 189000; // 90 30 81 30
-    return linear >= Supplementary && linear <= Supplementary + 0xFFFFF ? 2 : 1;
+    return linear >= GbSupplementary && linear <= GbSupplementary + 0xFFFFF ? 2 : 1;
 }
 
 } // namespace
@@ -105,6 +108,36 @@ struct MbcsTables
     // Every single byte, and every two-byte character, is one code unit.
     bool narrowSingles = true;
     bool narrowPairs = true;
+    // Characters that decode to U+FFFD (unassigned places, and U+FFFD
+    // itself), which a decoder counts as replaced bytes: single bytes, a bit
+    // set over two bytes, longer ones by key, GB18030's four-byte ones by
+    // their position.
+    std::array<bool, 256> singleReplaced{};
+    std::vector<uint64_t> twoByteReplaced;
+    std::vector<uint64_t> otherReplaced;
+    std::vector<int> gbFourByteReplaced;
+
+    bool pairReplaced(const uint8_t *p) const
+    {
+        const unsigned index = unsigned(p[0]) << 8 | p[1];
+        return (twoByteReplaced[index >> 6] >> (index & 63)) & 1;
+    }
+    bool replaced(const uint8_t *p, int length) const
+    {
+        if (length == 1)
+            return singleReplaced[p[0]];
+        if (length == 2)
+            return pairReplaced(p);
+        if (length == 4 && gb18030FourByte) {
+            const int linear = gb18030Linear(p);
+            if (linear >= GbSupplementary)
+                return linear > GbSupplementary + 0xFFFFF;
+            if (linear >= GbBmpPlaces)
+                return true; // between the BMP's places and U+10000's: unassigned
+            return std::binary_search(gbFourByteReplaced.begin(), gbFourByteReplaced.end(), linear);
+        }
+        return std::binary_search(otherReplaced.begin(), otherReplaced.end(), keyOf(p, length));
+    }
 
     int unitsOf(const uint8_t *p, int length) const
     {
@@ -147,7 +180,59 @@ void enumerate(const MbcsTables &tables, int state, std::vector<uint8_t> &prefix
     }
 }
 
-// Decodes every complete sequence once and keeps those of more than one code unit.
+// What a decoder puts for bytes it cannot take: U+FFFD, or U+001A where the
+// converter substitutes so (and the codec may make U+FFFD of it). U+001A from
+// the byte 1A is that character itself.
+bool isSubstitute(UChar unit, const uint8_t *p, int length)
+{
+    return unit == 0xFFFD || (unit == 0x1A && !(length == 1 && p[0] == 0x1A));
+}
+
+void markReplaced(MbcsTables &tables, const uint8_t *p, int length)
+{
+    if (length == 1) {
+        tables.singleReplaced[p[0]] = true;
+    } else if (length == 2) {
+        const unsigned index = unsigned(p[0]) << 8 | p[1];
+        tables.twoByteReplaced[index >> 6] |= uint64_t(1) << (index & 63);
+    } else {
+        tables.otherReplaced.push_back(keyOf(p, length));
+    }
+}
+
+// GB18030's four-byte places below U+10000 that decode to U+FFFD.
+void findGbFourByteReplaced(MbcsTables &tables, UConverter *converter)
+{
+    constexpr int BmpPlaces = GbBmpPlaces;
+    std::vector<char> bytes;
+    bytes.reserve(size_t(BmpPlaces) * 4);
+    for (int linear = 0; linear < BmpPlaces; ++linear) {
+        bytes.push_back(char(0x81 + linear / 12600));
+        bytes.push_back(char(0x30 + linear / 1260 % 10));
+        bytes.push_back(char(0x81 + linear / 10 % 126));
+        bytes.push_back(char(0x30 + linear % 10));
+    }
+    std::vector<UChar> units(bytes.size());
+    UChar *out = units.data();
+    const char *in = bytes.data();
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    ucnv_toUnicode(converter, &out, units.data() + units.size(), &in, in + bytes.size(), nullptr, true, &error);
+    // One unit a place, as the table decoder takes them; else none is trusted.
+    if (U_FAILURE(error) || out - units.data() != BmpPlaces) {
+        for (int linear = 0; linear < BmpPlaces; ++linear)
+            tables.gbFourByteReplaced.push_back(linear);
+        return;
+    }
+    for (int linear = 0; linear < BmpPlaces; ++linear) {
+        const auto *p = reinterpret_cast<const uint8_t *>(bytes.data()) + 4 * linear;
+        if (isSubstitute(units[size_t(linear)], p, 4))
+            tables.gbFourByteReplaced.push_back(linear);
+    }
+}
+
+// Decodes every complete sequence once and keeps those of more than one code
+// unit, and those that decode to U+FFFD.
 void findWide(MbcsTables &tables, const char *converterName)
 {
     std::vector<uint8_t> prefix, bytes;
@@ -169,6 +254,7 @@ void findWide(MbcsTables &tables, const char *converterName)
     const qsizetype produced = out - units.data();
 
     tables.twoByteWide.assign(65536 / 64, 0);
+    tables.twoByteReplaced.assign(65536 / 64, 0);
     bool anyTwoByte = false;
     qsizetype unit = 0;
     int32_t start = 0;
@@ -178,6 +264,8 @@ void findWide(MbcsTables &tables, const char *converterName)
             ++unit;
             ++count;
         }
+        if (count == 1 && isSubstitute(units[size_t(unit - 1)], bytes.data() + start, length))
+            markReplaced(tables, bytes.data() + start, length);
         if (count > 1) {
             const uint8_t *p = bytes.data() + start;
             if (length == 2) {
@@ -195,6 +283,9 @@ void findWide(MbcsTables &tables, const char *converterName)
         tables.twoByteWide.clear();
     tables.narrowPairs = !anyTwoByte;
     std::sort(tables.otherWide.begin(), tables.otherWide.end());
+    std::sort(tables.otherReplaced.begin(), tables.otherReplaced.end());
+    if (tables.gb18030FourByte)
+        findGbFourByteReplaced(tables, converter.get());
 }
 
 MbcsTables *buildTables(const Description &description)
@@ -254,12 +345,12 @@ MbcsStructure::Char MbcsStructure::next(const uint8_t *p, const uint8_t *end) co
     // Most characters of these texts are two bytes: taken without the loop.
     const int8_t lead = states[0][p[0]];
     if (lead > 0 && end - p >= 2 && states[lead][p[1]] == Final)
-        return { 2, tables.unitsOf(p, 2) };
+        return { 2, tables.unitsOf(p, 2), tables.pairReplaced(p) };
     int state = 0;
     const uint8_t *q = p;
     for (;;) {
         if (q == end)
-            return { 0, 0 };
+            return { 0, 0, false };
         const int8_t entry = states[state][*q++];
         if (entry > 0) {
             state = entry;
@@ -267,14 +358,14 @@ MbcsStructure::Char MbcsStructure::next(const uint8_t *p, const uint8_t *end) co
         }
         const int length = int(q - p);
         if (entry == Final)
-            return { length, tables.unitsOf(p, length) };
+            return { length, tables.unitsOf(p, length), tables.replaced(p, length) };
         // ICU reports the illegal sequence only up to its first later byte
         // that could start a character, and reads on from there.
         for (int i = 1; i < length; ++i) {
             if (tables.startsChar[p[i]])
-                return { i, 1 };
+                return { i, 1, true };
         }
-        return { length, 1 };
+        return { length, 1, true };
     }
 }
 
@@ -294,6 +385,7 @@ qsizetype MbcsWalker::walkCarried(const uint8_t *data, qsizetype size, qint64 un
             return used + more;
         }
         take(c);
+        m_replaced += c.replaced;
         if (c.length <= m_carryCount) {
             m_carryCount -= c.length;
             std::memmove(m_carry, m_carry + c.length, size_t(m_carryCount));
@@ -312,11 +404,12 @@ const uint8_t *MbcsWalker::walkNarrow(const uint8_t *p, const uint8_t *end, qint
     const State *const states = m_structure->m_tables->states.data();
     const State &first = states[0];
     qint64 n = *units;
+    const MbcsTables &tables = *m_structure->m_tables;
     while (end - p >= 2) {
         const int8_t lead = first[p[0]];
-        if (lead == Final) {
+        if (lead == Final && !tables.singleReplaced[p[0]]) {
             ++p;
-        } else if (lead > 0 && states[lead][p[1]] == Final) {
+        } else if (lead > 0 && states[lead][p[1]] == Final && !tables.pairReplaced(p)) {
             p += 2;
         } else {
             break;
@@ -348,12 +441,13 @@ qsizetype MbcsWalker::walk(const char *data, qsizetype size, qint64 unitLimit)
         p = walkNarrow(p, end, &units);
     while (p < end && units < unitLimit) {
         const int8_t lead = states[0][*p];
-        if (lead == Final && tables.narrowSingles) {
+        if (lead == Final && tables.narrowSingles && !tables.singleReplaced[*p]) {
             ++p;
             ++units;
             continue;
         }
-        if (lead > 0 && tables.narrowPairs && end - p >= 2 && states[lead][p[1]] == Final) {
+        if (lead > 0 && tables.narrowPairs && end - p >= 2 && states[lead][p[1]] == Final
+            && !tables.pairReplaced(p)) {
             p += 2;
             ++units;
             continue;
@@ -364,6 +458,11 @@ qsizetype MbcsWalker::walk(const char *data, qsizetype size, qint64 unitLimit)
             std::memcpy(m_carry, p, size_t(m_carryCount));
             break;
         }
+        if (c.replaced && m_stopAtReplaced) {
+            m_stoppedAtReplaced = true;
+            break;
+        }
+        m_replaced += c.replaced;
         p += c.length;
         units += c.units;
     }

@@ -32,6 +32,7 @@ public:
     {
         int length;
         int units;
+        bool replaced; // decodes to U+FFFD: invalid, unassigned, or U+FFFD itself
     };
     Char next(const uint8_t *p, const uint8_t *end) const;
 
@@ -64,6 +65,13 @@ public:
     qsizetype walk(const char *data, qsizetype size, qint64 unitLimit = INT64_MAX);
     // The end of the input: a carried sequence becomes one code unit.
     void finish();
+    // Walks stop before a character that decodes to U+FFFD, for a caller
+    // that leaves those to a decoder, which counts them.
+    void setStopAtReplaced(bool stop) { m_stopAtReplaced = stop; }
+    bool stoppedAtReplaced() const { return m_stoppedAtReplaced; }
+    // Characters walked that decode to U+FFFD (an invalid sequence may be
+    // U+001A instead, and is counted too: more, never fewer).
+    qint64 replaced() const { return m_replaced; }
 
     qint64 units() const { return m_units; }
     // Where the last walked character ends.
@@ -85,4 +93,7 @@ private:
     qint64 m_end = 0;
     uint8_t m_carry[4] = { };
     int m_carryCount = 0;
+    qint64 m_replaced = 0;
+    bool m_stopAtReplaced = false;
+    bool m_stoppedAtReplaced = false;
 };

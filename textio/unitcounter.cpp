@@ -9,6 +9,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
+
 namespace {
 // A converter of ICU's single-byte tables, every byte of which decodes to one
 // code unit: proven on all 256 of them rather than taken from its type.
@@ -56,6 +58,14 @@ UnitCounter::UnitCounter(const QTextCodec *codec)
         m_kind = Mbcs;
     } else if (icuConverterName(codec).isEmpty() ? isSingleByteCodec(codec) : decodesByteToUnit(codec)) {
         m_kind = SingleByte;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            // U+001A from another byte is a substitute too, as the codec may put it.
+            const QString text = codec->toUnicode(&byte, 1);
+            m_replacedByte[size_t(b)] = text == QString(QChar::ReplacementCharacter)
+                || (b != 0x1A && text == QString(QChar(0x1A)));
+            m_anyReplaced = m_anyReplaced || m_replacedByte[size_t(b)];
+        }
     }
     // In UTF-8 and the multi-byte structures no byte of a longer character is
     // below 0x30, and an invalid sequence ends before a byte that starts one.
@@ -68,7 +78,12 @@ UnitCounter::Step UnitCounter::walk(QByteArrayView block, qint64 unitLimit) cons
     case Utf8: return walkUtf8(block, unitLimit);
     case Mbcs: return walkMbcs(block, unitLimit);
     case SingleByte: {
-        const qsizetype n = qsizetype(qMin<qint64>(block.size(), qMax<qint64>(unitLimit, 0)));
+        qsizetype n = qsizetype(qMin<qint64>(block.size(), qMax<qint64>(unitLimit, 0)));
+        // Up to a byte that decodes to U+FFFD: the decoder counts those.
+        if (m_anyReplaced) {
+            const auto *bytes = reinterpret_cast<const uchar *>(block.data());
+            n = qsizetype(std::find_if(bytes, bytes + n, [this](uchar b) { return m_replacedByte[b]; }) - bytes);
+        }
         return { n, n };
     }
     case None: break;
@@ -104,6 +119,7 @@ UnitCounter::Step UnitCounter::walkMbcs(QByteArrayView block, qint64 unitLimit) 
     if (unitLimit <= 0)
         return {};
     MbcsWalker walker(*m_structure);
+    walker.setStopAtReplaced(true);
     (void)walker.walk(block.data(), block.size(), unitLimit);
     return { qsizetype(walker.end()), walker.units() };
 }

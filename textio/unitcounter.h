@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <array>
+
 class MbcsStructure;
 class QTextCodec;
 
@@ -20,8 +22,9 @@ public:
     explicit UnitCounter(const QTextCodec *codec);
 
     bool isValid() const { return m_kind != None; }
-    // One byte a code unit: the text's length is the input's.
-    bool countsBytes() const { return m_kind == SingleByte; }
+    // One byte a code unit and none decodes to U+FFFD: the text's length is
+    // the input's, and nothing in it is a replaced byte.
+    bool countsBytes() const { return m_kind == SingleByte && !m_anyReplaced; }
     // The bytes 0A and 0D are LF and CR wherever they stand, and no other
     // bytes are: line ends can be found in the bytes.
     bool findsLineEnds() const { return m_lineBytes; }
@@ -33,7 +36,8 @@ public:
     };
     // Walks the block's characters until the count reaches `unitLimit` or
     // passes it (a character of two units is not halved), up to the last
-    // character the block holds whole, or up to bytes it cannot count.
+    // character the block holds whole, or up to bytes it cannot count or
+    // that decode to U+FFFD (a decoder counts those as replaced bytes).
     Step walk(QByteArrayView block, qint64 unitLimit) const;
 
 private:
@@ -44,4 +48,6 @@ private:
     Kind m_kind = None;
     const MbcsStructure *m_structure = nullptr;
     bool m_lineBytes = false;
+    std::array<bool, 256> m_replacedByte{};
+    bool m_anyReplaced = false;
 };

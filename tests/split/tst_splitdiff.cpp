@@ -13,6 +13,7 @@
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
 #include "textio/codeclookup.h"
+#include "textio/textencoding.h"
 #include "textio/unicodeform.h"
 #include "textio/unitcounter.h"
 
@@ -461,6 +462,10 @@ void TestSplitDiff::matchWhole(bool csv)
         };
         QVERIFY2(kinds == expectedKinds, qPrintable(what + QStringLiteral(" parts %1 expected %2").arg(hex(parts), hex(expected.parts))));
         QVERIFY2(signs.last().code == expected.code && signs.last().message == expected.message, qPrintable(what));
+        // Text passed over undecoded never hides replaced bytes from the warning.
+        if (expected.code == 0)
+            QVERIFY2(task.warning == (expected.replaced > 0 ? replacedText(expected.replaced) : QString()),
+                     qPrintable(QStringLiteral("warning %1, %2 replaced expected; ").arg(task.warning).arg(expected.replaced) + what));
         for (qsizetype i = 0; i < qMin(parts.size(), expected.parts.size()); ++i)
             QVERIFY2(parts.at(i) == expected.parts.at(i),
                      qPrintable(what + QStringLiteral(" part %1: %2 expected %3").arg(i + 1)

@@ -412,6 +412,7 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     Splitter splitter{ s, decodeText(codec, input), 0, QString(), chapterheading::maxLengthOf(s.SeparateRegex), {} };
     if (splitter.text.isEmpty())
         return failed(splittexts::decodeFailed());
+    result.replaced = splitter.text.count(QChar::ReplacementCharacter);
     QTextCodec *writer = codecForWriting(codec, input);
     // Parts in another encoding: every part's whole text encoded in one call,
     // after the mark where one is asked for and the encoding has one.

@@ -22,6 +22,7 @@ struct WholeTextSplit
     int code = 0;            // of the job: 0, or -1 with message
     QString message;
     bool lastRemoved = false; // the last part failed and is no part (empty in parts)
+    qint64 replaced = 0;      // U+FFFD in the decoded text: bytes no decoder took
 };
 
 // With options.repeatHeaderLines, the first lines of the text (as findLineEnd
