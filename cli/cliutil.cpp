@@ -24,14 +24,18 @@ Progress *s_progress = nullptr;
 // Standard output keeps the C library's buffering (a line at a time on a
 // terminal, large blocks into a file or pipe: a split may list 200,000 parts);
 // it is flushed before anything goes to standard error, so both keep their order.
-void writeTo(FILE *stream, const QString &text)
+void writeBytes(FILE *stream, const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     if (stream == stderr)
         std::fflush(stdout);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     if (stream == stderr)
         std::fflush(stderr);
+}
+
+void writeTo(FILE *stream, const QString &text)
+{
+    writeBytes(stream, text.toUtf8());
 }
 
 std::atomic<FileTask *> s_running{nullptr};
@@ -170,10 +174,15 @@ void printHelp(const QCommandLineParser &parser, const QString &usage)
     writeTo(stdout, text);
 }
 
-QString resultLine(const QString &path, qint64 bytes, bool ok)
+void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError)
 {
-    return path + QLatin1Char('\t') + QString::number(bytes) + QLatin1Char('\t')
-        + (ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+    if (Progress *progress = Progress::active())
+        progress->clear();
+    QByteArray line = path.toUtf8();
+    line += '\t';
+    line += QByteArray::number(bytes);
+    line += ok ? "\tok\n" : "\tfailed\n";
+    writeBytes(onStandardError ? stderr : stdout, line);
 }
 
 void installMessageHandler()
