@@ -263,9 +263,9 @@ int TextJoinWriter::copyPiece(const QString &text)
             return fail(WriteOutputError);
         return 0;
     }
-    m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
     if (m_decoder->pieceHalfUnits() > 0)
         return writeHalvesApart(text);
+    m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
     return writeText(text);
 }
 
@@ -276,16 +276,28 @@ int TextJoinWriter::copyPiece(const QString &text)
 int TextJoinWriter::writeHalvesApart(const QString &text)
 {
     const qsizetype cut = m_decoder->pieceHalfUnits();
-    if (!m_pool || cut >= text.size() || text.at(cut - 1).isHighSurrogate() || text.back().isHighSurrogate())
+    if (!m_pool || cut >= text.size() || text.at(cut - 1).isHighSurrogate() || text.back().isHighSurrogate()) {
+        m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
         return writeText(text);
-    if (!m_output || m_writeFailed)
+    }
+    if (!m_output || m_writeFailed) {
+        m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
         return fail(WriteOutputError);
+    }
+    // Each thread also counts the U+FFFD of its half, while that half is in its cache.
+    const QStringView first = QStringView(text).first(cut);
     const QStringView second = QStringView(text).sliced(cut);
     const QByteArray codecName = m_outputCodec;
     QByteArray *const secondBytes = &m_halfBytes;
-    m_handoff.start(m_pool.get(), [second, codecName, secondBytes] { encodeInto(codecName, second, secondBytes); });
-    encodeInto(m_encoder, QStringView(text).first(cut), &m_firstBytes);
+    qsizetype secondFffd = 0;
+    m_handoff.start(m_pool.get(), [second, codecName, secondBytes, &secondFffd] {
+        encodeInto(codecName, second, secondBytes);
+        secondFffd = second.count(QChar::ReplacementCharacter);
+    });
+    encodeInto(m_encoder, first, &m_firstBytes);
+    const qsizetype firstFffd = first.count(QChar::ReplacementCharacter);
     m_handoff.finish();
+    m_replaced += replacementsAmong(m_inputCodec, m_decoder->pieceBytes(), firstFffd + secondFffd);
     m_lastWritten = text.back();
     if (!writeBuffer(&m_firstBytes) || !writeBuffer(&m_halfBytes))
         return fail(WriteOutputError);

@@ -136,7 +136,11 @@ void enumerate(const MbcsTables &tables, int state, std::vector<uint8_t> &prefix
             continue;
         prefix.push_back(uint8_t(b));
         if (entry > 0) {
-            enumerate(tables, entry, prefix, bytes, lengths);
+            // GB18030's four-byte sequences are counted by arithmetic, and none
+            // is longer: walking their 1.6 million prefixes only to leave them
+            // out took most of the time a table took to build.
+            if (!(tables.gb18030FourByte && prefix.size() == 3))
+                enumerate(tables, entry, prefix, bytes, lengths);
         } else if (!(tables.gb18030FourByte && prefix.size() == 4)) {
             bytes.insert(bytes.end(), prefix.begin(), prefix.end());
             lengths.push_back(int(prefix.size()));
