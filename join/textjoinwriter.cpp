@@ -95,6 +95,7 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
     cancelOutput();
     m_outputCodec = codecName.toUtf8();
     m_encoder = QStringEncoder(m_outputCodec.constData());
+    m_writesUtf8 = QStringConverter::encodingForName(m_outputCodec.constData()) == QStringConverter::Utf8;
     m_lastWritten = QChar();
     m_writeFailed = false;
     // The empty name is checked here: QFile would also warn about it in the log.
@@ -175,7 +176,10 @@ int TextJoinWriter::copyInput()
         text.resize(0);
         // Well-formed UTF-8 is copied as it is, so it need only be checked,
         // unless lines are being left out or the encoder holds half a character.
-        m_decoder->setUtf8CheckedOnly(m_skipLeft == 0 && !m_skipCR && !m_lastWritten.isHighSurrogate());
+        const bool asUtf8 = m_skipLeft == 0 && !m_skipCR && !m_lastWritten.isHighSurrogate();
+        m_decoder->setUtf8CheckedOnly(asUtf8);
+        // Legacy multi-byte text decoded straight to UTF-8 alike.
+        m_decoder->setUtf8Made(asUtf8 && m_writesUtf8);
         const qsizetype units = m_decoder->next(&text);
         if (m_readHook && !m_readHook(m_input->pos()))
             return fail(Stopped);
@@ -241,6 +245,8 @@ qsizetype TextJoinWriter::skippedIn(QStringView text)
 
 int TextJoinWriter::copyPiece(const QString &text)
 {
+    if (m_decoder->pieceUtf8Made())
+        return copyMadeUtf8();
     if (!text.isEmpty())
         m_lastInput = text.back();
     else if (m_decoder->pieceIsUtf8() && !m_decoder->pieceBytes().isEmpty())
@@ -267,6 +273,24 @@ int TextJoinWriter::copyPiece(const QString &text)
         return writeHalvesApart(text);
     m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
     return writeText(text);
+}
+
+// A piece the decoder made UTF-8 of: its bytes go out as they are.
+int TextJoinWriter::copyMadeUtf8()
+{
+    m_replaced += replacementsAmong(m_inputCodec, m_decoder->pieceBytes(), m_decoder->pieceReplacements());
+    const QByteArrayView bytes = m_decoder->pieceUtf8();
+    if (bytes.isEmpty())
+        return 0;
+    if (!m_output || m_writeFailed)
+        return fail(WriteOutputError);
+    m_lastInput = lastCharOfUtf8(bytes);
+    m_lastWritten = QChar(); // whole characters, no half pair
+    const bool written = m_output->writesBehind() ? m_output->write(m_decoder->takeUtf8(m_output->takeSpare()))
+                                                  : m_output->write(bytes);
+    if (!written)
+        return fail(WriteOutputError);
+    return 0;
 }
 
 // A piece whose halves were decoded apart is encoded in the same halves, the

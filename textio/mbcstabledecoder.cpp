@@ -128,19 +128,18 @@ public:
             m_at[m_count] = offset;
         m_units[m_count++] = unit;
     }
-    char16_t *free() { return m_units + m_count; }
-    // The units a piece decoded alone wrote at free().
-    void took(int units, qint32 offset)
+    // The units of a piece decoded alone.
+    void putPiece(const char16_t *units, int count, qint32 offset)
     {
-        for (int i = 0; m_at && i < units; ++i)
-            m_at[m_count + i] = offset;
-        m_count += units;
+        for (int i = 0; i < count; ++i)
+            put(units[i], offset);
     }
-    void finish()
+    bool finish()
     {
         m_text->resize(m_old + m_count);
         if (m_offsets)
             m_offsets->resize(size_t(m_count));
+        return true;
     }
 
 private:
@@ -164,13 +163,106 @@ private:
     qint32 *m_at = nullptr;
 };
 
+// Where decodeUtf8() puts the UTF-8 form of its code units: room for three
+// bytes an input byte at first (a unit takes at most three, and every unit of
+// the tables takes a byte at least), grown for a piece decoded alone.
+class Utf8Output
+{
+public:
+    Utf8Output(QByteArray *utf8, qsizetype *replacements, qsizetype bytes)
+        : m_utf8(utf8), m_replacements(replacements), m_old(utf8->size())
+    {
+        grow(3 * bytes + 16);
+    }
+    void reserve(int units, qsizetype bytesAfter)
+    {
+        if (m_capacity - m_count < 3 * bytesAfter + 3 * units)
+            grow(m_count + 3 * bytesAfter + 3 * units + 64);
+    }
+    void put(char16_t unit, qint32)
+    {
+        uint8_t *out = m_bytes + m_count;
+        if (unit < 0x80) {
+            out[0] = uint8_t(unit);
+            m_count += 1;
+        } else if (unit < 0x800) {
+            out[0] = uint8_t(0xC0 | unit >> 6);
+            out[1] = uint8_t(0x80 | (unit & 0x3F));
+            m_count += 2;
+        } else {
+            m_loneSurrogate |= (unit & 0xF800) == 0xD800;
+            m_fffd += unit == 0xFFFD;
+            out[0] = uint8_t(0xE0 | unit >> 12);
+            out[1] = uint8_t(0x80 | (unit >> 6 & 0x3F));
+            out[2] = uint8_t(0x80 | (unit & 0x3F));
+            m_count += 3;
+        }
+    }
+    void putPiece(const char16_t *units, int count, qint32 offset)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (QChar::isHighSurrogate(units[i]) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
+                putCodePoint(QChar::surrogateToUcs4(units[i], units[i + 1]));
+                ++i;
+            } else {
+                put(units[i], offset);
+            }
+        }
+    }
+    // False where a unit was half a surrogate pair.
+    bool finish()
+    {
+        m_utf8->resize(m_old + m_count);
+        *m_replacements += m_fffd;
+        return !m_loneSurrogate;
+    }
+
+private:
+    void putCodePoint(char32_t c)
+    {
+        uint8_t *out = m_bytes + m_count;
+        out[0] = uint8_t(0xF0 | c >> 18);
+        out[1] = uint8_t(0x80 | (c >> 12 & 0x3F));
+        out[2] = uint8_t(0x80 | (c >> 6 & 0x3F));
+        out[3] = uint8_t(0x80 | (c & 0x3F));
+        m_count += 4;
+    }
+    void grow(qsizetype capacity)
+    {
+        m_capacity = capacity;
+        m_utf8->resize(m_old + capacity);
+        m_bytes = reinterpret_cast<uint8_t *>(m_utf8->data() + m_old);
+    }
+
+    QByteArray *m_utf8;
+    qsizetype *m_replacements;
+    qsizetype m_old;
+    qsizetype m_capacity = 0;
+    qsizetype m_count = 0;
+    qsizetype m_fffd = 0;
+    bool m_loneSurrogate = false;
+    uint8_t *m_bytes = nullptr;
+};
+
 } // namespace
 
 qsizetype MbcsTableDecoder::decode(const char *bytes, qsizetype n, QString *text, UnitOffsets *offsets) const
 {
+    UnitOutput out(text, offsets, n);
+    return decodeInto(bytes, n, out);
+}
+
+qsizetype MbcsTableDecoder::decodeUtf8(const char *bytes, qsizetype n, QByteArray *utf8, qsizetype *replacements) const
+{
+    Utf8Output out(utf8, replacements, n);
+    return decodeInto(bytes, n, out);
+}
+
+template <typename Output>
+qsizetype MbcsTableDecoder::decodeInto(const char *bytes, qsizetype n, Output &out) const
+{
     const auto *const begin = reinterpret_cast<const uint8_t *>(bytes);
     const uint8_t *const end = begin + n;
-    UnitOutput out(text, offsets, n);
     IcuConverter alone;
     const uint8_t *p = begin;
     while (p < end) {
@@ -198,10 +290,10 @@ qsizetype MbcsTableDecoder::decode(const char *bytes, qsizetype n, QString *text
         } else {
             if (!alone)
                 alone = openIcuConverter(m_converterName);
-            out.took(alone ? decodePiece(alone.get(), p, c.length, out.free()) : 0, at);
+            char16_t units[8];
+            out.putPiece(units, alone ? decodePiece(alone.get(), p, c.length, units) : 0, at);
         }
         p += c.length;
     }
-    out.finish();
-    return p - begin;
+    return out.finish() ? p - begin : -1;
 }

@@ -28,12 +28,19 @@ public:
     // character cut by n is not decoded: the bytes used are returned, and the
     // rest begins the next call. Safe to call from several threads at once.
     qsizetype decode(const char *bytes, qsizetype n, QString *text, UnitOffsets *offsets) const;
+    // The same characters appended to *utf8 in UTF-8, straight from the tables
+    // (a join into UTF-8 then needs no text), and the U+FFFD among them added
+    // to *replacements. -1 where ICU decodes a piece to half a surrogate pair,
+    // which has no UTF-8 form: decode() then.
+    qsizetype decodeUtf8(const char *bytes, qsizetype n, QByteArray *utf8, qsizetype *replacements) const;
 
     MbcsTableDecoder(const MbcsStructure &structure, QByteArray converterName, bool gb18030);
 
 private:
     static constexpr uint32_t NotHeld = 0xFFFFFFFF;
     uint32_t unitOf(const uint8_t *p, int length) const;
+    template <typename Output>
+    qsizetype decodeInto(const char *bytes, qsizetype n, Output &out) const;
 
     const MbcsStructure *m_structure;
     QByteArray m_converterName;
