@@ -279,15 +279,24 @@ int TextJoinWriter::copyPiece(const QString &text)
 int TextJoinWriter::copyMadeUtf8()
 {
     m_replaced += replacementsAmong(m_inputCodec, m_decoder->pieceBytes(), m_decoder->pieceReplacements());
-    const QByteArrayView bytes = m_decoder->pieceUtf8();
-    if (bytes.isEmpty())
+    const QByteArrayView first = m_decoder->pieceUtf8();
+    const QByteArrayView second = m_decoder->pieceSecondUtf8();
+    if (first.isEmpty() && second.isEmpty())
         return 0;
     if (!m_output || m_writeFailed)
         return fail(WriteOutputError);
-    m_lastInput = lastCharOfUtf8(bytes);
+    m_lastInput = lastCharOfUtf8(second.isEmpty() ? first : second);
     m_lastWritten = QChar(); // whole characters, no half pair
-    const bool written = m_output->writesBehind() ? m_output->write(m_decoder->takeUtf8(m_output->takeSpare()))
-                                                  : m_output->write(bytes);
+    // The halves go out one after the other, each in the buffer it was made in.
+    bool written = true;
+    if (m_output->writesBehind()) {
+        if (!first.isEmpty())
+            written = m_output->write(m_decoder->takeUtf8(m_output->takeSpare()));
+        if (written && !second.isEmpty())
+            written = m_output->write(m_decoder->takeSecondUtf8(m_output->takeSpare()));
+    } else {
+        written = m_output->write(first) && m_output->write(second);
+    }
     if (!written)
         return fail(WriteOutputError);
     return 0;

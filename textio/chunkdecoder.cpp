@@ -481,6 +481,7 @@ qsizetype ChunkDecoder::decodeTableInHalves(const char *bytes, qsizetype n, QStr
 qsizetype ChunkDecoder::decodeTableUtf8(const char *bytes, qsizetype n)
 {
     m_utf8.resize(0);
+    m_halfUtf8.resize(0);
     m_pieceReplacements = 0;
     const qsizetype cut = m_lineFeedAlone && n >= m_parallelMin ? lineFeedCut(QByteArrayView(bytes, n), n * 2 / 7) : 0;
     if (cut <= 0) {
@@ -488,7 +489,6 @@ qsizetype ChunkDecoder::decodeTableUtf8(const char *bytes, qsizetype n)
         m_pieceUtf8Made = used >= 0;
         return used;
     }
-    m_halfUtf8.resize(0);
     const MbcsTableDecoder *const table = m_table;
     const char *const second = bytes + cut;
     const qsizetype secondBytes = n - cut;
@@ -503,9 +503,10 @@ qsizetype ChunkDecoder::decodeTableUtf8(const char *bytes, qsizetype n)
     if (firstUsed < 0 || (firstUsed == cut && secondUsed < 0))
         return -1;
     m_pieceUtf8Made = true;
-    if (firstUsed < cut)
+    if (firstUsed < cut) {
+        m_halfUtf8.resize(0);
         return firstUsed;
-    m_utf8.append(m_halfUtf8);
+    }
     m_pieceReplacements += secondReplacements;
     ++m_parallelPieces;
     return cut + secondUsed;

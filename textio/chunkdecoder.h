@@ -83,13 +83,17 @@ public:
     // pieceUtf8Made() says so. For a caller that writes UTF-8 (encoding the
     // text would cost a join as much again as decoding it). Not with byte mapping.
     void setUtf8Made(bool on) { m_utf8Wanted = on; }
-    // The last piece was decoded to UTF-8: pieceUtf8() is its text's UTF-8
-    // form, valid until the next call, holding pieceReplacements() U+FFFD.
+    // The last piece was decoded to UTF-8: pieceUtf8() followed by
+    // pieceSecondUtf8() (what the pool made of its second half; empty when it
+    // was not cut) is its text's UTF-8 form, valid until the next call, holding
+    // pieceReplacements() U+FFFD.
     bool pieceUtf8Made() const { return m_pieceUtf8Made; }
     QByteArrayView pieceUtf8() const { return m_utf8; }
+    QByteArrayView pieceSecondUtf8() const { return m_halfUtf8; }
     qsizetype pieceReplacements() const { return m_pieceReplacements; }
-    // Hands over the buffer that holds pieceUtf8(), and goes on in `spare`.
+    // Hand over the buffers that hold them, and go on in `spare`.
     QByteArray takeUtf8(QByteArray spare) { return std::exchange(m_utf8, std::move(spare)); }
+    QByteArray takeSecondUtf8(QByteArray spare) { return std::exchange(m_halfUtf8, std::move(spare)); }
 
     // Pieces of at least minBytes in an encoding whose line feeds stand alone
     // (lineFeedStandsAlone) are cut after a line feed, and the second half is
