@@ -10,9 +10,13 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <QStringEncoder>
+
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace cli {
@@ -24,7 +28,7 @@ Progress *s_progress = nullptr;
 // Standard output keeps the C library's buffering (a line at a time on a
 // terminal, large blocks into a file or pipe: a split may list 200,000 parts);
 // it is flushed before anything goes to standard error, so both keep their order.
-void writeBytes(FILE *stream, const QByteArray &bytes)
+void writeBytes(FILE *stream, QByteArrayView bytes)
 {
     if (stream == stderr)
         std::fflush(stdout);
@@ -178,11 +182,17 @@ void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardErro
 {
     if (Progress *progress = Progress::active())
         progress->clear();
-    QByteArray line = path.toUtf8();
-    line += '\t';
-    line += QByteArray::number(bytes);
-    line += ok ? "\tok\n" : "\tfailed\n";
-    writeBytes(onStandardError ? stderr : stdout, line);
+    // One buffer for every line: a split prints one per part.
+    thread_local QByteArray line;
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    line.resize(utf8.requiredSpace(path.size()) + 40);
+    char *at = utf8.appendToBuffer(line.data(), path);
+    *at++ = '\t';
+    at = std::to_chars(at, line.data() + line.size(), bytes).ptr;
+    const QByteArrayView state = ok ? QByteArrayView("\tok\n") : QByteArrayView("\tfailed\n");
+    std::memcpy(at, state.data(), size_t(state.size()));
+    at += state.size();
+    writeBytes(onStandardError ? stderr : stdout, QByteArrayView(line.constData(), at - line.constData()));
 }
 
 void installMessageHandler()
