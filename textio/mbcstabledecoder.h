@@ -36,6 +36,10 @@ public:
 
     MbcsTableDecoder(const MbcsStructure &structure, QByteArray converterName, bool gb18030);
 
+    // A code unit outside the surrogates in UTF-8, packed for one store: its
+    // bytes from the lowest, their count in bits 24-25, bit 26 set for U+FFFD.
+    static uint32_t packUtf8(char16_t unit);
+
 private:
     static constexpr uint32_t NotHeld = 0xFFFFFFFF;
     uint32_t unitOf(const uint8_t *p, int length) const;
@@ -49,6 +53,7 @@ private:
     // piece of its own, or NotHeld.
     std::vector<uint32_t> m_singles;
     std::vector<uint32_t> m_pairs;
+    std::vector<uint32_t> m_pairsUtf8; // the same, packUtf8()ed
     // GB18030's four-byte sequences of the BMP, by their linear position.
     std::vector<uint32_t> m_fourBytes;
 };
