@@ -10,9 +10,13 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <QStringEncoder>
+
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace cli {
@@ -24,14 +28,18 @@ Progress *s_progress = nullptr;
 // Standard output keeps the C library's buffering (a line at a time on a
 // terminal, large blocks into a file or pipe: a split may list 200,000 parts);
 // it is flushed before anything goes to standard error, so both keep their order.
-void writeTo(FILE *stream, const QString &text)
+void writeBytes(FILE *stream, QByteArrayView bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     if (stream == stderr)
         std::fflush(stdout);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     if (stream == stderr)
         std::fflush(stderr);
+}
+
+void writeTo(FILE *stream, const QString &text)
+{
+    writeBytes(stream, text.toUtf8());
 }
 
 std::atomic<FileTask *> s_running{nullptr};
@@ -170,10 +178,21 @@ void printHelp(const QCommandLineParser &parser, const QString &usage)
     writeTo(stdout, text);
 }
 
-QString resultLine(const QString &path, qint64 bytes, bool ok)
+void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError)
 {
-    return path + QLatin1Char('\t') + QString::number(bytes) + QLatin1Char('\t')
-        + (ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+    if (Progress *progress = Progress::active())
+        progress->clear();
+    // One buffer for every line: a split prints one per part.
+    thread_local QByteArray line;
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    line.resize(utf8.requiredSpace(path.size()) + 40);
+    char *at = utf8.appendToBuffer(line.data(), path);
+    *at++ = '\t';
+    at = std::to_chars(at, line.data() + line.size(), bytes).ptr;
+    const QByteArrayView state = ok ? QByteArrayView("\tok\n") : QByteArrayView("\tfailed\n");
+    std::memcpy(at, state.data(), size_t(state.size()));
+    at += state.size();
+    writeBytes(onStandardError ? stderr : stdout, QByteArrayView(line.constData(), at - line.constData()));
 }
 
 void installMessageHandler()

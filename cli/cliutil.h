@@ -44,8 +44,9 @@ void printWarning(const QString &command, const QString &path, const QString &wa
 // A line of its own on standard error, as it is.
 void printNote(const QString &line);
 
-// The result line of one part or input: path, size in bytes and state, tab-separated.
-QString resultLine(const QString &path, qint64 bytes, bool ok);
+// The result line of one part or input: path, size in bytes and state,
+// tab-separated, put together in UTF-8 at once (a split prints one per part).
+void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError = false);
 
 // The core logs each step as an information message; that is noise on a terminal
 // whose standard output holds the results, so it goes to standard error only

@@ -172,7 +172,7 @@ private:
     void inputFinished(const FileTaskSign &info)
     {
         const QString &input = m_inputs.at(m_finished);
-        cli::printLine(cli::resultLine(input, QFileInfo(input).size(), info.code == 0), m_toStandardError);
+        cli::printResult(input, QFileInfo(input).size(), info.code == 0, m_toStandardError);
         if (!info.warning.isEmpty())
             cli::printWarning(Command, input, info.warning);
         ++m_finished;

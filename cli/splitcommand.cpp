@@ -28,7 +28,7 @@ public:
             m_progress.show(QStringLiteral("reading %1").arg(m_input));
             break;
         case FileTaskSign::ItemFinished:
-            cli::printLine(partLine(++m_count, info));
+            printPart(++m_count, info);
             break;
         case FileTaskSign::TaskProgress:
             m_progress.show(QStringLiteral("split %1: %2 parts, %3")
@@ -53,12 +53,14 @@ public:
 
 private:
     // A measured part (--dry-run) or a written one.
-    static QString partLine(qint64 number, const FileTaskSign &info)
+    static void printPart(qint64 number, const FileTaskSign &info)
     {
-        if (info.figures.isSet())
-            return previewLine(number, info);
+        if (info.figures.isSet()) {
+            cli::printLine(previewLine(number, info));
+            return;
+        }
         const qint64 bytes = info.figures.bytes >= 0 ? info.figures.bytes : QFileInfo(info.target).size();
-        return cli::resultLine(info.target, bytes, info.code == 0);
+        cli::printResult(info.target, bytes, info.code == 0);
     }
 
     // A --dry-run line: number, path, characters, bytes, first line; a tab in the
@@ -87,6 +89,7 @@ int runSplit(const cli::SplitJob &job)
     task.settings = job.settings;
     task.inputEncoding = job.inputEncoding;
     task.options = job.options;
+    task.sendsItemStarts = false; // only finished parts are printed
     cli::Progress progress;
     SplitPrinter printer(job.settings.File, job.options.measureOnly, progress);
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) { printer.show(info); });

@@ -95,6 +95,7 @@ int TextJoinWriter::openOutput(const QString &path, const QString &codecName)
     cancelOutput();
     m_outputCodec = codecName.toUtf8();
     m_encoder = QStringEncoder(m_outputCodec.constData());
+    m_writesUtf8 = QStringConverter::encodingForName(m_outputCodec.constData()) == QStringConverter::Utf8;
     m_lastWritten = QChar();
     m_writeFailed = false;
     // The empty name is checked here: QFile would also warn about it in the log.
@@ -175,7 +176,10 @@ int TextJoinWriter::copyInput()
         text.resize(0);
         // Well-formed UTF-8 is copied as it is, so it need only be checked,
         // unless lines are being left out or the encoder holds half a character.
-        m_decoder->setUtf8CheckedOnly(m_skipLeft == 0 && !m_skipCR && !m_lastWritten.isHighSurrogate());
+        const bool asUtf8 = m_skipLeft == 0 && !m_skipCR && !m_lastWritten.isHighSurrogate();
+        m_decoder->setUtf8CheckedOnly(asUtf8);
+        // Legacy multi-byte text decoded straight to UTF-8 alike.
+        m_decoder->setUtf8Made(asUtf8 && m_writesUtf8);
         const qsizetype units = m_decoder->next(&text);
         if (m_readHook && !m_readHook(m_input->pos()))
             return fail(Stopped);
@@ -241,6 +245,8 @@ qsizetype TextJoinWriter::skippedIn(QStringView text)
 
 int TextJoinWriter::copyPiece(const QString &text)
 {
+    if (m_decoder->pieceUtf8Made())
+        return copyMadeUtf8();
     if (!text.isEmpty())
         m_lastInput = text.back();
     else if (m_decoder->pieceIsUtf8() && !m_decoder->pieceBytes().isEmpty())
@@ -263,10 +269,37 @@ int TextJoinWriter::copyPiece(const QString &text)
             return fail(WriteOutputError);
         return 0;
     }
-    m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
     if (m_decoder->pieceHalfUnits() > 0)
         return writeHalvesApart(text);
+    m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
     return writeText(text);
+}
+
+// A piece the decoder made UTF-8 of: its bytes go out as they are.
+int TextJoinWriter::copyMadeUtf8()
+{
+    m_replaced += replacementsAmong(m_inputCodec, m_decoder->pieceBytes(), m_decoder->pieceReplacements());
+    const QByteArrayView first = m_decoder->pieceUtf8();
+    const QByteArrayView second = m_decoder->pieceSecondUtf8();
+    if (first.isEmpty() && second.isEmpty())
+        return 0;
+    if (!m_output || m_writeFailed)
+        return fail(WriteOutputError);
+    m_lastInput = lastCharOfUtf8(second.isEmpty() ? first : second);
+    m_lastWritten = QChar(); // whole characters, no half pair
+    // The halves go out one after the other, each in the buffer it was made in.
+    bool written = true;
+    if (m_output->writesBehind()) {
+        if (!first.isEmpty())
+            written = m_output->write(m_decoder->takeUtf8(m_output->takeSpare()));
+        if (written && !second.isEmpty())
+            written = m_output->write(m_decoder->takeSecondUtf8(m_output->takeSpare()));
+    } else {
+        written = m_output->write(first) && m_output->write(second);
+    }
+    if (!written)
+        return fail(WriteOutputError);
+    return 0;
 }
 
 // A piece whose halves were decoded apart is encoded in the same halves, the
@@ -276,16 +309,28 @@ int TextJoinWriter::copyPiece(const QString &text)
 int TextJoinWriter::writeHalvesApart(const QString &text)
 {
     const qsizetype cut = m_decoder->pieceHalfUnits();
-    if (!m_pool || cut >= text.size() || text.at(cut - 1).isHighSurrogate() || text.back().isHighSurrogate())
+    if (!m_pool || cut >= text.size() || text.at(cut - 1).isHighSurrogate() || text.back().isHighSurrogate()) {
+        m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
         return writeText(text);
-    if (!m_output || m_writeFailed)
+    }
+    if (!m_output || m_writeFailed) {
+        m_replaced += replacementsIn(m_inputCodec, m_decoder->pieceBytes(), text);
         return fail(WriteOutputError);
+    }
+    // Each thread also counts the U+FFFD of its half, while that half is in its cache.
+    const QStringView first = QStringView(text).first(cut);
     const QStringView second = QStringView(text).sliced(cut);
     const QByteArray codecName = m_outputCodec;
     QByteArray *const secondBytes = &m_halfBytes;
-    m_handoff.start(m_pool.get(), [second, codecName, secondBytes] { encodeInto(codecName, second, secondBytes); });
-    encodeInto(m_encoder, QStringView(text).first(cut), &m_firstBytes);
+    qsizetype secondFffd = 0;
+    m_handoff.start(m_pool.get(), [second, codecName, secondBytes, &secondFffd] {
+        encodeInto(codecName, second, secondBytes);
+        secondFffd = second.count(QChar::ReplacementCharacter);
+    });
+    encodeInto(m_encoder, first, &m_firstBytes);
+    const qsizetype firstFffd = first.count(QChar::ReplacementCharacter);
     m_handoff.finish();
+    m_replaced += replacementsAmong(m_inputCodec, m_decoder->pieceBytes(), firstFffd + secondFffd);
     m_lastWritten = text.back();
     if (!writeBuffer(&m_firstBytes) || !writeBuffer(&m_halfBytes))
         return fail(WriteOutputError);

@@ -93,6 +93,7 @@ private:
     int fail(Error error, const QString &reason = QString());
     int failOnInput(Error error, const QString &path, const QString &reason);
     int copyPiece(const QString &text);
+    int copyMadeUtf8();
     int writeHalvesApart(const QString &text);
     bool writeBuffer(QByteArray *buffer);
     qsizetype skippedIn(QStringView text);
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<JoinOutputFile> m_output;
     QByteArray m_outputCodec;
     QStringEncoder m_encoder;
+    bool m_writesUtf8 = false; // the output's encoding is UTF-8
     QChar m_lastWritten; // a high surrogate here is still held by the encoder
     bool m_writeFailed = false;
     std::unique_ptr<QFile> m_input;

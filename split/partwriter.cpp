@@ -55,8 +55,6 @@ bool PartWriter::open()
                              nullptr, false, &error);
         }
     }
-    if (!m_shiftEncoder)
-        m_encoder.reset(m_codec->makeEncoder(QTextCodec::IgnoreHeader));
     // The mark in the codec's own form and byte order: U+FEFF encoded.
     if (m_byteOrderMark)
         write(QStringView(u"\uFEFF"));
@@ -145,6 +143,9 @@ void PartWriter::encodePending(bool last)
     if (m_shiftEncoder) {
         encodeShifted(n, last);
     } else if (n > 0) {
+        // Made at the first text: a part that only copies bytes needs none.
+        if (!m_encoder)
+            m_encoder.reset(m_codec->makeEncoder(QTextCodec::IgnoreHeader));
         const QByteArray bytes = m_encoder->fromUnicode(m_pending.constData(), int(n));
         put(bytes.constData(), bytes.size());
     }
@@ -207,7 +208,11 @@ void PartWriter::put(const char *bytes, qsizetype n)
 
 void PartWriter::flushOutput()
 {
-    if (!m_output.isEmpty() && !m_failed && !m_file->write(m_output.constData(), m_output.size()))
+    // Emptied in place, the buffer keeps its room; one never filled is left
+    // alone (resizing a null array allocates).
+    if (m_output.isEmpty())
+        return;
+    if (!m_failed && !m_file->write(m_output.constData(), m_output.size()))
         m_failed = true;
     m_output.resize(0);
 }

@@ -2,6 +2,8 @@
 
 #include "tasks/filenamefit.h"
 
+#include <charconv>
+
 namespace {
 const QString kBackslash = QStringLiteral("\\");
 const QString kSlash = QStringLiteral("/");
@@ -172,11 +174,21 @@ PartPaths::PartPaths(const QString &dir, const QString &file, int digits) : m_di
 
 QString PartPaths::path(qint64 n) const
 {
-    const QString number = partNumberText(n, m_digits);
+    // Asked once a part: the path is put together in one piece of memory.
+    char digits[24];
+    const qsizetype count = n >= 0 ? std::to_chars(digits, digits + sizeof digits, n).ptr - digits : 0;
+    const qsizetype width = qMax<qsizetype>(count, m_digits);
     // Digits take a byte each in every encoding a file system uses for names.
-    if (m_fixedBytes + number.size() <= MaxFileNameBytes)
-        return m_before + number + m_after;
-    return joinPath(m_dir, fittedName({ m_nameBefore, m_after }, number, QString()));
+    if (n < 0 || m_fixedBytes + width > MaxFileNameBytes)
+        return joinPath(m_dir, fittedName({ m_nameBefore, m_after }, partNumberText(n, m_digits), QString()));
+    QString path;
+    path.reserve(m_before.size() + width + m_after.size());
+    path += m_before;
+    for (qsizetype i = count; i < width; ++i)
+        path += QLatin1Char('0');
+    path.append(QLatin1StringView(digits, count));
+    path += m_after;
+    return path;
 }
 
 QString fitForName(QStringView text)

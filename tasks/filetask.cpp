@@ -38,6 +38,8 @@ void FileTask::emitTaskFinished()
 
 void FileTask::emitItemStarted(FileTreeItem *item)
 {
+    if (!sendsItemStarts)
+        return;
     Q_EMIT sign_task(FileTaskSign::itemStarted(this, item));
 }
 
@@ -48,6 +50,8 @@ void FileTask::emitItemFinished(FileTreeItem *item)
 
 void FileTask::emitItemStarted(const QString &source, const QString &target)
 {
+    if (!sendsItemStarts)
+        return;
     Q_EMIT sign_task(FileTaskSign::itemStarted(this, source, target));
 }
 

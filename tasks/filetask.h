@@ -46,6 +46,9 @@ public:
 
     // Tests set 0 to see every read.
     qint64 progressInterval = 100;
+    // Off where nobody reads the record of an item's start (a command line
+    // that prints finished parts only): it is then not even built.
+    bool sendsItemStarts = true;
 
     QList<FileTaskItem> items;
     // Sent with the next records: see TaskSignBase.

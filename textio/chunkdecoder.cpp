@@ -168,6 +168,8 @@ qsizetype ChunkDecoder::next(QString *text)
     m_pieceIsUtf8 = false;
     m_pieceMapped = false;
     m_pieceHalfUnits = 0;
+    m_pieceUtf8Made = false;
+    m_pieceReplacements = 0;
     m_offsets.resize(0);
 
     for (;;) {
@@ -429,9 +431,12 @@ qsizetype ChunkDecoder::decodeIcuInHalves(const char *bytes, qsizetype n, QStrin
 qsizetype ChunkDecoder::decodeTable(const char *bytes, qsizetype n, QString *text)
 {
     const qsizetype old = text->size();
-    const qsizetype used = m_lineFeedAlone && !m_mapBytes && n >= m_parallelMin
-        ? decodeTableInHalves(bytes, n, text)
-        : m_table->decode(bytes, n, text, m_mapBytes ? &m_offsets : nullptr);
+    qsizetype used = m_utf8Wanted && !m_mapBytes ? decodeTableUtf8(bytes, n) : -1;
+    if (used < 0) {
+        used = m_lineFeedAlone && !m_mapBytes && n >= m_parallelMin
+            ? decodeTableInHalves(bytes, n, text)
+            : m_table->decode(bytes, n, text, m_mapBytes ? &m_offsets : nullptr);
+    }
     m_pieceNext = used;
     m_tableLeft = n - used;
     if (m_tableLeft > 0 && !m_inputEnded) {
@@ -467,6 +472,42 @@ qsizetype ChunkDecoder::decodeTableInHalves(const char *bytes, qsizetype n, QStr
         return firstUsed;
     m_pieceHalfUnits = text->size() - old;
     text->append(m_halfText);
+    ++m_parallelPieces;
+    return cut + secondUsed;
+}
+
+// As decodeTableInHalves, into UTF-8. -1 where a piece has no UTF-8 form of
+// its own (ICU gave half a surrogate pair): it is decoded to text instead.
+qsizetype ChunkDecoder::decodeTableUtf8(const char *bytes, qsizetype n)
+{
+    m_utf8.resize(0);
+    m_halfUtf8.resize(0);
+    m_pieceReplacements = 0;
+    const qsizetype cut = m_lineFeedAlone && n >= m_parallelMin ? lineFeedCut(QByteArrayView(bytes, n), n * 2 / 7) : 0;
+    if (cut <= 0) {
+        const qsizetype used = m_table->decodeUtf8(bytes, n, &m_utf8, &m_pieceReplacements);
+        m_pieceUtf8Made = used >= 0;
+        return used;
+    }
+    const MbcsTableDecoder *const table = m_table;
+    const char *const second = bytes + cut;
+    const qsizetype secondBytes = n - cut;
+    QByteArray *const halfUtf8 = &m_halfUtf8;
+    qsizetype secondUsed = 0;
+    qsizetype secondReplacements = 0;
+    m_handoff.start(m_pool, [table, second, secondBytes, halfUtf8, &secondUsed, &secondReplacements] {
+        secondUsed = table->decodeUtf8(second, secondBytes, halfUtf8, &secondReplacements);
+    });
+    const qsizetype firstUsed = m_table->decodeUtf8(bytes, cut, &m_utf8, &m_pieceReplacements);
+    m_handoff.finish();
+    if (firstUsed < 0 || (firstUsed == cut && secondUsed < 0))
+        return -1;
+    m_pieceUtf8Made = true;
+    if (firstUsed < cut) {
+        m_halfUtf8.resize(0);
+        return firstUsed;
+    }
+    m_pieceReplacements += secondReplacements;
     ++m_parallelPieces;
     return cut + secondUsed;
 }

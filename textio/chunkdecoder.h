@@ -78,6 +78,23 @@ public:
     // that copies such pieces as they are (decoding is most of a join's time).
     void setUtf8CheckedOnly(bool on) { m_utf8CheckedOnly = on; }
 
+    // With it on, a piece of a legacy multi-byte encoding that decodes by table
+    // is decoded straight to UTF-8: next() appends nothing for it, and
+    // pieceUtf8Made() says so. For a caller that writes UTF-8 (encoding the
+    // text would cost a join as much again as decoding it). Not with byte mapping.
+    void setUtf8Made(bool on) { m_utf8Wanted = on; }
+    // The last piece was decoded to UTF-8: pieceUtf8() followed by
+    // pieceSecondUtf8() (what the pool made of its second half; empty when it
+    // was not cut) is its text's UTF-8 form, valid until the next call, holding
+    // pieceReplacements() U+FFFD.
+    bool pieceUtf8Made() const { return m_pieceUtf8Made; }
+    QByteArrayView pieceUtf8() const { return m_utf8; }
+    QByteArrayView pieceSecondUtf8() const { return m_halfUtf8; }
+    qsizetype pieceReplacements() const { return m_pieceReplacements; }
+    // Hand over the buffers that hold them, and go on in `spare`.
+    QByteArray takeUtf8(QByteArray spare) { return std::exchange(m_utf8, std::move(spare)); }
+    QByteArray takeSecondUtf8(QByteArray spare) { return std::exchange(m_halfUtf8, std::move(spare)); }
+
     // Pieces of at least minBytes in an encoding whose line feeds stand alone
     // (lineFeedStandsAlone) are cut after a line feed, and the second half is
     // decoded on `pool` while this thread decodes the first: the same text, as
@@ -125,6 +142,7 @@ private:
     qsizetype decodeIcuInHalves(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeTable(const char *bytes, qsizetype n, QString *text);
     qsizetype decodeTableInHalves(const char *bytes, qsizetype n, QString *text);
+    qsizetype decodeTableUtf8(const char *bytes, qsizetype n);
     bool isWellFormedPiece(QByteArrayView bytes);
     qsizetype utf16MarkTaken(const char *bytes, qsizetype n) const;
     void mapUnicodeForm(qsizetype n, QStringView text, qsizetype skip);
@@ -160,6 +178,11 @@ private:
     qsizetype m_parallelPieces = 0;
     qsizetype m_pieceHalfUnits = 0;
     QString m_halfText;
+    bool m_utf8Wanted = false;
+    bool m_pieceUtf8Made = false;
+    QByteArray m_utf8;     // the last piece in UTF-8, when made
+    QByteArray m_halfUtf8; // its second half, made on the pool
+    qsizetype m_pieceReplacements = 0;
     bool m_shiftState = false;                // its bytes map to no text on their own
     bool m_done = false;
     bool m_inputEnded = false; // the last read returned nothing

@@ -59,7 +59,8 @@ IcuConverter openIcuConverter(const QByteArray &name)
     return converter;
 }
 
-bool isStatefulEncoding(const QTextCodec *codec)
+namespace {
+bool opensStateful(const QTextCodec *codec)
 {
     const IcuConverter converter = openIcuConverter(codec);
     if (!converter)
@@ -81,6 +82,20 @@ bool isStatefulEncoding(const QTextCodec *codec)
     default:
         return false;
     }
+}
+} // namespace
+
+// Asked for every part a split writes; finding out opens a converter. Codecs
+// live as long as the program, so the last answer stays good for its codec.
+bool isStatefulEncoding(const QTextCodec *codec)
+{
+    thread_local const QTextCodec *lastCodec = nullptr;
+    thread_local bool lastAnswer = false;
+    if (!codec || codec != lastCodec) {
+        lastAnswer = opensStateful(codec);
+        lastCodec = codec;
+    }
+    return lastAnswer;
 }
 
 bool isSingleByteCodec(const QTextCodec *codec)

@@ -239,7 +239,11 @@ QStringList encodingChoices()
 
 qsizetype replacementsIn(const QTextCodec *codec, QByteArrayView bytes, QStringView text)
 {
-    const qsizetype produced = text.count(QChar::ReplacementCharacter);
+    return replacementsAmong(codec, bytes, text.count(QChar::ReplacementCharacter));
+}
+
+qsizetype replacementsAmong(const QTextCodec *codec, QByteArrayView bytes, qsizetype produced)
+{
     if (produced == 0 || !codec)
         return produced;
     // U+FFFD written in the input as text, where the codec can write it at all.

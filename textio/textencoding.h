@@ -71,3 +71,6 @@ QStringList encodingChoices();
 // Replacement characters that decoding `bytes` put into `text`: U+FFFD in the
 // text less the U+FFFD the bytes held as text.
 qsizetype replacementsIn(const QTextCodec *codec, QByteArrayView bytes, QStringView text);
+// The same where the text's U+FFFD are counted already (`produced` of them),
+// as by the threads that encoded its halves.
+qsizetype replacementsAmong(const QTextCodec *codec, QByteArrayView bytes, qsizetype produced);

@@ -9,6 +9,7 @@
 #include "join/textjoinwriter.h"
 #include "tasks/logitems.h"
 #include "tasks/taskcontroller.h"
+#include "textio/icuconverter.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QTextCodec>
 #include <QThread>
 #include <QtTest>
+
+#include <unicode/ucnv.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -45,6 +48,23 @@ QByteArray encoded(const char *codec, const QString &text)
 }
 
 // Enough simplified Chinese for the detector to be sure of its verdict.
+// The input decoded by ICU in one call, flushed at its end, in UTF-8: what a
+// join into UTF-8 writes, whichever way it decodes.
+QByteArray icuUtf8(const char *codec, const QByteArray &bytes)
+{
+    const IcuConverter converter = openIcuConverter(QTextCodec::codecForName(codec));
+    if (!converter)
+        return QByteArray();
+    QString text(bytes.size() * 2 + 16, Qt::Uninitialized);
+    UChar *const base = reinterpret_cast<UChar *>(text.data());
+    UChar *out = base;
+    const char *in = bytes.constData();
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(converter.get(), &out, base + text.size(), &in, in + bytes.size(), nullptr, true, &error);
+    text.resize(out - base);
+    return U_FAILURE(error) ? QByteArray() : text.toUtf8();
+}
+
 QString chineseText()
 {
     return QStringLiteral("这是一个用于测试文本文件合并的中文段落，其中包含常用汉字和标点符号。\n"
@@ -770,6 +790,9 @@ void TestTextJoin::parallelHalves()
         QCOMPARE(outputs[1], outputs[0]);
         QCOMPARE(replaced[1], replaced[0]);
         QCOMPARE(replaced[0] > 0, garbled);
+        // Legacy text is decoded straight to UTF-8: ICU's text all the same.
+        if (codec != "UTF-8")
+            QCOMPARE(outputs[0], icuUtf8(codec.constData(), bytes));
     }
     QVERIFY(halved > 0);
 }

@@ -291,6 +291,33 @@ Decoded tableDecoded(const MbcsTableDecoder &decoder, const QByteArray &bytes, c
     return decoded;
 }
 
+struct DecodedUtf8
+{
+    QByteArray utf8;
+    qsizetype replacements = 0;
+    qsizetype used = 0;
+};
+
+// As tableDecoded, straight to UTF-8.
+DecodedUtf8 tableDecodedUtf8(const MbcsTableDecoder &decoder, const QByteArray &bytes, const QList<int> &blocks)
+{
+    DecodedUtf8 decoded;
+    qsizetype from = 0;
+    for (int turn = 0; from < bytes.size();) {
+        qsizetype to = from;
+        qsizetype used = 0;
+        do {
+            to = qMin<qsizetype>(bytes.size(), to + blocks[turn++ % blocks.size()]);
+            used = decoder.decodeUtf8(bytes.constData() + from, to - from, &decoded.utf8, &decoded.replacements);
+        } while (used == 0 && to < bytes.size());
+        if (used <= 0)
+            break;
+        from += used;
+    }
+    decoded.used = from;
+    return decoded;
+}
+
 QString decodedDifference(const Decoded &icu, const Decoded &table, const QByteArray &bytes)
 {
     if (icu.used != table.used)
@@ -331,6 +358,8 @@ private slots:
     void cutAtInputEnd();
     void tableDecodesAsIcu_data();
     void tableDecodesAsIcu();
+    void tableDecodesToUtf8_data();
+    void tableDecodesToUtf8();
     void unitPosition();
     void otherEncodings_data();
     void otherEncodings();
@@ -396,6 +425,41 @@ void TestMbcsStructure::tableDecodesAsIcu()
     QVERIFY2(whole.isEmpty(), qPrintable(whole));
     const QString cut = decodedDifference(icu, tableDecoded(*decoder, bytes, { 1, 2, 3, 4093, 5 }), bytes);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TestMbcsStructure::tableDecodesToUtf8_data()
+{
+    matchesIcu_data();
+}
+
+// Straight to UTF-8, the table decoder gives the UTF-8 form of ICU's text and
+// counts its U+FFFD, every sequence valid or not, whole and in cut blocks.
+void TestMbcsStructure::tableDecodesToUtf8()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(Family, family);
+    const QTextCodec *codec = codecForCharsetName(QString::fromLatin1(encoding));
+    const MbcsTableDecoder *decoder = MbcsTableDecoder::forCodec(codec);
+    QVERIFY(decoder);
+    const IcuConverter converter = openIcuConverter(codec);
+    QVERIFY(converter);
+    const QByteArray bytes = input(family, encoding);
+
+    const Decoded icu = icuDecoded(converter.get(), bytes);
+    QVERIFY(!icu.text.isEmpty());
+    const QByteArray expected = icu.text.toUtf8();
+    for (const QList<int> &blocks : { QList<int>{ int(bytes.size()) }, QList<int>{ 1, 2, 3, 4093, 5 } }) {
+        const DecodedUtf8 table = tableDecodedUtf8(*decoder, bytes, blocks);
+        QCOMPARE(table.used, icu.used);
+        QCOMPARE(table.replacements, icu.text.count(QChar::ReplacementCharacter));
+        if (table.utf8 != expected) {
+            qsizetype at = 0;
+            while (at < table.utf8.size() && at < expected.size() && table.utf8[at] == expected[at])
+                ++at;
+            QFAIL(qPrintable(QStringLiteral("blocks of %1: UTF-8 differs at byte %2 of %3")
+                                 .arg(blocks.size()).arg(at).arg(expected.size())));
+        }
+    }
 }
 
 void TestMbcsStructure::cutAtInputEnd_data()
