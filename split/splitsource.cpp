@@ -14,9 +14,11 @@
 #include <QFileInfo>
 
 namespace {
-// Text passed over moves in blocks small enough to stay in the processor's
-// cache between their read and their write.
-constexpr qsizetype PassBlockBytes = 128 * 1024;
+// Text passed over moves a mebibyte at a time, as decoded text does: blocks
+// of 128 KiB, small enough to stay in the processor's cache between their
+// read and their write, cost the kernel more than the cache saved (a size
+// split of a 1 GiB log took 15 % longer).
+constexpr qsizetype PassBlockBytes = 1024 * 1024;
 }
 
 #include <cstring>
