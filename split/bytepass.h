@@ -30,9 +30,8 @@ struct TextMark
 };
 
 // Moves text from the input into a part without decoding it: counted from its
-// bytes a block at a time, or, where its length is
-// known without reading (one byte a code unit, or marks of a count made
-// before), copied by the system. Whole characters only. The input's last
+// bytes a block at a time, or, where its length is known without reading (one
+// byte a code unit, or marks of a count made before), copied by the system. Whole characters only. The input's last
 // bytes are always left to the decoder: bytes that end it inside a character
 // belong to the range of the character before, which only decoding tells.
 class BytePass
