@@ -164,32 +164,11 @@ BytePass::Passed BytePass::runLines(qint64 fromByte, qint64 lines, bool mergedEm
         m_failed = true;
         return passed;
     }
-    m_block.resize(qMax(m_blockBytes, 4 * Kept));
-    const char *block = m_block.constData();
-    qint64 left = lines;
-    qint64 at = fromByte;
-    qsizetype held = 0;
-    while (left > 0 && !stopped()) {
-        const qsizetype have = readBlock(held);
-        const qsizetype walked = have - Kept;
-        if (have <= held || walked <= 0)
-            break;
-        qint64 leftAfter = left;
-        const UnitCounter::Step step = linesStep(block, walked, &leftAfter);
-        if (step.bytes == 0 || !target.take(QByteArrayView(block, step.bytes)))
-            break;
-        passed.bytes += step.bytes;
-        passed.units += step.units;
-        passed.lines += left - leftAfter;
-        left = leftAfter;
-        at += step.bytes;
-        if (m_report)
-            m_report(at);
-        held = have - step.bytes;
-        if (held > 2 * Kept)
-            break;
-        std::memmove(m_block.data(), block + step.bytes, size_t(held));
-    }
+    eachBlock(fromByte, target, &passed, [this, lines, &passed](const char *block, qsizetype n) {
+        qint64 left = lines - passed.lines;
+        const UnitCounter::Step step = left > 0 ? linesStep(block, n, &left) : UnitCounter::Step();
+        return Passed{ step.bytes, step.units, lines - passed.lines - left };
+    });
     return passed;
 }
 
@@ -241,30 +220,43 @@ qsizetype BytePass::readBlock(qsizetype held)
 // next one.
 void BytePass::walkBlocks(qint64 fromByte, qint64 units, const PassTarget &target, Passed *passed)
 {
+    const qint64 start = passed->units;
+    eachBlock(fromByte, target, passed, [this, units, start, passed](const char *block, qsizetype n) {
+        const qint64 left = units - (passed->units - start);
+        const UnitCounter::Step step = left > 0 ? m_counter.walk(QByteArrayView(block, n), left) : UnitCounter::Step();
+        return Passed{ step.bytes, step.units, 0 };
+    });
+}
+
+// Reads block after block from `fromByte` on and hands each to `step`, which
+// says what of its first n bytes to take, and what that holds (the last Kept
+// bytes of the block wait for the next one), until it takes nothing. What a block leaves starts
+// the next one, unless that is more than a character's bytes: bytes the
+// counter cannot tell.
+template <typename Step>
+void BytePass::eachBlock(qint64 fromByte, const PassTarget &target, Passed *passed, Step step)
+{
     m_block.resize(qMax(m_blockBytes, 4 * Kept));
-    char *block = m_block.data();
-    qint64 left = units;
+    const char *block = m_block.constData();
     qint64 at = fromByte;
     qsizetype held = 0;
-    while (left > 0 && !stopped()) {
+    while (!stopped()) {
         const qsizetype have = readBlock(held);
         const qsizetype walked = have - Kept;
-        if (have <= held)
+        if (have <= held || walked <= 0)
             break;
-        const UnitCounter::Step step =
-            walked > 0 ? m_counter.walk(QByteArrayView(block, walked), left) : UnitCounter::Step();
-        if (step.bytes == 0 || !target.take(QByteArrayView(block, step.bytes)))
+        const Passed taken = step(block, walked);
+        if (taken.bytes == 0 || !target.take(QByteArrayView(block, qsizetype(taken.bytes))))
             break;
-        passed->bytes += step.bytes;
-        passed->units += step.units;
-        left -= step.units;
-        at += step.bytes;
+        passed->bytes += taken.bytes;
+        passed->units += taken.units;
+        passed->lines += taken.lines;
+        at += taken.bytes;
         if (m_report)
             m_report(at);
-        held = have - step.bytes;
-        // More than a character's bytes left unwalked: bytes the counter cannot tell.
+        held = have - qsizetype(taken.bytes);
         if (held > 2 * Kept)
             break;
-        std::memmove(block, block + step.bytes, size_t(held));
+        std::memmove(m_block.data(), block + taken.bytes, size_t(held));
     }
 }

@@ -69,6 +69,8 @@ private:
     TextMark knownEnd(qint64 fromByte, qint64 fromUnit, qint64 to) const;
     bool copyOrTake(qint64 fromByte, qint64 length, const PassTarget &target);
     void walkBlocks(qint64 fromByte, qint64 units, const PassTarget &target, Passed *passed);
+    template <typename Step>
+    void eachBlock(qint64 fromByte, const PassTarget &target, Passed *passed, Step step);
     qsizetype readBlock(qsizetype held);
     qsizetype lineGoesOn(const char *block, qsizetype n, qsizetype through) const;
     UnitCounter::Step linesStep(const char *block, qsizetype n, qint64 *left) const;
