@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 // Text passed over moves a mebibyte at a time, as decoded text does: blocks
 // of 128 KiB, small enough to stay in the processor's cache between their
@@ -20,9 +22,6 @@ namespace {
 // split of a 1 GiB log took 15 % longer).
 constexpr qsizetype PassBlockBytes = 1024 * 1024;
 }
-
-#include <cstring>
-#include <utility>
 
 Outcome SplitSource::open(const QString &path, const QString &chosen, bool readTwice)
 {

@@ -291,6 +291,25 @@ Decoded tableDecoded(const MbcsTableDecoder &decoder, const QByteArray &bytes, c
     return decoded;
 }
 
+// A row's table decoder, its bytes and ICU's decoding of them, to compare with.
+struct TableCase
+{
+    const MbcsTableDecoder *decoder = nullptr;
+    QByteArray bytes;
+    Decoded icu;
+};
+
+TableCase tableCase(const QByteArray &encoding, Family family)
+{
+    TableCase row;
+    const QTextCodec *codec = codecForCharsetName(QString::fromLatin1(encoding));
+    row.decoder = MbcsTableDecoder::forCodec(codec);
+    row.bytes = input(family, encoding);
+    if (const IcuConverter converter = openIcuConverter(codec))
+        row.icu = icuDecoded(converter.get(), row.bytes);
+    return row;
+}
+
 struct DecodedUtf8
 {
     QByteArray utf8;
@@ -412,18 +431,13 @@ void TestMbcsStructure::tableDecodesAsIcu()
 {
     QFETCH(QByteArray, encoding);
     QFETCH(Family, family);
-    const QTextCodec *codec = codecForCharsetName(QString::fromLatin1(encoding));
-    const MbcsTableDecoder *decoder = MbcsTableDecoder::forCodec(codec);
-    QVERIFY(decoder);
-    const IcuConverter converter = openIcuConverter(codec);
-    QVERIFY(converter);
-    const QByteArray bytes = input(family, encoding);
-
-    const Decoded icu = icuDecoded(converter.get(), bytes);
-    QVERIFY(!icu.text.isEmpty());
-    const QString whole = decodedDifference(icu, tableDecoded(*decoder, bytes, { int(bytes.size()) }), bytes);
+    const TableCase row = tableCase(encoding, family);
+    QVERIFY(row.decoder);
+    QVERIFY(!row.icu.text.isEmpty());
+    const QString whole =
+        decodedDifference(row.icu, tableDecoded(*row.decoder, row.bytes, { int(row.bytes.size()) }), row.bytes);
     QVERIFY2(whole.isEmpty(), qPrintable(whole));
-    const QString cut = decodedDifference(icu, tableDecoded(*decoder, bytes, { 1, 2, 3, 4093, 5 }), bytes);
+    const QString cut = decodedDifference(row.icu, tableDecoded(*row.decoder, row.bytes, { 1, 2, 3, 4093, 5 }), row.bytes);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
 }
 
@@ -438,20 +452,14 @@ void TestMbcsStructure::tableDecodesToUtf8()
 {
     QFETCH(QByteArray, encoding);
     QFETCH(Family, family);
-    const QTextCodec *codec = codecForCharsetName(QString::fromLatin1(encoding));
-    const MbcsTableDecoder *decoder = MbcsTableDecoder::forCodec(codec);
-    QVERIFY(decoder);
-    const IcuConverter converter = openIcuConverter(codec);
-    QVERIFY(converter);
-    const QByteArray bytes = input(family, encoding);
-
-    const Decoded icu = icuDecoded(converter.get(), bytes);
-    QVERIFY(!icu.text.isEmpty());
-    const QByteArray expected = icu.text.toUtf8();
-    for (const QList<int> &blocks : { QList<int>{ int(bytes.size()) }, QList<int>{ 1, 2, 3, 4093, 5 } }) {
-        const DecodedUtf8 table = tableDecodedUtf8(*decoder, bytes, blocks);
-        QCOMPARE(table.used, icu.used);
-        QCOMPARE(table.replacements, icu.text.count(QChar::ReplacementCharacter));
+    const TableCase row = tableCase(encoding, family);
+    QVERIFY(row.decoder);
+    QVERIFY(!row.icu.text.isEmpty());
+    const QByteArray expected = row.icu.text.toUtf8();
+    for (const QList<int> &blocks : { QList<int>{ int(row.bytes.size()) }, QList<int>{ 1, 2, 3, 4093, 5 } }) {
+        const DecodedUtf8 table = tableDecodedUtf8(*row.decoder, row.bytes, blocks);
+        QCOMPARE(table.used, row.icu.used);
+        QCOMPARE(table.replacements, row.icu.text.count(QChar::ReplacementCharacter));
         if (table.utf8 != expected) {
             qsizetype at = 0;
             while (at < table.utf8.size() && at < expected.size() && table.utf8[at] == expected[at])
