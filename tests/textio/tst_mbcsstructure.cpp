@@ -267,27 +267,38 @@ Decoded icuDecoded(UConverter *converter, const QByteArray &bytes)
     return decoded;
 }
 
-// The table decoder over blocks of the given sizes in turn; a character cut
-// by a block's end is handed in again with the next block.
-Decoded tableDecoded(const MbcsTableDecoder &decoder, const QByteArray &bytes, const QList<int> &blocks)
+// Hands bytes to `decode` (from, to: the bytes it used) over blocks of the
+// given sizes in turn; a character cut by a block's end is handed in again
+// with the next block. The bytes used in all.
+template <typename Decode>
+qsizetype inBlocks(const QByteArray &bytes, const QList<int> &blocks, Decode decode)
 {
-    Decoded decoded;
-    UnitOffsets offsets;
     qsizetype from = 0;
     for (int turn = 0; from < bytes.size();) {
         qsizetype to = from;
         qsizetype used = 0;
         do {
             to = qMin<qsizetype>(bytes.size(), to + blocks[turn++ % blocks.size()]);
-            used = decoder.decode(bytes.constData() + from, to - from, &decoded.text, &offsets);
+            used = decode(from, to);
         } while (used == 0 && to < bytes.size());
-        for (const qint32 offset : offsets)
-            decoded.offsets.push_back(qint32(from) + offset);
-        if (used == 0)
+        if (used <= 0)
             break;
         from += used;
     }
-    decoded.used = from;
+    return from;
+}
+
+// The table decoder over blocks of the given sizes in turn.
+Decoded tableDecoded(const MbcsTableDecoder &decoder, const QByteArray &bytes, const QList<int> &blocks)
+{
+    Decoded decoded;
+    UnitOffsets offsets;
+    decoded.used = inBlocks(bytes, blocks, [&](qsizetype from, qsizetype to) {
+        const qsizetype used = decoder.decode(bytes.constData() + from, to - from, &decoded.text, &offsets);
+        for (const qint32 offset : offsets)
+            decoded.offsets.push_back(qint32(from) + offset);
+        return used;
+    });
     return decoded;
 }
 
@@ -321,19 +332,9 @@ struct DecodedUtf8
 DecodedUtf8 tableDecodedUtf8(const MbcsTableDecoder &decoder, const QByteArray &bytes, const QList<int> &blocks)
 {
     DecodedUtf8 decoded;
-    qsizetype from = 0;
-    for (int turn = 0; from < bytes.size();) {
-        qsizetype to = from;
-        qsizetype used = 0;
-        do {
-            to = qMin<qsizetype>(bytes.size(), to + blocks[turn++ % blocks.size()]);
-            used = decoder.decodeUtf8(bytes.constData() + from, to - from, &decoded.utf8, &decoded.replacements);
-        } while (used == 0 && to < bytes.size());
-        if (used <= 0)
-            break;
-        from += used;
-    }
-    decoded.used = from;
+    decoded.used = inBlocks(bytes, blocks, [&](qsizetype from, qsizetype to) {
+        return decoder.decodeUtf8(bytes.constData() + from, to - from, &decoded.utf8, &decoded.replacements);
+    });
     return decoded;
 }
 
