@@ -84,6 +84,10 @@ public:
         Q_UNUSED(at);
     }
 
+    // The rule can look at well-formed UTF-8 as its bytes: a window may hold
+    // such text undecoded (DecodedWindow::holdUtf8()).
+    virtual bool searchesUtf8() const { return false; }
+
     // For part names taken from the text: where the part whose search for its
     // end starts at `from` ends, when that is before `limit`, looking ahead only.
     virtual Peek peekEnd(const DecodedWindow &text, qint64 from, qint64 limit)

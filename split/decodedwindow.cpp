@@ -5,9 +5,35 @@
 #include "textio/utf8check.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 
 #include <cstring>
 #include <utility>
+
+namespace {
+// On from the character that starts at byte *i, unit *u, of well-formed UTF-8
+// to the one at `unit` (for the second half of a pair, the pair): whole blocks
+// at a time while far from it.
+void walkUtf8(QByteArrayView bytes, qint64 unit, qsizetype *i, qint64 *u)
+{
+    // Far enough that a walk through UTF-8 goes a block of bytes at a time.
+    constexpr qint64 SkipUnitsFrom = 64;
+    if (unit - *u > SkipUnitsFrom) {
+        qint64 left = unit - *u;
+        *i += utf8SkipUnits(bytes.sliced(*i), &left);
+        *u = unit - left;
+    }
+    const auto *b = reinterpret_cast<const uchar *>(bytes.data());
+    while (*u < unit) {
+        const uchar lead = b[*i];
+        const int units = lead >= 0xF0 ? 2 : 1;
+        if (*u + units > unit)
+            break; // between the two halves of a pair: both come from its bytes
+        *u += units;
+        *i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+}
+}
 
 DecodedWindow::DecodedWindow() = default;
 
@@ -36,6 +62,10 @@ qint64 DecodedWindow::byteOf(qint64 pos)
 {
     if (!m_keepBytes || pos < m_begin || pos > end())
         return -1;
+    if (m_held.on && pos < end())
+        return m_byteBase + m_held.byteStart + heldIndex(pos);
+    if (m_held.on)
+        return atInputEnd() ? -1 : m_byteBase + m_held.byteStart + m_held.bytes.size();
     if (pos == end()) {
         const qint64 byte = atInputEnd() ? -1 : endByte();
         return byte < 0 ? -1 : m_byteBase + byte;
@@ -68,11 +98,51 @@ bool DecodedWindow::restartAt(qint64 from, qint64 byte, qint64 pos)
     // pass: small pieces, not the usual mebibyte.
     constexpr qsizetype AfterPassBytes = 64 * 1024;
     startDecoder(m_chunkBytes > 0 ? qMin(m_chunkBytes, AfterPassBytes) : AfterPassBytes, true);
+    if (m_held.wanted)
+        startHolding();
+    return true;
+}
+
+bool DecodedWindow::holdUtf8()
+{
+    if (m_held.on)
+        return true;
+    if (!m_decoder || !m_keepBytes || !m_decoder->decodesUtf8() || m_begin != 0)
+        return false;
+    // What was decoded so far (the first piece, which tells that there is
+    // text) is read again and held: none of it was released yet.
+    if (m_bytesRead != m_byteBase) {
+        if (!m_input->seek(m_byteBase))
+            return false;
+        for (Piece &piece : m_pieces)
+            m_spare.keep(piece);
+        m_pieces.clear();
+        m_text.resize(0);
+        m_dropped = 0;
+        m_replaced = 0;
+        m_grown = false;
+        startDecoder(m_chunkBytes, false);
+    }
+    m_held.wanted = true;
+    return startHolding();
+}
+
+bool DecodedWindow::startHolding()
+{
+    if (!m_decoder->decodesUtf8())
+        return false;
+    const bool wanted = m_held.wanted;
+    m_held = Held();
+    m_held.wanted = wanted;
+    m_held.on = true;
+    m_held.end = m_held.cursorPos = m_begin;
+    m_decoder->setUtf8CheckedOnly(true);
     return true;
 }
 
 void DecodedWindow::stop()
 {
+    m_held = Held();
     m_decoder.reset();
     m_input = nullptr;
     m_text = QString();
@@ -106,6 +176,8 @@ bool DecodedWindow::decodeNext()
 {
     if (atInputEnd())
         return false;
+    if (m_held.on)
+        return holdNext();
     // What is still held moves to the front; usually only a few characters.
     if (m_dropped > 0) {
         const qsizetype held = m_text.size() - m_dropped;
@@ -118,6 +190,13 @@ bool DecodedWindow::decodeNext()
     m_bytesRead = m_input->pos();
     if (units < 0)
         return false;
+    addPiece(start, units);
+    return true;
+}
+
+// The text just decoded onto the end, from `start` on, is a piece.
+void DecodedWindow::addPiece(qint64 start, qsizetype units)
+{
     m_replaced += m_decoder->replacedIn(QStringView(m_text).right(units));
     if (m_keepBytes) {
         Piece piece;
@@ -127,7 +206,76 @@ bool DecodedWindow::decodeNext()
             mapPiece(&piece, units);
         m_pieces.append(std::move(piece));
     }
+}
+
+// The next piece is held as its bytes while it is well-formed UTF-8 (the
+// decoder only checks it). One that is not is decoded, and what is held
+// before it too: the window holds text from then on.
+bool DecodedWindow::holdNext()
+{
+    compactHeld();
+    const qsizetype units = m_decoder->next(&m_text); // nothing held is text
+    m_bytesRead = m_input->pos();
+    if (units < 0)
+        return false;
+    if (m_text.isEmpty()) {
+        const QByteArrayView bytes = m_decoder->pieceBytes();
+        if (m_held.bytes.isEmpty())
+            m_held.byteStart = m_decoder->pieceStart();
+        m_held.bytes.append(bytes);
+        m_held.end += utf16UnitsOfUtf8(bytes);
+        return true;
+    }
+    const QString piece = std::exchange(m_text, QString());
+    decodeHeld();
+    const qint64 start = end();
+    m_text += piece;
+    addPiece(start, units);
     return true;
+}
+
+// Bytes released go; the cursor stays on the same character.
+void DecodedWindow::compactHeld()
+{
+    const qsizetype dropped = std::exchange(m_held.dropped, 0);
+    if (dropped == 0)
+        return;
+    const qsizetype held = m_held.bytes.size() - dropped;
+    std::memmove(m_held.bytes.data(), m_held.bytes.constData() + dropped, size_t(held));
+    m_held.bytes.resize(held);
+    m_held.byteStart += dropped;
+    m_held.cursorIndex -= dropped;
+    if (m_held.cursorIndex < 0) {
+        m_held.cursorIndex = 0;
+        m_held.cursorPos = m_begin;
+    }
+}
+
+// What is held becomes text, as the decoder makes it of well-formed UTF-8,
+// and a piece whose bytes are that text's own.
+void DecodedWindow::decodeHeld()
+{
+    compactHeld();
+    m_held.on = false;
+    m_decoder->setUtf8CheckedOnly(false);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    m_text = decoder(m_held.bytes);
+    m_dropped = 0;
+    Q_ASSERT(m_begin + m_text.size() == m_held.end);
+    if (!m_held.bytes.isEmpty()) {
+        Piece piece;
+        piece.start = m_begin;
+        piece.end = m_held.end;
+        piece.byteStart = m_held.byteStart;
+        piece.nextByte = m_held.byteStart + m_held.bytes.size();
+        piece.utf8 = piece.mapped = true;
+        piece.ascii = m_held.bytes.size() == m_text.size();
+        piece.buffer = std::move(m_held.bytes);
+        piece.bytes = piece.buffer;
+        m_pieces.append(std::move(piece));
+    }
+    m_held.bytes = QByteArray();
 }
 
 // The piece takes the decoder's buffer and byte map: no copy.
@@ -163,6 +311,12 @@ void DecodedWindow::release(qint64 before)
     before = qMin(before, end());
     if (before <= m_begin)
         return;
+    if (m_held.on) {
+        // At the start of the character, not between the halves of a pair.
+        m_held.dropped = heldIndex(before);
+        m_begin = m_held.cursorPos;
+        return;
+    }
     m_dropped += qsizetype(before - m_begin);
     m_begin = before;
     // A piece goes once its text and bytes are behind: a character that the
@@ -193,25 +347,8 @@ qsizetype DecodedWindow::byteOffset(Piece &piece, qint64 unit) const
         piece.cursorUnit = 0;
         piece.cursorByte = 0;
     }
-    const uchar *bytes = reinterpret_cast<const uchar *>(piece.bytes.data());
-    qint64 u = piece.cursorUnit;
-    qsizetype i = piece.cursorByte;
-    if (unit - u > SkipUnitsFrom) {
-        qint64 left = unit - u;
-        i += utf8SkipUnits(piece.bytes.sliced(i), &left);
-        u = unit - left;
-    }
-    while (u < unit) {
-        const uchar lead = bytes[i];
-        const int units = lead >= 0xF0 ? 2 : 1;
-        if (u + units > unit)
-            break; // between the two halves of a pair: both come from its bytes
-        u += units;
-        i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    }
-    piece.cursorUnit = u;
-    piece.cursorByte = i;
-    return i;
+    walkUtf8(piece.bytes, unit, &piece.cursorByte, &piece.cursorUnit);
+    return piece.cursorByte;
 }
 
 // The input offset of the bytes that the code unit at pos (within the piece) came from.
@@ -285,6 +422,12 @@ TextRange DecodedWindow::range(qint64 from, qint64 to)
     TextRange range;
     if (from >= to)
         return range;
+    if (m_held.on) {
+        const qsizetype a = heldIndex(from);
+        const qsizetype b = to == end() ? m_held.bytes.size() : heldIndex(to);
+        range.spans.append({ QByteArrayView(m_held.bytes).sliced(a, b - a), {}, true });
+        return range;
+    }
     range.text = view(from, to);
     if (!m_keepBytes) {
         range.spans.append({ {}, range.text, false });
@@ -322,4 +465,33 @@ TextRange DecodedWindow::range(qint64 from, qint64 to)
     if (at < to)
         range.spans.append({ {}, view(at, to), false });
     return range;
+}
+
+// The index in the held bytes of the character at `pos`, from the cursor
+// where it lies before pos.
+qsizetype DecodedWindow::heldIndex(qint64 pos) const
+{
+    if (pos < m_held.cursorPos || m_held.cursorIndex < m_held.dropped) {
+        m_held.cursorPos = m_begin;
+        m_held.cursorIndex = m_held.dropped;
+    }
+    walkUtf8(m_held.bytes, pos, &m_held.cursorIndex, &m_held.cursorPos);
+    return m_held.cursorIndex;
+}
+
+qsizetype DecodedWindow::utf8Index(qint64 pos) const
+{
+    return heldIndex(pos) - m_held.dropped;
+}
+
+qint64 DecodedWindow::positionAt(qsizetype index) const
+{
+    const qsizetype at = m_held.dropped + index;
+    if (at < m_held.cursorIndex || m_held.cursorIndex < m_held.dropped) {
+        m_held.cursorPos = m_begin;
+        m_held.cursorIndex = m_held.dropped;
+    }
+    m_held.cursorPos += utf16UnitsOfUtf8(QByteArrayView(m_held.bytes).sliced(m_held.cursorIndex, at - m_held.cursorIndex));
+    m_held.cursorIndex = at;
+    return m_held.cursorPos;
 }

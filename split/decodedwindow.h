@@ -45,8 +45,25 @@ public:
     // undecoded. What the window held is forgotten.
     bool restartAt(qint64 from, qint64 byte, qint64 pos);
 
+    // From the text's start on, well-formed UTF-8 is held as its bytes and not
+    // decoded, for a rule that searches the bytes: until a piece comes that
+    // is not, when the window decodes what it holds and goes on as usual.
+    // Only while none of the text was released or passed over, and with the
+    // bytes kept; false where the input is not read as UTF-8 or cannot be
+    // read again from its start (a pipe, once read).
+    bool holdUtf8();
+    // The window holds well-formed UTF-8 only: no text to view, only utf8().
+    bool holdsUtf8() const { return m_held.on; }
+    // With holdsUtf8(): the bytes of the text from begin() to end().
+    QByteArrayView utf8() const { return QByteArrayView(m_held.bytes).sliced(m_held.dropped); }
+    // Where in utf8() the character at `pos` starts (for the second half of
+    // a pair, the pair's), and the position of the character at `index`.
+    // From a cursor that moves on with the calls, as a search goes on.
+    qsizetype utf8Index(qint64 pos) const;
+    qint64 positionAt(qsizetype index) const;
+
     qint64 begin() const { return m_begin; }
-    qint64 end() const { return m_begin + (m_text.size() - m_dropped); }
+    qint64 end() const { return m_held.on ? m_held.end : m_begin + (m_text.size() - m_dropped); }
     // Nothing more to decode: end() is the text's length (or a read failed).
     bool atInputEnd() const;
     bool failed() const;
@@ -60,11 +77,16 @@ public:
     // The text before `before` is not needed any more.
     void release(qint64 before);
 
-    QChar at(qint64 pos) const { return m_text.at(m_dropped + (pos - m_begin)); }
+    QChar at(qint64 pos) const
+    {
+        Q_ASSERT(!m_held.on);
+        return m_text.at(m_dropped + (pos - m_begin));
+    }
     // Text released and gone cannot be looked at: mid() would quietly give
-    // the text after it.
+    // the text after it. Never while holdsUtf8().
     QStringView view(qint64 from, qint64 to) const
     {
+        Q_ASSERT(!m_held.on);
         Q_ASSERT(m_dropped + (from - m_begin) >= 0 && from <= to && to <= end());
         return QStringView(m_text).mid(m_dropped + (from - m_begin), to - from);
     }
@@ -76,12 +98,11 @@ public:
     qint64 skipLineEnds(qint64 from, qint64 to, qint64 *lines, bool ignoreEmpty) const;
     // The text from `from` to `to`, both within the window, as a part takes it.
     // Valid until the window next changes. May decode the next piece, to learn
-    // where the bytes of the range's last character end.
+    // where the bytes of the range's last character end. While holdsUtf8(),
+    // the range is its bytes alone, without text.
     TextRange range(qint64 from, qint64 to);
 
 private:
-    // Far enough that a walk through UTF-8 goes a block of bytes at a time.
-    static constexpr qint64 SkipUnitsFrom = 64;
     struct Piece
     {
         QByteArray buffer;    // holds bytes
@@ -114,6 +135,25 @@ private:
     void addBytes(TextRange *range, qint64 from, qint64 to) const;
 
     void startDecoder(qsizetype chunkBytes, bool keepInitialMark);
+    void addPiece(qint64 start, qsizetype units);
+    bool startHolding();
+    bool holdNext();
+    void compactHeld();
+    void decodeHeld();
+    qsizetype heldIndex(qint64 pos) const;
+
+    // Well-formed UTF-8 held undecoded (holdUtf8()).
+    struct Held
+    {
+        bool wanted = false;    // asked for: held again after a restart
+        bool on = false;
+        QByteArray bytes;       // [dropped, size) holds begin() to end()
+        qsizetype dropped = 0;
+        qint64 byteStart = 0;   // input offset of bytes, from where the decoder began
+        qint64 end = 0;         // end() while on
+        mutable qint64 cursorPos = 0; // a character's start: its position and index in bytes
+        mutable qsizetype cursorIndex = 0;
+    };
 
     std::unique_ptr<ChunkDecoder> m_decoder;
     QIODevice *m_input = nullptr;
@@ -128,5 +168,6 @@ private:
     qsizetype m_dropped = 0;
     qint64 m_begin = 0;
     QList<Piece> m_pieces;  // with m_keepBytes: the pieces still in the window
+    Held m_held;
     SpareBuffers m_spare;
 };

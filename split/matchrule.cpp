@@ -10,8 +10,11 @@ using logitems::quoted;
 Outcome MatchRule::compile(const QString &pattern, QStringList *detail)
 {
     m_pattern = pattern;
-    if (m_expression.compile(pattern) == 0)
+    if (m_expression.compile(pattern) == 0) {
+        if (!m_expression.usesSearchStart())
+            m_utf8Expression.compile(pattern);
         return Outcome::success();
+    }
     *detail = QStringList{ splittexts::logRegex(), quoted(pattern), splittexts::logError(),
                            quoted(m_expression.errorText()), splittexts::logErrorOffset(),
                            QString::number(m_expression.errorOffset()) };
@@ -78,6 +81,8 @@ Cut MatchRule::findCut(const DecodedWindow &text)
 qint64 MatchRule::pastCharacter(const DecodedWindow &text, qint64 at) const
 {
     const qint64 next = at + 1;
+    if (text.holdsUtf8() && at < text.end())
+        return uchar(text.utf8().at(text.utf8Index(at))) >= 0xF0 ? next + 1 : next;
     if (next >= text.end())
         return text.atInputEnd() ? next : -1;
     return text.at(at).isHighSurrogate() && text.at(next).isLowSurrogate() ? next + 1 : next;
@@ -91,25 +96,21 @@ Cut MatchRule::search(const DecodedWindow &text, Found *match)
     qint64 end = text.end();
     // A high surrogate at the end waits for its low half: the expression
     // would take it for invalid text.
-    if (!textEnd && end > begin && text.at(end - 1).isHighSurrogate())
+    if (!textEnd && end > begin && !text.holdsUtf8() && text.at(end - 1).isHighSurrogate())
         --end;
     // Never more than a match may span: past it the search fails below.
     if (!textEnd && end - m_from <= qMin(2 * m_seen, m_maxMatch))
         return Cut::more(m_from);
-    qsizetype start = 0;
-    qsizetype length = 0;
+    qint64 start = 0;
+    qint64 length = 0;
     m_expression.reachText(end);
-    const qint64 handed = m_expression.searchedUnits();
-    const RegexSearch::Result result = m_expression.findIn(text.view(begin, end), qsizetype(m_from - begin),
-                                                           qsizetype(m_origin - begin), begin == 0, textEnd,
-                                                           &start, &length);
-    m_searched += m_expression.searchedUnits() - handed;
+    const RegexSearch::Result result = find(text, end, m_from, m_origin, textEnd, &start, &length);
     switch (result) {
     case RegexSearch::Found:
         // The same limit whether or not the window held the whole match.
         if (length > m_maxMatch)
-            return tooLong(begin + start);
-        *match = { Peek::Found, begin + start, length };
+            return tooLong(start);
+        *match = { Peek::Found, start, length };
         return Cut::end(match->at);
     case RegexSearch::Error:
         return runaway();
@@ -122,12 +123,46 @@ Cut MatchRule::search(const DecodedWindow &text, Found *match)
         break;
     case RegexSearch::Partial:
         // A match that may begin here could span more than is held for one.
-        if (end - (begin + start) > m_maxMatch)
-            return tooLong(begin + start);
-        goOn(begin + start, end);
+        if (end - start > m_maxMatch)
+            return tooLong(start);
+        goOn(start, end);
         break;
     }
     return Cut::more(m_from);
+}
+
+// The leftmost match from `from` on in the text held up to `end`, in
+// positions: in its UTF-8 bytes where the window holds them, else in its
+// UTF-16 text. origin: where "\G" holds.
+RegexSearch::Result MatchRule::find(const DecodedWindow &text, qint64 end, qint64 from, qint64 origin, bool textEnd,
+                                    qint64 *start, qint64 *length)
+{
+    const qint64 begin = text.begin();
+    qsizetype at = 0;
+    qsizetype n = 0;
+    RegexSearch::Result result;
+    if (text.holdsUtf8()) {
+        const qint64 handed = m_utf8Expression.searchedBytes();
+        const QByteArrayView bytes = text.utf8().first(text.utf8Index(end));
+        result = m_utf8Expression.findIn(bytes, text.utf8Index(from), begin == 0, textEnd, &at, &n);
+        m_searched += m_utf8Expression.searchedBytes() - handed;
+        if (result == RegexSearch::Found || result == RegexSearch::Partial) {
+            *start = text.positionAt(at);
+            *length = n > 0 ? text.positionAt(at + n) - *start : 0;
+        }
+        if (result == RegexSearch::Error)
+            m_errorText = m_utf8Expression.errorText();
+        return result;
+    }
+    const qint64 handed = m_expression.searchedUnits();
+    result = m_expression.findIn(text.view(begin, end), qsizetype(from - begin), qsizetype(origin - begin),
+                                 begin == 0, textEnd, &at, &n);
+    m_searched += m_expression.searchedUnits() - handed;
+    *start = begin + at;
+    *length = n;
+    if (result == RegexSearch::Error)
+        m_errorText = m_expression.errorText();
+    return result;
 }
 
 // The search goes on from `next` once more text than `end` is held.
@@ -153,9 +188,8 @@ Cut MatchRule::tooLong(qint64 at) const
 
 Cut MatchRule::runaway() const
 {
-    return Cut::failed(Outcome::failure(splittexts::runawayRegex(), m_expression.errorText()),
-                       { splittexts::logRegex(), quoted(m_pattern), splittexts::logError(),
-                         quoted(m_expression.errorText()) },
+    return Cut::failed(Outcome::failure(splittexts::runawayRegex(), m_errorText),
+                       { splittexts::logRegex(), quoted(m_pattern), splittexts::logError(), quoted(m_errorText) },
                        false);
 }
 
@@ -187,19 +221,16 @@ MatchRule::Found MatchRule::peekMatch(const DecodedWindow &text, qint64 from, qi
         const qint64 want = limit + ahead;
         if (text.end() < want && !text.atInputEnd())
             return { Peek::NeedsText, want - 1, 0 };
-        const qint64 begin = text.begin();
         const qint64 end = qMin(text.end(), want);
         const bool textEnd = text.atInputEnd() && end == text.end();
-        qsizetype start = 0;
-        qsizetype length = 0;
-        const RegexSearch::Result result = m_expression.findIn(text.view(begin, end), qsizetype(from - begin),
-                                                               qsizetype(from - begin), begin == 0, textEnd,
-                                                               &start, &length);
+        qint64 start = 0;
+        qint64 length = 0;
+        const RegexSearch::Result result = find(text, end, from, from, textEnd, &start, &length);
         if (result != RegexSearch::Found && result != RegexSearch::Partial)
             return {};
-        if (begin + start >= limit)
+        if (start >= limit)
             return {};
         if (result == RegexSearch::Found || textEnd || ahead >= MaxPeek)
-            return { Peek::Found, begin + start, length };
+            return { Peek::Found, start, length };
     }
 }

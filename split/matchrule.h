@@ -3,6 +3,7 @@
 #include "split/cutrule.h"
 #include "split/recordscan.h"
 #include "split/regexsearch.h"
+#include "split/utf8regexsearch.h"
 
 #include <QString>
 
@@ -21,6 +22,10 @@
 // split cannot tell where the part ends, and fails. With records kept, a match
 // is a cut only where the part it ends would end between two CSV records; the
 // search goes on one character past the start of any other.
+//
+// Where the window holds well-formed UTF-8 undecoded, the expression searches
+// its bytes, through PCRE2's 8-bit library: the same matches, without the
+// text being decoded.
 class MatchRule : public CutRule
 {
 public:
@@ -28,7 +33,12 @@ public:
 
     // A failure with the expression's error, and the log items that tell it.
     Outcome compile(const QString &pattern, QStringList *detail);
-    void setStopFlag(const std::atomic<bool> *stop) { m_expression.setStopFlag(stop); }
+    void setStopFlag(const std::atomic<bool> *stop)
+    {
+        m_expression.setStopFlag(stop);
+        m_utf8Expression.setStopFlag(stop);
+    }
+    bool searchesUtf8() const override { return m_utf8Expression.compiled(); }
 
     void keepRecords(QChar delimiter) override { m_records.emplace(delimiter); }
 
@@ -41,8 +51,10 @@ public:
 
     // Text past a title's end searched for a match that may still end it there.
     static constexpr qint64 MaxPeek = 4096;
-    // Code units handed to PCRE2 by the parts' searches.
+    // Code units (UTF-16, or UTF-8 bytes) handed to PCRE2 by the parts' searches.
     qint64 searchedUnits() const { return m_searched; }
+    // Of them, the UTF-8 bytes.
+    qint64 searchedBytes() const { return m_utf8Expression.searchedBytes(); }
 
 private:
     struct Found
@@ -57,9 +69,13 @@ private:
     Cut tooLong(qint64 at) const;
     Cut runaway() const;
     Found peekMatch(const DecodedWindow &text, qint64 from, qint64 limit);
+    RegexSearch::Result find(const DecodedWindow &text, qint64 end, qint64 from, qint64 origin, bool textEnd,
+                             qint64 *start, qint64 *length);
     qint64 pastCharacter(const DecodedWindow &text, qint64 at) const;
 
     RegexSearch m_expression;
+    Utf8RegexSearch m_utf8Expression; // for an expression without "\G"
+    QString m_errorText;              // of the search that failed
     QString m_pattern;
     int m_place;
     qint64 m_maxMatch;

@@ -114,7 +114,8 @@ void PartSink::writeHeader(const QString &text, const QByteArray &bytes)
 
 Outcome PartSink::writeBody(const TextRange &range, bool own)
 {
-    if (range.text.isEmpty())
+    // A range of undecoded bytes has no text.
+    if (range.text.isEmpty() && range.spans.isEmpty())
         return Outcome::success();
     if (m_waiting && !own) {
         Waiting header{ Waiting::Range, range.text.toString(), QByteArray(), {} };

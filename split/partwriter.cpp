@@ -73,6 +73,8 @@ QString PartWriter::failureText() const
 
 void PartWriter::writeRange(const TextRange &range)
 {
+    // Bytes held undecoded come only to a part that copies them.
+    Q_ASSERT(copiesBytes() || !range.text.isEmpty() || range.spans.isEmpty());
     if (!copiesBytes()) {
         write(range.text);
         return;

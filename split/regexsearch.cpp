@@ -1,5 +1,7 @@
 #include "split/regexsearch.h"
 
+#include "split/regexoptions.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -80,13 +82,8 @@ int onItem(pcre2_callout_enumerate_block *block, void *data)
 
 pcre2_code *compilePattern(const QString &pattern, uint32_t extra, int *errorCode, PCRE2_SIZE *errorOffset)
 {
-    // No MULTILINE: "^" and "$" belong to the whole text; DOLLAR_ENDONLY keeps
-    // "$" from matching before a final line feed. UCP lets \d, \w and \s take
-    // in full-width digits and other scripts, as the toolkit's classes do.
-    const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_UCP | PCRE2_DOTALL
-        | PCRE2_DOLLAR_ENDONLY | extra;
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()), options,
-                         errorCode, errorOffset, nullptr);
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                         regexoptions::compileOptions() | extra, errorCode, errorOffset, nullptr);
 }
 }
 
@@ -208,27 +205,12 @@ RegexSearch::Result RegexSearch::findIn(QStringView window, qsizetype from, qsiz
         return Stopped;
     const char16_t *subject = window.utf16();
     const auto size = size_t(window.size());
-    const uint32_t options = windowOptions(textStart, textEnd);
+    const uint32_t options = regexoptions::windowOptions(textStart, textEnd);
     // Past its origin a search with "\G" is counted: only the callout keeps
     // "\G" to the origin.
     const int rc = from == origin || !usesSearchStart() ? matchPlain(subject, size, from, options)
                                                         : matchCounted(subject, size, from, origin, options);
     return matchResult(rc, from, start, length);
-}
-
-// "^" belongs to the text's start only; the caller keeps context before
-// `from`, so "\A" cannot match at the window's start either. Before the
-// text's end the hard partial mode reports every match that more text could
-// change, "$", "\z" and "\b" at the window's end included. (NOTEOL would
-// make "$" fail there instead, losing a match at the text's real end.)
-uint32_t RegexSearch::windowOptions(bool textStart, bool textEnd)
-{
-    uint32_t options = 0;
-    if (!textStart)
-        options |= PCRE2_NOTBOL;
-    if (!textEnd)
-        options |= PCRE2_PARTIAL_HARD;
-    return options;
 }
 
 bool RegexSearch::stopRaised() const
@@ -240,43 +222,29 @@ bool RegexSearch::stopRaised() const
 // place taken from the match data.
 RegexSearch::Result RegexSearch::matchResult(int rc, qsizetype from, qsizetype *start, qsizetype *length)
 {
-    if (rc == PCRE2_ERROR_NOMATCH)
-        return NoMatch;
     if (rc == PCRE2_ERROR_CALLOUT && d->state.abort == Abort::Stop)
         return Stopped;
     if (rc == PCRE2_ERROR_CALLOUT && d->state.abort == Abort::Budget) {
         m_errorText = QStringLiteral("the job's matching work limit (%1 steps) was reached").arg(d->state.allowance);
         return Error;
     }
-    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(d->matchData);
-    if (rc == PCRE2_ERROR_PARTIAL) {
-        *start = qMax(qsizetype(ovector[0]), from);
-        *length = 0;
-        return Partial;
-    }
-    if (rc < 0) {
-        // A search that ran into its limits after a stop was asked for ends as stopped.
-        if (stopRaised())
-            return Stopped;
-        setError(rc);
-        return Error;
-    }
-    // \K may report a start after the end; the match then counts as empty.
-    const qsizetype begin = qMax(qsizetype(ovector[0]), from);
-    const qsizetype end = qMax(qsizetype(ovector[1]), begin);
-    *start = begin;
-    *length = end - begin;
-    return Found;
+    const RegexSearch::Result result =
+        regexoptions::matchResult(rc, pcre2_get_ovector_pointer(d->matchData), from, start, length);
+    if (result != Error)
+        return result;
+    // A search that ran into its limits after a stop was asked for ends as stopped.
+    if (stopRaised())
+        return Stopped;
+    setError(rc);
+    return Error;
 }
 
 int RegexSearch::matchPlain(const char16_t *subject, size_t size, qsizetype from, uint32_t options)
 {
-    // The limits grow with the text handed over, so that the work of a whole
-    // split stays within a fixed amount per character.
     const qint64 units = qint64(size) - from;
-    const qint64 limit = qMin<qint64>(BaseMatchLimit + MatchLimitPerUnit * units, std::numeric_limits<uint32_t>::max());
-    pcre2_set_match_limit(d->plainContext, uint32_t(limit));
-    pcre2_set_depth_limit(d->plainContext, uint32_t(limit));
+    const uint32_t limit = regexoptions::matchLimit(units);
+    pcre2_set_match_limit(d->plainContext, limit);
+    pcre2_set_depth_limit(d->plainContext, limit);
     const auto text = reinterpret_cast<PCRE2_SPTR16>(subject);
     m_searchedUnits += units;
     int rc = pcre2_match(d->plain, text, size, PCRE2_SIZE(from), options, d->matchData, d->plainContext);

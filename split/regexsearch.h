@@ -81,7 +81,6 @@ public:
     static constexpr quint32 HeapLimitKiB = 512 * 1024;
 
 private:
-    static uint32_t windowOptions(bool textStart, bool textEnd);
     bool stopRaised() const;
     Result matchResult(int rc, qsizetype from, qsizetype *start, qsizetype *length);
     int matchPlain(const char16_t *subject, size_t size, qsizetype from, uint32_t options);

@@ -50,4 +50,8 @@ struct SplitOptions
     // Ways 4 and 5: whole parts of the way packed up to this size text's
     // characters; empty: off. A longer one is a part of its own.
     QString packSize;
+
+    // An expression searches UTF-8 input in its bytes where nothing else
+    // looks at the text; off: always in decoded text (tests compare the two).
+    bool searchUtf8 = true;
 };

@@ -67,6 +67,9 @@ public:
     // The same by lines: up to `lines` line ends, where the encoding's line
     // ends can be found in its bytes; *passedLines tells how many.
     qint64 passLines(qint64 from, const CutRule::Lines &lines, const PassTarget &target, qint64 *passedLines);
+    // Well-formed UTF-8 is held undecoded for a rule that searches its bytes
+    // (DecodedWindow::holdUtf8()), before any of the text is taken.
+    bool holdUtf8() { return m_window.holdUtf8(); }
     // Bytes passed over so far.
     qint64 passedBytes() const { return m_passedBytes; }
     TextRange range(qint64 from, qint64 to) { return m_window.range(from, to); }

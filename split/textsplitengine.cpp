@@ -160,6 +160,10 @@ int TextSplitEngine::runParts(CutRule &rule)
     }
     if (options.csvRecords)
         rule.keepRecords(options.csvDelimiter);
+    // UTF-8 stays undecoded where only the rule looks at the text, in its bytes.
+    if (options.searchUtf8 && rule.searchesUtf8() && m_header.units == 0 && !options.csvRecords && !titled()
+        && m_sink->takesBytes())
+        m_source.holdUtf8();
     m_rule = &rule;
     const int result = cutParts(rule);
     m_rule = nullptr;

@@ -66,6 +66,8 @@ public:
     // Code units handed to PCRE2 by the expression's searches, all windows
     // together: tests check the search's work against the text's length.
     qint64 searchedCodeUnits() const { return m_searchedUnits; }
+    // Of them, UTF-8 bytes searched undecoded.
+    qint64 searchedUtf8Bytes() const { return m_searchedBytes; }
     // Input bytes that went into parts without being decoded.
     qint64 passedBytes() const { return m_source.passedBytes(); }
 
@@ -101,4 +103,5 @@ private:
     bool m_partCut = false;    // a stop or a failure ended the open part before its rule did
     qint64 m_replaced = 0;
     qint64 m_searchedUnits = 0;
+    qint64 m_searchedBytes = 0;
 };

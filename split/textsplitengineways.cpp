@@ -87,6 +87,7 @@ int TextSplitEngine::splitBySeparateRegex()
     rule.setStopFlag(&stopRequested);
     const int result = runUnits(rule);
     m_searchedUnits = rule.searchedUnits();
+    m_searchedBytes = rule.searchedBytes();
     return result;
 }
 

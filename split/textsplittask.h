@@ -22,6 +22,8 @@ public:
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
     // Input bytes that went into parts undecoded: tests check that it happens.
     qint64 passedBytes() const { return m_engine.passedBytes(); }
+    // UTF-8 bytes that the expression searched undecoded: the same.
+    qint64 searchedUtf8Bytes() const { return m_engine.searchedUtf8Bytes(); }
 
     XCfgTextSplit settings;
     // What the configuration file does not keep: preview, header, names.

@@ -77,6 +77,8 @@ public:
     // next() appends nothing for it, and pieceIsUtf8() says so. For a caller
     // that copies such pieces as they are (decoding is most of a join's time).
     void setUtf8CheckedOnly(bool on) { m_utf8CheckedOnly = on; }
+    // The input is read as UTF-8 (where setUtf8CheckedOnly() applies).
+    bool decodesUtf8() const { return m_form == Utf8; }
 
     // With it on, a piece of a legacy multi-byte encoding that decodes by table
     // is decoded straight to UTF-8: next() appends nothing for it, and

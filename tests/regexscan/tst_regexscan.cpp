@@ -4,13 +4,15 @@
 #include "settings/splitchoices.h"
 #include "split/splittexts.h"
 #include "split/textsplitengine.h"
+#include "split/utf8regexsearch.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 // The expression search over texts many windows long: the work it hands to
-// PCRE2 against the text's length, and the limit on what one match may span.
+// PCRE2 against the text's length, and the limit on what one match may span;
+// and the search in UTF-8 bytes against the one in UTF-16 text.
 class TestRegexScan : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ private slots:
     void workFollowsText();
     void longMatchLimit_data();
     void longMatchLimit();
+    void utf8SearchFindsTheSame_data();
+    void utf8SearchFindsTheSame();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -174,3 +178,78 @@ void TestRegexScan::longMatchLimit()
 
 QTEST_GUILESS_MAIN(TestRegexScan)
 #include "tst_regexscan.moc"
+
+void TestRegexScan::utf8SearchFindsTheSame_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inUtf8"); // the expression can be searched in its bytes
+
+    QTest::newRow("chapter heading") << "第[0-9]+章" << "序\n第1章文第23章x第章" << true;
+    QTest::newRow("look-behind past a pair") << "(?<=😀)." << "a😀b😀😀c😀" << true;
+    QTest::newRow("negative look-behind") << "(?<![a😀])b" << "bab😀bcb" << true;
+    QTest::newRow("word boundaries in scripts") << "\\b\\w+\\b" << "中文 abc é1 😀x" << true;
+    QTest::newRow("caseless beyond ASCII") << "(?i)straße|été" << "STRASSE ÉTÉ Straße éTé" << true;
+    QTest::newRow("full-width digits") << "\\d+" << "第１２章 34 ٣" << true;
+    QTest::newRow("end of text") << "b$|\\z" << "abab" << true;
+    QTest::newRow("empty matches") << "x*" << "axx😀b" << true;
+    QTest::newRow("any character") << "a.b" << "a😀b a中b a\nb" << true;
+    QTest::newRow("grapheme clusters") << "\\X" << QStringLiteral("e\u0301😀\r\nx") << true;
+    QTest::newRow("line starts") << "(?m)^第" << "x\n第\r\n第" << true;
+    QTest::newRow("match start kept out") << "a\\Kb" << "aab😀ab" << true;
+    QTest::newRow("a literal U+FFFD") << "\\x{FFFD}." << QStringLiteral("a\uFFFDb\uFFFD") << true;
+    QTest::newRow("one code unit") << "a\\C" << "a😀" << false;
+}
+
+// Every window of the text (from its start or from its second character, to
+// every character's end, the text's end or not) and every start in it: the
+// same result, at the same positions, whether the text is searched in UTF-16
+// or as UTF-8.
+void TestRegexScan::utf8SearchFindsTheSame()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(bool, inUtf8);
+
+    RegexSearch wide;
+    QCOMPARE(wide.compile(pattern), 0);
+    Utf8RegexSearch narrow;
+    QCOMPARE(narrow.compile(pattern), inUtf8);
+    if (!inUtf8)
+        return;
+    // Character starts in UTF-16 and in UTF-8.
+    QList<qsizetype> units { 0 };
+    QList<qsizetype> bytes { 0 };
+    for (qsizetype i = 0; i < text.size(); i += text.at(i).isHighSurrogate() ? 2 : 1) {
+        const qsizetype next = i + (text.at(i).isHighSurrogate() ? 2 : 1);
+        units << next;
+        bytes << bytes.last() + text.mid(i, next - i).toUtf8().size();
+    }
+    const QByteArray utf8 = text.toUtf8();
+    const auto unitOf = [&](qsizetype byte) { return units.at(bytes.indexOf(byte)); };
+    for (int begin = 0; begin < qMin<int>(2, units.size()); ++begin) {
+        for (int end = begin; end < units.size(); ++end) {
+            const bool textEnd = end == units.size() - 1;
+            const QStringView view = QStringView(text).sliced(units.at(begin), units.at(end) - units.at(begin));
+            const QByteArrayView window = QByteArrayView(utf8).sliced(bytes.at(begin), bytes.at(end) - bytes.at(begin));
+            for (int from = begin; from <= end; ++from) {
+                qsizetype wideStart = -1, wideLength = -1, narrowStart = -1, narrowLength = -1;
+                const qsizetype fromUnit = units.at(from) - units.at(begin);
+                const RegexSearch::Result expected =
+                    wide.findIn(view, fromUnit, fromUnit, begin == 0, textEnd, &wideStart, &wideLength);
+                const RegexSearch::Result result = narrow.findIn(window, bytes.at(from) - bytes.at(begin), begin == 0,
+                                                                 textEnd, &narrowStart, &narrowLength);
+                const QString where = QStringLiteral("window %1-%2 from %3: %4 at %5+%6, expected %7 at %8+%9")
+                                          .arg(begin).arg(end).arg(from).arg(result).arg(narrowStart)
+                                          .arg(narrowLength).arg(expected).arg(wideStart).arg(wideLength);
+                QVERIFY2(result == expected, qPrintable(where));
+                if (result != RegexSearch::Found && result != RegexSearch::Partial)
+                    continue;
+                const qsizetype base = bytes.at(begin);
+                const qsizetype start = unitOf(base + narrowStart) - units.at(begin);
+                const qsizetype length = unitOf(base + narrowStart + narrowLength) - units.at(begin) - start;
+                QVERIFY2(start == wideStart && length == wideLength, qPrintable(where));
+            }
+        }
+    }
+}

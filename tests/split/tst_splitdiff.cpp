@@ -193,6 +193,8 @@ void TestSplitDiff::streamMatchesWhole_data()
         row("astral by count UTF-16BE") << QByteArray("UTF-16BE") << true << false << 1 << false << NotPacked;
         row("expressions ASCII") << QByteArray("UTF-8") << false << false << 5 << false << NotPacked;
         row("expressions UTF-8") << QByteArray("UTF-8") << true << true << 5 << false << NotPacked;
+        row("expressions UTF-8 well-formed") << QByteArray("UTF-8") << true << false << 5 << false << NotPacked;
+        row("expressions UTF-8 with mark") << QByteArray("UTF-8 mark") << true << false << 5 << false << NotPacked;
         row("expressions UTF-16LE") << QByteArray("UTF-16LE") << true << false << 5 << false << NotPacked;
         row("chapters UTF-8") << QByteArray("UTF-8") << true << true << ChapterWay << false << NotPacked;
         row("chapters GB18030") << QByteArray("GB18030") << true << false << ChapterWay << false << NotPacked;
@@ -319,6 +321,11 @@ void TestSplitDiff::matchWhole(bool csv)
     const bool passes = UnitCounter(codec).isValid() && !csv;
     qint64 passedBytes = 0;
     bool amountWay = false;
+    // An expression without "\G" searches UTF-8 in its bytes where nothing
+    // else looks at the text.
+    const bool searchesUtf8 = unicodeFormOf(codec) == UnicodeForm::Utf8 && !csv && packing == NotPacked;
+    bool searchableWay = false;
+    qint64 searchedUtf8 = 0;
     if (big) {
         // Few markers in a long filler, many of them a character or a few from
         // where a window ends; matches from one marker to the next span windows.
@@ -428,6 +435,8 @@ void TestSplitDiff::matchWhole(bool csv)
         task.run();
         passedBytes += task.passedBytes();
         amountWay = amountWay || settings.SplitWay == SplitByPartNum || settings.SplitWay == SplitByPartSize;
+        searchableWay = searchableWay
+            || (settings.SplitWay == SplitBySeparateRegex && !chapters && !settings.SeparateRegex.contains("\\G"));
 
         const QString what = QStringLiteral("round %1 way %2 chunk %3 input %4 settings %5 %6 %7 %8 csv %9")
                                  .arg(round).arg(settings.SplitWay).arg(chunk)
@@ -472,6 +481,19 @@ void TestSplitDiff::matchWhole(bool csv)
                                            .arg(QString::fromLatin1(parts.at(i).toHex(' ')),
                                                 QString::fromLatin1(expected.parts.at(i).toHex(' ')))));
         partsSeen += int(parts.size());
+
+        // Where the expression searched UTF-8 undecoded, the same split in
+        // decoded text cuts the same parts.
+        searchedUtf8 += task.searchedUtf8Bytes();
+        if (task.searchedUtf8Bytes() > 0) {
+            SplitOptions decoded = options;
+            decoded.searchUtf8 = false;
+            settings.Path = m_out + QStringLiteral("d") + QString::number(round);
+            const SplitRun run = runSplit(settings, {}, chunk, 100, decoded);
+            QVERIFY2(run.code == expected.code && run.parts == parts,
+                     qPrintable(what + QStringLiteral(" in decoded text: parts %1").arg(hex(run.parts))));
+            settings.Path = m_out + QString::number(round);
+        }
 
         // Every fourth round, the same split with a repeated header, against the
         // oracle's; in every other one of those and every fourth round besides,
@@ -573,6 +595,8 @@ void TestSplitDiff::matchWhole(bool csv)
     // The cuts above were checked where text was passed over, not only decoded.
     if (passes && amountWay)
         QVERIFY(passedBytes > 0);
+    if (searchesUtf8 && searchableWay)
+        QVERIFY(searchedUtf8 > 0);
 }
 
 // Cases that put a match or a cut exactly where a read window ends, at the real
