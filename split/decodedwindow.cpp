@@ -62,10 +62,10 @@ qint64 DecodedWindow::byteOf(qint64 pos)
 {
     if (!m_keepBytes || pos < m_begin || pos > end())
         return -1;
-    if (m_held.on && pos < end())
+    if (m_held.on && (pos < end() || !atInputEnd()))
         return m_byteBase + m_held.byteStart + heldIndex(pos);
     if (m_held.on)
-        return atInputEnd() ? -1 : m_byteBase + m_held.byteStart + m_held.bytes.size();
+        return -1;
     if (pos == end()) {
         const qint64 byte = atInputEnd() ? -1 : endByte();
         return byte < 0 ? -1 : m_byteBase + byte;
@@ -135,7 +135,7 @@ bool DecodedWindow::startHolding()
     m_held = Held();
     m_held.wanted = wanted;
     m_held.on = true;
-    m_held.end = m_held.cursorPos = m_begin;
+    m_held.end = m_begin;
     m_decoder->setUtf8CheckedOnly(true);
     return true;
 }
@@ -234,7 +234,7 @@ bool DecodedWindow::holdNext()
     return true;
 }
 
-// Bytes released go; the cursor stays on the same character.
+// Bytes released go; the marks stay on their characters.
 void DecodedWindow::compactHeld()
 {
     const qsizetype dropped = std::exchange(m_held.dropped, 0);
@@ -244,10 +244,10 @@ void DecodedWindow::compactHeld()
     std::memmove(m_held.bytes.data(), m_held.bytes.constData() + dropped, size_t(held));
     m_held.bytes.resize(held);
     m_held.byteStart += dropped;
-    m_held.cursorIndex -= dropped;
-    if (m_held.cursorIndex < 0) {
-        m_held.cursorIndex = 0;
-        m_held.cursorPos = m_begin;
+    for (Held::Mark &mark : m_held.marks) {
+        mark.index -= dropped;
+        if (mark.index < 0)
+            mark.pos = -1;
     }
 }
 
@@ -313,8 +313,9 @@ void DecodedWindow::release(qint64 before)
         return;
     if (m_held.on) {
         // At the start of the character, not between the halves of a pair.
-        m_held.dropped = heldIndex(before);
-        m_begin = m_held.cursorPos;
+        const Held::Mark start = heldMark(before);
+        m_held.dropped = start.index;
+        m_begin = start.pos;
         return;
     }
     m_dropped += qsizetype(before - m_begin);
@@ -424,7 +425,7 @@ TextRange DecodedWindow::range(qint64 from, qint64 to)
         return range;
     if (m_held.on) {
         const qsizetype a = heldIndex(from);
-        const qsizetype b = to == end() ? m_held.bytes.size() : heldIndex(to);
+        const qsizetype b = heldIndex(to);
         range.spans.append({ QByteArrayView(m_held.bytes).sliced(a, b - a), {}, true });
         return range;
     }
@@ -467,16 +468,38 @@ TextRange DecodedWindow::range(qint64 from, qint64 to)
     return range;
 }
 
-// The index in the held bytes of the character at `pos`, from the cursor
-// where it lies before pos.
-qsizetype DecodedWindow::heldIndex(qint64 pos) const
+// The start of the character at `pos` in the held bytes, counted from the
+// nearest one known before it.
+DecodedWindow::Held::Mark DecodedWindow::heldMark(qint64 pos) const
 {
-    if (pos < m_held.cursorPos || m_held.cursorIndex < m_held.dropped) {
-        m_held.cursorPos = m_begin;
-        m_held.cursorIndex = m_held.dropped;
+    // The end is known without counting.
+    if (pos >= m_held.end)
+        return { m_held.end, m_held.bytes.size() };
+    Held::Mark mark = markBefore(pos, m_held.bytes.size());
+    if (mark.pos < pos) {
+        const qsizetype from = mark.index;
+        walkUtf8(m_held.bytes, pos, &mark.index, &mark.pos);
+        m_countedBytes += mark.index - from;
+        noteMark(mark);
     }
-    walkUtf8(m_held.bytes, pos, &m_held.cursorIndex, &m_held.cursorPos);
-    return m_held.cursorIndex;
+    return mark;
+}
+
+// The known character start nearest before both `pos` and byte `index`; the
+// window's begin where none is.
+DecodedWindow::Held::Mark DecodedWindow::markBefore(qint64 pos, qsizetype index) const
+{
+    Held::Mark best{ m_begin, m_held.dropped };
+    for (const Held::Mark &mark : m_held.marks) {
+        if (mark.pos > best.pos && mark.pos <= pos && mark.index <= index && mark.index >= m_held.dropped)
+            best = mark;
+    }
+    return best;
+}
+
+void DecodedWindow::noteMark(Held::Mark mark) const
+{
+    m_held.marks[m_held.nextMark++ % m_held.marks.size()] = mark;
 }
 
 qsizetype DecodedWindow::utf8Index(qint64 pos) const
@@ -487,11 +510,12 @@ qsizetype DecodedWindow::utf8Index(qint64 pos) const
 qint64 DecodedWindow::positionAt(qsizetype index) const
 {
     const qsizetype at = m_held.dropped + index;
-    if (at < m_held.cursorIndex || m_held.cursorIndex < m_held.dropped) {
-        m_held.cursorPos = m_begin;
-        m_held.cursorIndex = m_held.dropped;
+    Held::Mark mark = markBefore(m_held.end, at);
+    if (mark.index < at) {
+        m_countedBytes += at - mark.index;
+        mark.pos += utf16UnitsOfUtf8(QByteArrayView(m_held.bytes).sliced(mark.index, at - mark.index));
+        mark.index = at;
+        noteMark(mark);
     }
-    m_held.cursorPos += utf16UnitsOfUtf8(QByteArrayView(m_held.bytes).sliced(m_held.cursorIndex, at - m_held.cursorIndex));
-    m_held.cursorIndex = at;
-    return m_held.cursorPos;
+    return mark.pos;
 }

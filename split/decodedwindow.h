@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <memory>
 
 class ChunkDecoder;
@@ -57,10 +58,13 @@ public:
     // With holdsUtf8(): the bytes of the text from begin() to end().
     QByteArrayView utf8() const { return QByteArrayView(m_held.bytes).sliced(m_held.dropped); }
     // Where in utf8() the character at `pos` starts (for the second half of
-    // a pair, the pair's), and the position of the character at `index`.
-    // From a cursor that moves on with the calls, as a search goes on.
+    // a pair, the pair's), and the position of the character at `index`:
+    // counted on from the nearest character asked for before.
     qsizetype utf8Index(qint64 pos) const;
     qint64 positionAt(qsizetype index) const;
+    // Held bytes counted through by those two so far: tests check that the
+    // counting follows the text, not the text times the parts.
+    qint64 countedBytes() const { return m_countedBytes; }
 
     qint64 begin() const { return m_begin; }
     qint64 end() const { return m_held.on ? m_held.end : m_begin + (m_text.size() - m_dropped); }
@@ -140,7 +144,6 @@ private:
     bool holdNext();
     void compactHeld();
     void decodeHeld();
-    qsizetype heldIndex(qint64 pos) const;
 
     // Well-formed UTF-8 held undecoded (holdUtf8()).
     struct Held
@@ -151,9 +154,21 @@ private:
         qsizetype dropped = 0;
         qint64 byteStart = 0;   // input offset of bytes, from where the decoder began
         qint64 end = 0;         // end() while on
-        mutable qint64 cursorPos = 0; // a character's start: its position and index in bytes
-        mutable qsizetype cursorIndex = 0;
+        // Characters' starts whose position and index in bytes are known: the
+        // last few asked for, so that a part's range and the search's next
+        // start are found without counting again.
+        struct Mark
+        {
+            qint64 pos = -1;
+            qsizetype index = 0;
+        };
+        mutable std::array<Mark, 4> marks;
+        mutable unsigned nextMark = 0;
     };
+    qsizetype heldIndex(qint64 pos) const { return heldMark(pos).index; }
+    Held::Mark heldMark(qint64 pos) const;
+    Held::Mark markBefore(qint64 pos, qsizetype index) const;
+    void noteMark(Held::Mark mark) const;
 
     std::unique_ptr<ChunkDecoder> m_decoder;
     QIODevice *m_input = nullptr;
@@ -169,5 +184,6 @@ private:
     qint64 m_begin = 0;
     QList<Piece> m_pieces;  // with m_keepBytes: the pieces still in the window
     Held m_held;
+    mutable qint64 m_countedBytes = 0;
     SpareBuffers m_spare;
 };

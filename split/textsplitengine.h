@@ -68,6 +68,8 @@ public:
     qint64 searchedCodeUnits() const { return m_searchedUnits; }
     // Of them, UTF-8 bytes searched undecoded.
     qint64 searchedUtf8Bytes() const { return m_searchedBytes; }
+    // UTF-8 bytes held undecoded that were counted through to find positions.
+    qint64 countedUtf8Bytes() const { return m_source.text().countedBytes(); }
     // Input bytes that went into parts without being decoded.
     qint64 passedBytes() const { return m_source.passedBytes(); }
 

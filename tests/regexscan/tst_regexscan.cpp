@@ -23,6 +23,8 @@ private slots:
     void workFollowsText();
     void longMatchLimit_data();
     void longMatchLimit();
+    void utf8CountFollowsText_data();
+    void utf8CountFollowsText();
     void utf8SearchFindsTheSame_data();
     void utf8SearchFindsTheSame();
 
@@ -178,6 +180,38 @@ void TestRegexScan::longMatchLimit()
 
 QTEST_GUILESS_MAIN(TestRegexScan)
 #include "tst_regexscan.moc"
+
+void TestRegexScan::utf8CountFollowsText_data()
+{
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::newRow("real window") << qsizetype(0);
+    QTest::newRow("small window") << qsizetype(4096);
+}
+
+// Many short parts cut in UTF-8 held undecoded: the positions of cuts and
+// matches are counted from the ones before, not from the window's start.
+void TestRegexScan::utf8CountFollowsText()
+{
+    QFETCH(qsizetype, chunk);
+    QByteArray input = QStringLiteral("序\n").toUtf8();
+    for (int i = 1; i <= 3000; ++i)
+        input += QStringLiteral("第%1章 😀\n").arg(i).toUtf8() + QStringLiteral("正文字").repeated(40).toUtf8() + "\n";
+    QVERIFY(writeFile(m_input, input));
+    TextSplitEngine engine;
+    engine.settings = byExpression(QStringLiteral("第[0-9]+章"));
+    engine.settings.SeparateStringPlace = SeparatorInLowerPart;
+    engine.settings.File = m_input;
+    engine.settings.Path = m_out;
+    engine.chunkBytes = chunk;
+    LogCapture quiet;
+    QCOMPARE(engine.prepare(), 0);
+    QCOMPARE(engine.splitBySeparateRegex(), 0);
+    engine.finish();
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 3001);
+    QVERIFY(engine.searchedUtf8Bytes() >= input.size());
+    QVERIFY2(engine.countedUtf8Bytes() <= 2 * input.size(),
+             qPrintable(QStringLiteral("%1 bytes counted for %2").arg(engine.countedUtf8Bytes()).arg(input.size())));
+}
 
 void TestRegexScan::utf8SearchFindsTheSame_data()
 {
