@@ -33,6 +33,20 @@ void walkUtf8(QByteArrayView bytes, qint64 unit, qsizetype *i, qint64 *u)
         *i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     }
 }
+
+// Back from the character that starts at byte *i, unit *u, of well-formed
+// UTF-8 to the one at `unit` (for the second half of a pair, the pair).
+void walkUtf8Back(QByteArrayView bytes, qint64 unit, qsizetype *i, qint64 *u)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.data());
+    while (*u > unit) {
+        qsizetype j = *i - 1;
+        while ((b[j] & 0xC0) == 0x80)
+            --j;
+        *u -= b[j] >= 0xF0 ? 2 : 1;
+        *i = j;
+    }
+}
 }
 
 DecodedWindow::DecodedWindow() = default;
@@ -469,19 +483,28 @@ TextRange DecodedWindow::range(qint64 from, qint64 to)
 }
 
 // The start of the character at `pos` in the held bytes, counted from the
-// nearest one known before it.
+// nearest one known before it, or back from one known a few characters after
+// it (the end, or where a search stands, a look-behind's worth on).
 DecodedWindow::Held::Mark DecodedWindow::heldMark(qint64 pos) const
 {
     // The end is known without counting.
     if (pos >= m_held.end)
         return { m_held.end, m_held.bytes.size() };
     Held::Mark mark = markBefore(pos, m_held.bytes.size());
-    if (mark.pos < pos) {
-        const qsizetype from = mark.index;
+    if (mark.pos == pos)
+        return mark;
+    constexpr qint64 BackUnits = 256;
+    const qsizetype from = mark.index;
+    const Held::Mark after = markAfter(pos);
+    if (after.pos - pos <= qMin(BackUnits, pos - mark.pos)) {
+        mark = after;
+        walkUtf8Back(m_held.bytes, pos, &mark.index, &mark.pos);
+        m_countedBytes += after.index - mark.index;
+    } else {
         walkUtf8(m_held.bytes, pos, &mark.index, &mark.pos);
         m_countedBytes += mark.index - from;
-        noteMark(mark);
     }
+    noteMark(mark);
     return mark;
 }
 
@@ -492,6 +515,17 @@ DecodedWindow::Held::Mark DecodedWindow::markBefore(qint64 pos, qsizetype index)
     Held::Mark best{ m_begin, m_held.dropped };
     for (const Held::Mark &mark : m_held.marks) {
         if (mark.pos > best.pos && mark.pos <= pos && mark.index <= index && mark.index >= m_held.dropped)
+            best = mark;
+    }
+    return best;
+}
+
+// The known character start nearest after `pos`; the end where none is.
+DecodedWindow::Held::Mark DecodedWindow::markAfter(qint64 pos) const
+{
+    Held::Mark best{ m_held.end, m_held.bytes.size() };
+    for (const Held::Mark &mark : m_held.marks) {
+        if (mark.pos >= pos && mark.pos < best.pos && mark.index >= m_held.dropped)
             best = mark;
     }
     return best;

@@ -59,7 +59,7 @@ public:
     QByteArrayView utf8() const { return QByteArrayView(m_held.bytes).sliced(m_held.dropped); }
     // Where in utf8() the character at `pos` starts (for the second half of
     // a pair, the pair's), and the position of the character at `index`:
-    // counted on from the nearest character asked for before.
+    // counted from the nearest character asked for before.
     qsizetype utf8Index(qint64 pos) const;
     qint64 positionAt(qsizetype index) const;
     // Held bytes counted through by those two so far: tests check that the
@@ -168,6 +168,7 @@ private:
     qsizetype heldIndex(qint64 pos) const { return heldMark(pos).index; }
     Held::Mark heldMark(qint64 pos) const;
     Held::Mark markBefore(qint64 pos, qsizetype index) const;
+    Held::Mark markAfter(qint64 pos) const;
     void noteMark(Held::Mark mark) const;
 
     std::unique_ptr<ChunkDecoder> m_decoder;

@@ -115,6 +115,10 @@ void TestRegexScan::workFollowsText()
     const qint64 searched = engine.searchedCodeUnits();
     QVERIFY2(searched >= input.size() && searched <= factor * double(input.size()),
              qPrintable(QStringLiteral("%1 units searched for %2").arg(searched).arg(input.size())));
+    // Held undecoded, the text's positions are counted about once.
+    QVERIFY(engine.searchedUtf8Bytes() == searched);
+    QVERIFY2(engine.countedUtf8Bytes() <= 1.1 * double(input.size()),
+             qPrintable(QStringLiteral("%1 bytes counted for %2").arg(engine.countedUtf8Bytes()).arg(input.size())));
 }
 
 void TestRegexScan::longMatchLimit_data()
