@@ -29,6 +29,9 @@ private slots:
     void utf8SearchFindsTheSame();
 
 private:
+    static constexpr int NotPrepared = -100;
+    int splitInput(TextSplitEngine &engine, const XCfgTextSplit &settings, qsizetype chunk);
+
     QScopedPointer<QTemporaryDir> m_dir;
     QString m_input;
     QString m_out;
@@ -73,6 +76,22 @@ void TestRegexScan::init()
     m_out = m_dir->filePath(QStringLiteral("out"));
 }
 
+// The input split by the settings' expression into the output folder, `chunk`
+// bytes read at a time: the split's code.
+int TestRegexScan::splitInput(TextSplitEngine &engine, const XCfgTextSplit &settings, qsizetype chunk)
+{
+    engine.settings = settings;
+    engine.settings.File = m_input;
+    engine.settings.Path = m_out;
+    engine.chunkBytes = chunk;
+    LogCapture quiet;
+    if (engine.prepare() != 0)
+        return NotPrepared;
+    const int code = engine.splitBySeparateRegex();
+    engine.finish();
+    return code;
+}
+
 void TestRegexScan::workFollowsText_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -103,14 +122,7 @@ void TestRegexScan::workFollowsText()
     const QByteArray input = logText(20000, rare); // about 1.6 MB: hundreds of windows
     QVERIFY(writeFile(m_input, input));
     TextSplitEngine engine;
-    engine.settings = byExpression(pattern);
-    engine.settings.File = m_input;
-    engine.settings.Path = m_out;
-    engine.chunkBytes = 4096;
-    LogCapture quiet;
-    QCOMPARE(engine.prepare(), 0);
-    QCOMPARE(engine.splitBySeparateRegex(), 0);
-    engine.finish();
+    QCOMPARE(splitInput(engine, byExpression(pattern), 4096), 0);
     QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts);
     const qint64 searched = engine.searchedCodeUnits();
     QVERIFY2(searched >= input.size() && searched <= factor * double(input.size()),
@@ -152,15 +164,9 @@ void TestRegexScan::longMatchLimit()
 
     QVERIFY(writeFile(m_input, input));
     TextSplitEngine engine;
-    engine.settings = byExpression(pattern);
-    engine.settings.File = m_input;
-    engine.settings.Path = m_out;
-    engine.chunkBytes = chunk;
     engine.options.maxMatch = maxMatch;
-    LogCapture quiet;
-    QCOMPARE(engine.prepare(), 0);
-    const int code = engine.splitBySeparateRegex();
-    engine.finish();
+    const int code = splitInput(engine, byExpression(pattern), chunk);
+    QVERIFY(code != NotPrepared);
     const QStringList files = QDir(m_out).entryList(QDir::Files);
     if (failsAt < 0) {
         QCOMPARE(code, 0);
@@ -188,7 +194,7 @@ QTEST_GUILESS_MAIN(TestRegexScan)
 void TestRegexScan::utf8CountFollowsText_data()
 {
     QTest::addColumn<qsizetype>("chunk");
-    QTest::newRow("real window") << qsizetype(0);
+    QTest::newRow("real window") << qsizetype(1 << 20);
     QTest::newRow("small window") << qsizetype(4096);
 }
 
@@ -202,15 +208,9 @@ void TestRegexScan::utf8CountFollowsText()
         input += QStringLiteral("第%1章 😀\n").arg(i).toUtf8() + QStringLiteral("正文字").repeated(40).toUtf8() + "\n";
     QVERIFY(writeFile(m_input, input));
     TextSplitEngine engine;
-    engine.settings = byExpression(QStringLiteral("第[0-9]+章"));
-    engine.settings.SeparateStringPlace = SeparatorInLowerPart;
-    engine.settings.File = m_input;
-    engine.settings.Path = m_out;
-    engine.chunkBytes = chunk;
-    LogCapture quiet;
-    QCOMPARE(engine.prepare(), 0);
-    QCOMPARE(engine.splitBySeparateRegex(), 0);
-    engine.finish();
+    XCfgTextSplit settings = byExpression(QStringLiteral("第[0-9]+章"));
+    settings.SeparateStringPlace = SeparatorInLowerPart;
+    QCOMPARE(splitInput(engine, settings, chunk), 0);
     QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), 3001);
     QVERIFY(engine.searchedUtf8Bytes() >= input.size());
     QVERIFY2(engine.countedUtf8Bytes() <= 2 * input.size(),
