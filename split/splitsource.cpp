@@ -1,15 +1,13 @@
 #include "split/splitsource.h"
 
 #include "split/splittexts.h"
+#include "split/textcount.h"
 #include "tasks/logitems.h"
-#include "textio/chunkdecoder.h"
 #include "textio/codeclookup.h"
 #include "textio/icuconverter.h"
 #include "textio/mbcsstructure.h"
 #include "textio/textcharset.h"
 #include "textio/textdecode.h"
-#include "textio/unicodeform.h"
-#include "textio/utf8check.h"
 
 #include <QFileInfo>
 
@@ -121,69 +119,20 @@ qint64 SplitSource::countText()
     }
     if (!m_device->seek(0))
         return -1;
-    m_marks.clear();
     const MbcsStructure *structure = m_encoding.markBytes == 0 ? MbcsStructure::forCodec(m_codec) : nullptr;
-    const qint64 total = structure ? countByStructure(*structure) : countDecoded();
+    TextCount count(m_codec, structure, m_chunkBytes);
+    count.setStopped([this] { return stopped(); });
+    count.setReport([this](qint64 bytes) { reportRead(bytes); });
+    QList<TextMark> marks;
+    const qint64 total = m_device == &m_input ? count.run(m_input, &marks) : -1;
+    m_countedInHalves = count.ranInHalves();
     if (total < 0)
         return -1;
     // The count's marks let the parts' pass copy what lies between them unread.
     if (m_pass)
-        m_pass->setMarks(std::exchange(m_marks, {}));
+        m_pass->setMarks(std::move(marks));
     m_readBefore = m_input.size();
     return restart() ? total : -1;
-}
-
-qint64 SplitSource::countDecoded()
-{
-    ChunkDecoder decoder(m_codec, m_device, m_chunkBytes);
-    // Well-formed UTF-8 is counted from its bytes, several times faster than
-    // decoding it; anything else is decoded and its text counted.
-    decoder.setUtf8CheckedOnly(true);
-    const bool utf8 = unicodeFormOf(m_codec) == UnicodeForm::Utf8;
-    QString piece;
-    qint64 total = 0;
-    qint64 replaced = 0;
-    for (;;) {
-        if (stopped())
-            return -1;
-        piece.resize(0);
-        const qsizetype units = decoder.next(&piece);
-        reportRead(m_device->pos());
-        if (units < 0)
-            break;
-        // A UTF-8 piece starts at a character, where decoding starts afresh.
-        if (utf8)
-            m_marks.append({ decoder.pieceStart(), total, replaced });
-        total += decoder.pieceIsUtf8() ? utf16UnitsOfUtf8(decoder.pieceBytes()) : units;
-        replaced += decoder.replacedIn(QStringView(piece).right(units));
-    }
-    return decoder.failed() ? -1 : total;
-}
-
-// A legacy multi-byte text's length follows from its lead and trail bytes,
-// the same count its decoding gives, at several times the speed.
-qint64 SplitSource::countByStructure(const MbcsStructure &structure)
-{
-    QByteArray block(m_chunkBytes > 0 ? m_chunkBytes : ChunkDecoder::DefaultChunkBytes, Qt::Uninitialized);
-    MbcsWalker walker(structure);
-    m_marks.append({ 0, 0, 0 });
-    for (;;) {
-        if (stopped())
-            return -1;
-        const qint64 n = m_device->read(block.data(), block.size());
-        if (n < 0)
-            return -1;
-        reportRead(m_device->pos());
-        if (n == 0)
-            break;
-        // Without a unit limit a walk takes the whole block.
-        if (walker.walk(block.constData(), n) != n)
-            return -1;
-        m_marks.append({ walker.end(), walker.units(), walker.replaced() });
-    }
-    // The decoder is never flushed, as Qt's codecs are not: a character cut
-    // by the input's end is no text, so the carried bytes count for nothing.
-    return walker.units();
 }
 
 bool SplitSource::has(qint64 pos)

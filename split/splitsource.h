@@ -72,6 +72,8 @@ public:
     bool holdUtf8() { return m_window.holdUtf8(); }
     // Bytes passed over so far.
     qint64 passedBytes() const { return m_passedBytes; }
+    // The count was made in two halves (see TextCount).
+    bool countedInHalves() const { return m_countedInHalves; }
     TextRange range(qint64 from, qint64 to) { return m_window.range(from, to); }
 
     // What the rules look at: the text held, and nothing that reads.
@@ -88,8 +90,6 @@ private:
     Outcome openPiped();
     Outcome detect(const QByteArray &head, const QString &chosen);
     bool restart();
-    qint64 countDecoded();
-    qint64 countByStructure(const MbcsStructure &structure);
     using PassRun = std::function<BytePass::Passed(qint64 fromByte)>;
     qint64 pass(qint64 from, const PassRun &run);
     void reportRead(qint64 inputPos) const;
@@ -105,7 +105,7 @@ private:
     DecodedWindow m_window;
     UnitCounter m_counter;
     std::unique_ptr<BytePass> m_pass; // where the counter can tell and the input is a file
-    QList<TextMark> m_marks;          // of the counting pass
+    bool m_countedInHalves = false;
     qint64 m_passedBytes = 0;
     bool m_passFailed = false;
     qsizetype m_chunkBytes = 0;

@@ -72,6 +72,7 @@ public:
     qint64 countedUtf8Bytes() const { return m_source.text().countedBytes(); }
     // Input bytes that went into parts without being decoded.
     qint64 passedBytes() const { return m_source.passedBytes(); }
+    bool countedInHalves() const { return m_source.countedInHalves(); }
 
     // The longest header repeated, in code units: it is held in memory whole.
     static constexpr qint64 MaxHeaderUnits = RepeatedHeader::MaxUnits;

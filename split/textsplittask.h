@@ -22,6 +22,7 @@ public:
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
     // Input bytes that went into parts undecoded: tests check that it happens.
     qint64 passedBytes() const { return m_engine.passedBytes(); }
+    bool countedInHalves() const { return m_engine.countedInHalves(); }
     // UTF-8 bytes that the expression searched undecoded: the same.
     qint64 searchedUtf8Bytes() const { return m_engine.searchedUtf8Bytes(); }
 

@@ -13,6 +13,7 @@
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
 #include "textio/codeclookup.h"
+#include "textio/mbcsstructure.h"
 #include "textio/textencoding.h"
 #include "textio/unicodeform.h"
 #include "textio/unitcounter.h"
@@ -321,6 +322,11 @@ void TestSplitDiff::matchWhole(bool csv)
     const bool passes = UnitCounter(codec).isValid() && !csv;
     qint64 passedBytes = 0;
     bool amountWay = false;
+    // A part count of UTF-8 or a legacy multi-byte text is counted in halves,
+    // apart, where it is longer than two reads.
+    const bool halves = !csv && (unicodeFormOf(codec) == UnicodeForm::Utf8 || MbcsStructure::forCodec(codec));
+    bool countWay = false;
+    bool halvedCount = false;
     // An expression without "\G" searches UTF-8 in its bytes where nothing
     // else looks at the text.
     const bool searchesUtf8 = unicodeFormOf(codec) == UnicodeForm::Utf8 && !csv && packing == NotPacked;
@@ -434,6 +440,8 @@ void TestSplitDiff::matchWhole(bool csv)
         });
         task.run();
         passedBytes += task.passedBytes();
+        halvedCount = halvedCount || task.countedInHalves();
+        countWay = countWay || settings.SplitWay == SplitByPartNum;
         amountWay = amountWay || settings.SplitWay == SplitByPartNum || settings.SplitWay == SplitByPartSize;
         searchableWay = searchableWay
             || (settings.SplitWay == SplitBySeparateRegex && !chapters && !settings.SeparateRegex.contains("\\G"));
@@ -595,6 +603,8 @@ void TestSplitDiff::matchWhole(bool csv)
     // The cuts above were checked where text was passed over, not only decoded.
     if (passes && amountWay)
         QVERIFY(passedBytes > 0);
+    if (halves && countWay)
+        QVERIFY(halvedCount);
     if (searchesUtf8 && searchableWay)
         QVERIFY(searchedUtf8 > 0);
 }
