@@ -10,6 +10,11 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MBCS_SSE2 1
+#endif
+
 namespace {
 
 // A byte's entry in a state: the state it leads to, or one of these.
@@ -116,6 +121,12 @@ struct MbcsTables
     std::vector<uint64_t> twoByteReplaced;
     std::vector<uint64_t> otherReplaced;
     std::vector<int> gbFourByteReplaced;
+    // Where a run of sixteen bytes tells its characters at a glance (see
+    // findRuns): bytes below 0x80 are single characters of a unit each, none
+    // replaced; bytes from pairFloor to FE (none where it is 0) are leads,
+    // and any two of them a pair of one unit, none replaced.
+    bool asciiRuns = false;
+    uint8_t pairFloor = 0;
 
     bool pairReplaced(const uint8_t *p) const
     {
@@ -288,6 +299,38 @@ void findWide(MbcsTables &tables, const char *converterName)
         findGbFourByteReplaced(tables, converter.get());
 }
 
+bool isNarrowPair(const MbcsTables &tables, uint8_t lead, uint8_t trail)
+{
+    const int8_t next = tables.states[0][lead];
+    const uint8_t pair[2] = { lead, trail };
+    return next > 0 && tables.states[size_t(next)][trail] == Final && !tables.pairReplaced(pair);
+}
+
+// Most of a novel is runs of two-byte characters, or of ASCII: the walk takes
+// sixteen bytes of such a run at once where the tables say that any sixteen
+// bytes of it are whole characters of one unit each. For pairs, that is the
+// largest square of bytes [floor, FE] whose every byte leads a pair with any
+// other (GB18030 and GBK from 81, where each byte of a run may be a lead or
+// a trail: starting at a character, the run is pairs all the same).
+void findRuns(MbcsTables &tables)
+{
+    if (!tables.narrowSingles || !tables.narrowPairs)
+        return;
+    tables.asciiRuns = true;
+    for (int b = 0; b < 0x80; ++b)
+        tables.asciiRuns = tables.asciiRuns && tables.states[0][size_t(b)] == Final && !tables.singleReplaced[size_t(b)];
+    int floor = 0xFF;
+    for (int lo = 0xFE; lo >= 0x80; --lo) {
+        bool square = true;
+        for (int other = lo; other <= 0xFE && square; ++other)
+            square = isNarrowPair(tables, uint8_t(lo), uint8_t(other)) && isNarrowPair(tables, uint8_t(other), uint8_t(lo));
+        if (!square)
+            break;
+        floor = lo;
+    }
+    tables.pairFloor = floor <= 0xFE ? uint8_t(floor) : 0;
+}
+
 MbcsTables *buildTables(const Description &description)
 {
     auto *tables = new MbcsTables;
@@ -301,6 +344,7 @@ MbcsTables *buildTables(const Description &description)
     for (int b = 0; b < 256; ++b)
         tables->startsChar[size_t(b)] = tables->states[0][size_t(b)] != Illegal;
     findWide(*tables, description.converter);
+    findRuns(*tables);
     return tables;
 }
 
@@ -397,24 +441,59 @@ qsizetype MbcsWalker::walkCarried(const uint8_t *data, qsizetype size, qint64 un
     return used;
 }
 
+#ifdef MBCS_SSE2
+namespace {
+// The code units of the sixteen bytes from p where the tables tell them at a
+// glance (MbcsTables::asciiRuns, pairFloor), else -1. p is a character's start.
+int runUnits(const MbcsTables &tables, const uint8_t *p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const int high = _mm_movemask_epi8(v);
+    if (high == 0)
+        return tables.asciiRuns ? 16 : -1;
+    if (high != 0xFFFF || tables.pairFloor == 0)
+        return -1;
+    // Every byte from the floor to FE: no lower, and not FF.
+    const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(tables.pairFloor))), v);
+    const __m128i ff = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFF)));
+    return _mm_movemask_epi8(_mm_andnot_si128(ff, atLeast)) == 0xFFFF ? 8 : -1;
+}
+}
+#endif
+
 // Single bytes and two-byte characters of one code unit each, up to the
-// first other character or the block's last byte.
+// first other character or the block's last byte: runs sixteen bytes at a
+// time, other stretches a character at a time.
 const uint8_t *MbcsWalker::walkNarrow(const uint8_t *p, const uint8_t *end, qint64 *units) const
 {
     const State *const states = m_structure->m_tables->states.data();
     const State &first = states[0];
     qint64 n = *units;
     const MbcsTables &tables = *m_structure->m_tables;
-    while (end - p >= 2) {
-        const int8_t lead = first[p[0]];
-        if (lead == Final && !tables.singleReplaced[p[0]]) {
-            ++p;
-        } else if (lead > 0 && states[lead][p[1]] == Final && !tables.pairReplaced(p)) {
-            p += 2;
-        } else {
-            break;
+    bool narrow = true;
+    while (narrow && end - p >= 2) {
+#ifdef MBCS_SSE2
+        if (end - p >= 16) {
+            const int run = runUnits(tables, p);
+            if (run > 0) {
+                p += 16;
+                n += run;
+                continue;
+            }
         }
-        ++n;
+#endif
+        // Not a run: the next sixteen bytes a character at a time.
+        for (const uint8_t *const until = p + 16; p < until && end - p >= 2; ++n) {
+            const int8_t lead = first[p[0]];
+            if (lead == Final && !tables.singleReplaced[p[0]]) {
+                ++p;
+            } else if (lead > 0 && states[lead][p[1]] == Final && !tables.pairReplaced(p)) {
+                p += 2;
+            } else {
+                narrow = false;
+                break;
+            }
+        }
     }
     *units = n;
     return p;

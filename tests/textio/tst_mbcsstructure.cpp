@@ -7,6 +7,8 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <map>
+
 #include <unicode/ucnv.h>
 
 #include <vector>
@@ -211,6 +213,37 @@ QByteArray randomText(int size)
     return bytes;
 }
 
+// Text as a novel has it: runs of two-byte characters and of ASCII, broken
+// now and then by a line feed or by a byte that no run holds (an invalid one
+// among them), which the walk takes sixteen bytes at a time where it can.
+QByteArray runsText(int size)
+{
+    QRandomGenerator random(0x72756e73);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        const int length = int(random.bounded(48));
+        switch (random.bounded(5)) {
+        case 0:
+            for (int i = 0; i < length; ++i)
+                bytes.append(char(0x20 + random.bounded(0x5f)));
+            bytes.append('\n');
+            break;
+        case 1:
+        case 2:
+            for (int i = 0; i < 2 * length; ++i)
+                bytes.append(char(0xa1 + random.bounded(0x5e)));
+            break;
+        case 3:
+            for (int i = 0; i < 2 * length; ++i)
+                bytes.append(char(0x81 + random.bounded(0x7e)));
+            break;
+        default:
+            bytes.append(kEdges.at(random.bounded(int(kEdges.size()))));
+        }
+    }
+    return bytes;
+}
+
 QByteArray input(Family family, const QByteArray &encoding)
 {
     switch (family) {
@@ -381,6 +414,8 @@ private slots:
     void tableDecodesToUtf8_data();
     void tableDecodesToUtf8();
     void unitPosition();
+    void runsMatchIcu_data();
+    void runsMatchIcu();
     void otherEncodings_data();
     void otherEncodings();
 };
@@ -523,6 +558,52 @@ void TestMbcsStructure::unitPosition()
             walker.walk(bytes.constData() + firstBlock, bytes.size() - firstBlock, units);
         QCOMPARE(walker.end(), icu[i].end);
         QCOMPARE(walker.units(), units);
+    }
+}
+
+void TestMbcsStructure::runsMatchIcu_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    for (const char *encoding : kEncodings)
+        QTest::newRow(encoding) << QByteArray(encoding);
+}
+
+// Walks without a unit limit, as a count or a pass makes them: at every
+// block's end, the bytes and code units walked are those of ICU's characters
+// up to there, and in all, the replaced characters those of the walk a
+// character at a time.
+void TestMbcsStructure::runsMatchIcu()
+{
+    QFETCH(QByteArray, encoding);
+    const Opened opened = open(encoding);
+    QVERIFY(opened.structure);
+    QVERIFY(opened.converter);
+    const QByteArray bytes = runsText(1 << 18);
+    const CharEnds icu = icuCharEnds(opened.converter.get(), bytes);
+    std::map<qint64, qint64> unitsBefore{ { 0, 0 } }; // by character end
+    qint64 units = 0;
+    for (const CharEnd &end : icu)
+        unitsBefore[end.end] = units += end.units;
+    MbcsWalker oneByOne(*opened.structure);
+    while (oneByOne.walk(bytes.constData() + oneByOne.end(), bytes.size() - oneByOne.end(), oneByOne.units() + 1) > 0
+           && oneByOne.carried() == 0) { }
+    oneByOne.finish();
+
+    for (const QList<int> &blocks : { QList<int>{ int(bytes.size()) }, QList<int>{ 4093 }, QList<int>{ 16, 17, 31, 1 } }) {
+        MbcsWalker walker(*opened.structure);
+        qsizetype at = 0;
+        for (int turn = 0; at < bytes.size(); ++turn) {
+            const qsizetype size = qMin<qsizetype>(blocks[turn % blocks.size()], bytes.size() - at);
+            QCOMPARE(walker.walk(bytes.constData() + at, size), size);
+            at += size;
+            const auto known = unitsBefore.find(walker.end());
+            QVERIFY2(known != unitsBefore.end(), qPrintable(hexAround(bytes, walker.end())));
+            QCOMPARE(walker.units(), known->second);
+        }
+        walker.finish();
+        QCOMPARE(walker.end(), bytes.size());
+        QCOMPARE(walker.units(), units);
+        QCOMPARE(walker.replaced(), oneByOne.replaced());
     }
 }
 
