@@ -482,8 +482,9 @@ const uint8_t *MbcsWalker::walkNarrow(const uint8_t *p, const uint8_t *end, qint
             }
         }
 #endif
-        // Not a run: the next sixteen bytes a character at a time.
-        for (const uint8_t *const until = p + 16; p < until && end - p >= 2; ++n) {
+        // Not a run: the next eight bytes a character at a time, then a run
+        // is looked for again (the pointer kept within the block).
+        for (const uint8_t *const until = end - p >= 16 ? p + 8 : end; p < until && end - p >= 2; ++n) {
             const int8_t lead = first[p[0]];
             if (lead == Final && !tables.singleReplaced[p[0]]) {
                 ++p;
