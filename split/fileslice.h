@@ -14,7 +14,6 @@ public:
     FileSlice(QFile &file, qint64 from, qint64 to);
 
     bool open(OpenMode mode) override;
-    bool isSequential() const override { return false; }
     qint64 size() const override { return m_to - m_from; }
     bool seek(qint64 pos) override;
 

@@ -33,7 +33,6 @@ qint64 TextCount::run(QFile &input, QList<TextMark> *marks)
         if (!input.seek(0))
             return -1;
         Progress progress;
-        progress.reporter = std::this_thread::get_id();
         whole = count(input, true, &progress.first, progress);
     }
     if (whole.failed)
@@ -70,7 +69,6 @@ bool TextCount::inHalves(QFile &input, qint64 middle, Tally *whole)
     if (!first.open(QIODevice::ReadOnly))
         return false;
     Progress progress;
-    progress.reporter = std::this_thread::get_id();
     Tally after;
     QThreadPool pool;
     pool.setMaxThreadCount(1);

@@ -50,12 +50,12 @@ private:
         bool clean = true;     // nothing of a character held at the end
         bool failed = false;
     };
-    // Bytes read by one half of a count.
+    // Bytes read by each half of a count, made on the thread that reports.
     struct Progress
     {
         std::atomic<qint64> first{ 0 };
         std::atomic<qint64> second{ 0 };
-        std::thread::id reporter;
+        std::thread::id reporter = std::this_thread::get_id();
     };
 
     qint64 middle(QFile &input) const;

@@ -563,9 +563,7 @@ void TestMbcsStructure::unitPosition()
 
 void TestMbcsStructure::runsMatchIcu_data()
 {
-    QTest::addColumn<QByteArray>("encoding");
-    for (const char *encoding : kEncodings)
-        QTest::newRow(encoding) << QByteArray(encoding);
+    cutAtInputEnd_data();
 }
 
 // Walks without a unit limit, as a count or a pass makes them: at every
