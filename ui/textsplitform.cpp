@@ -14,6 +14,7 @@
 #include "ui/filedialogs.h"
 #include "ui/pathhelpers.h"
 #include "ui/windowstore.h"
+#include "ui/xencodinglabel.h"
 #include "ui/xpartlistview.h"
 
 #include <QAction>
@@ -48,6 +49,9 @@ TextSplitForm::TextSplitForm(QWidget *parent)
 {
     ui->setupUi(this);
     m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
+    auto *inputEncoding = new XEncodingLabel(this);
+    ui->lay1->addWidget(inputEncoding);
+    inputEncoding->follow(ui->leFile, m_encoding);
     m_outputEncoding = addOutputEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/OutputEncoding"));
 
     // The count is the most parts written: each takes the length divided by it, rounded up.
@@ -330,6 +334,7 @@ void TextSplitForm::loadOptions()
     keepInStore(ui->cbCsvRecords, QStringLiteral("TextSplitForm/CsvRecords"));
     keepInStore(ui->sbDigits, QStringLiteral("TextSplitForm/PartDigits"));
     keepInStore(ui->cbElideEmpty, QStringLiteral("TextSplitForm/ElideEmpty"));
+    keepInStore(ui->cbManifest, QStringLiteral("TextSplitForm/Manifest"));
     keepInStore(ui->cbChaptersPerPart, QStringLiteral("TextSplitForm/ChaptersPerPart"));
     keepInStore(ui->sbChaptersPerPart, QStringLiteral("TextSplitForm/ChaptersPerPartCount"));
     keepInStore(ui->cbPackSize, QStringLiteral("TextSplitForm/PackSize"));

@@ -10,6 +10,7 @@
 #include "ui/textsplitform.h"
 #include "ui/xclicklabel.h"
 #include "ui/xcombobox.h"
+#include "ui/xencodinglabel.h"
 #include "ui/xpartlistview.h"
 
 #include <QAction>
@@ -190,6 +191,8 @@ class TestSplitForm : public formtest::WindowTest
 private Q_SLOTS:
     void encodingChoice();
     void outputEncodingChoice();
+    void inputEncodingLabel_data();
+    void inputEncodingLabel();
 
     void pathHelpers_data();
     void pathHelpers();
@@ -1287,6 +1290,71 @@ void TestSplitForm::outputEncodingChoice()
     QDir(outDir).removeRecursively();
     store.remove("TextSplitForm/OutputEncoding");
     store.remove("TextSplitForm/Encoding");
+}
+
+// Beside "编码：": the encoding the input will be read with and the round that
+// decided it, before any start, found again when the path or the choice changes;
+// nothing for a path that names no regular file, and a FIFO does not block.
+void TestSplitForm::inputEncodingLabel_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("red");
+
+    const QByteArray gb = QTextCodec::codecForName("GB18030")->fromUnicode(
+        QStringLiteral("山风吹过旷野，他背着行囊一路向北。天色渐暗，远处的村庄亮起了灯火。\n").repeated(20));
+    QTest::newRow("detector") << "gb.txt" << gb << "" << "GB18030（检测器）" << false;
+    QTest::newRow("mark") << "bom.txt" << QByteArray("\xEF\xBB\xBF" "abc\n") << "" << "UTF-8（字节顺序标记）" << false;
+    QTest::newRow("utf-8") << "u8.txt" << QStringLiteral("中文\n").toUtf8() << "" << "UTF-8（UTF-8 校验）" << false;
+    QTest::newRow("chosen") << "gb.txt" << gb << "UTF-16LE" << "UTF-16LE（指定）" << false;
+    QTest::newRow("missing") << "" << QByteArray() << "" << "" << false;
+    QTest::newRow("FIFO") << "FIFO" << QByteArray() << "" << "" << false;
+    QTest::newRow("folder") << "folder" << QByteArray() << "" << "" << false;
+}
+
+void TestSplitForm::inputEncodingLabel()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    QFETCH(bool, red);
+
+    QString path = m_dir.filePath(file.isEmpty() ? QStringLiteral("no-such.txt") : file);
+    if (oddFileKinds().contains(file))
+        path = makeOddFile(file, m_dir.path(), QStringLiteral("label-") + file);
+    else if (!file.isEmpty())
+        QVERIFY(formtest::writeFile(path, bytes));
+    QVERIFY(!path.isEmpty());
+    const QString other = m_dir.filePath("other.txt");
+    QVERIFY(formtest::writeFile(other, "\xEF\xBB\xBF\xFF\xFE"));
+    record().File = other;
+    auto form = newForm();
+    auto *label = child<XEncodingLabel>(form.get(), "lbInputEncoding");
+    QVERIFY(label);
+    auto *choice = child<QComboBox>(form.get(), "cbEncoding");
+    QCOMPARE(label->parentWidget(), choice->parentWidget());
+    QTRY_VERIFY(!label->busy());
+    QCOMPARE(label->text(), QStringLiteral("UTF-8（字节顺序标记）")); // the stored input, at once
+
+    child<QLineEdit>(form.get(), "leFile")->setText(QDir::toNativeSeparators(path));
+    if (!chosen.isEmpty())
+        choice->setCurrentIndex(choice->findText(chosen));
+    QVERIFY(label->busy());
+    QTRY_VERIFY(!label->busy());
+    QCOMPARE(label->text(), shown);
+    QCOMPARE(label->styleSheet().contains(QStringLiteral("red")), red);
+    if (!shown.isEmpty())
+        QCOMPARE(label->toolTip(), QStringLiteral("开始时按此编码读取输入文件"));
+
+    // A choice the label follows: back to detection.
+    choice->setCurrentIndex(choice->findText(QStringLiteral("GB18030")));
+    QTRY_VERIFY(!label->busy());
+    QCOMPARE(label->text(), shown.isEmpty() ? QString() : QStringLiteral("GB18030（指定）"));
+    choice->setCurrentIndex(0);
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit").remove("TextSplitForm/Encoding");
 }
 
 int main(int argc, char **argv)
