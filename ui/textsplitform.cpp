@@ -49,8 +49,9 @@ TextSplitForm::TextSplitForm(QWidget *parent)
 {
     ui->setupUi(this);
     m_encoding = addEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/Encoding"));
+    // The input's row is full: the answer goes under the choice, in the output's row.
     auto *inputEncoding = new XEncodingLabel(this);
-    ui->lay1->addWidget(inputEncoding);
+    ui->lay2->addWidget(inputEncoding);
     inputEncoding->follow(ui->leFile, m_encoding);
     m_outputEncoding = addOutputEncodingChoice(this, ui->lay1, QStringLiteral("TextSplitForm/OutputEncoding"));
 

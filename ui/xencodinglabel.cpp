@@ -44,9 +44,9 @@ XEncodingLabel::Shown XEncodingLabel::shownFor(const QString &path, const QStrin
         return Shown();
     const Valued<TextEncoding> encoding = detectFileEncoding(path, chosen);
     if (!encoding)
-        return Shown{encoding.outcome().message(), encoding.outcome().reason(), true};
+        return Shown{shownPrefix() + encoding.outcome().message(), encoding.outcome().reason(), true};
     const bool decodable = encoding.value().codec != nullptr;
-    return Shown{encoding.value().label(), QStringLiteral("开始时按此编码读取输入文件"), !decodable};
+    return Shown{shownPrefix() + encoding.value().label(), QStringLiteral("开始时按此编码读取输入文件"), !decodable};
 }
 
 void XEncodingLabel::show(const Shown &shown)

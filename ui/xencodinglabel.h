@@ -31,6 +31,8 @@ public:
         bool failed = false;
     };
     static Shown shownFor(const QString &path, const QString &chosen);
+    // Before the encoding's label: the label may stand away from the box.
+    static QString shownPrefix() { return QStringLiteral("读入编码："); }
 
 private:
     void detect();

@@ -1336,15 +1336,17 @@ void TestSplitForm::inputEncodingLabel()
     QVERIFY(label);
     auto *choice = child<QComboBox>(form.get(), "cbEncoding");
     QCOMPARE(label->parentWidget(), choice->parentWidget());
+    QVERIFY(child<QLayout>(form.get(), "lay2")->indexOf(label) >= 0);
+    const QString prefix = QStringLiteral("读入编码：");
     QTRY_VERIFY(!label->busy());
-    QCOMPARE(label->text(), QStringLiteral("UTF-8（字节顺序标记）")); // the stored input, at once
+    QCOMPARE(label->text(), prefix + QStringLiteral("UTF-8（字节顺序标记）")); // the stored input, at once
 
     child<QLineEdit>(form.get(), "leFile")->setText(QDir::toNativeSeparators(path));
     if (!chosen.isEmpty())
         choice->setCurrentIndex(choice->findText(chosen));
     QVERIFY(label->busy());
     QTRY_VERIFY(!label->busy());
-    QCOMPARE(label->text(), shown);
+    QCOMPARE(label->text(), shown.isEmpty() ? QString() : prefix + shown);
     QCOMPARE(label->styleSheet().contains(QStringLiteral("red")), red);
     if (!shown.isEmpty())
         QCOMPARE(label->toolTip(), QStringLiteral("开始时按此编码读取输入文件"));
@@ -1352,7 +1354,7 @@ void TestSplitForm::inputEncodingLabel()
     // A choice the label follows: back to detection.
     choice->setCurrentIndex(choice->findText(QStringLiteral("GB18030")));
     QTRY_VERIFY(!label->busy());
-    QCOMPARE(label->text(), shown.isEmpty() ? QString() : QStringLiteral("GB18030（指定）"));
+    QCOMPARE(label->text(), shown.isEmpty() ? QString() : prefix + QStringLiteral("GB18030（指定）"));
     choice->setCurrentIndex(0);
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit").remove("TextSplitForm/Encoding");
 }
