@@ -6,9 +6,11 @@
 #include "tasks/filetask.h"
 #include "tasks/outcome.h"
 
+#include <QHash>
 #include <QString>
 
-// Joins the inputs in `items`, each decoded with its own detected encoding,
+// Joins the inputs in `items`, each decoded with its own detected encoding
+// (the parts of one split with the one detected for them together),
 // into one UTF-8 file with optional texts around the whole and around each input.
 class TextJoinTask : public FileTask
 {
@@ -30,6 +32,9 @@ public:
     JoinOptions options;
     // The inputs' encoding as the user named it; empty: detected.
     QString inputEncoding;
+    // One input's encoding as the user named it (absolute path -> name): beats
+    // inputEncoding for that input; an input without one: as above.
+    QHash<QString, QString> inputEncodings;
 
 private:
     // How the inputs went: one failed the output, or some were left out.
