@@ -84,6 +84,10 @@ QString TextJoinTask::nonRegularInput() const
 int TextJoinTask::doTask()
 {
     setResult(Outcome::success());
+    if (Outcome checked = checkManifest(); !checked)
+        return setResult(checked);
+    if (options.restore)
+        return restoreInput();
     const Valued<QList<TextEncoding>> encodings = prepare();
     if (!encodings)
         return setResult(encodings.outcome());

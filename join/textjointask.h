@@ -1,12 +1,16 @@
 #pragma once
 
 #include "join/joinoptions.h"
+#include "join/splitmanifest.h"
 #include "join/textjoinwriter.h"
 #include "settings/xcfgtextjoin.h"
 #include "tasks/filetask.h"
 #include "tasks/outcome.h"
 
 #include <QString>
+
+class JoinOutputFile;
+class QCryptographicHash;
 
 // Joins the inputs in `items`, each decoded with its own detected encoding,
 // into one UTF-8 file with optional texts around the whole and around each input.
@@ -30,6 +34,11 @@ public:
     JoinOptions options;
     // The inputs' encoding as the user named it; empty: detected.
     QString inputEncoding;
+    // A split's manifest (readSplitManifest()) whose parts are among `items`;
+    // its path empty: none. Its parts are checked against it before anything
+    // is written, and read with the encoding it records. With
+    // JoinOptions::restore, `items` must be its parts in its order.
+    SplitManifest manifest;
 
 private:
     // How the inputs went: one failed the output, or some were left out.
@@ -41,6 +50,9 @@ private:
     };
 
     Valued<QList<TextEncoding>> prepare();
+    Outcome checkManifest() const;
+    int restoreInput();
+    bool copyPart(const FileTaskItem &entry, JoinOutputFile *output, QCryptographicHash *hash);
     Outcome checkFiles() const;
     void startProgress();
     JoinTally joinInputs(const QList<TextEncoding> &encodings);
