@@ -47,7 +47,8 @@ Outcome TextSplitEngine::prepareManifest()
     if (!options.manifest || options.measureOnly)
         return Outcome::success();
     const bool piped = PipedInput::names(settings.File);
-    if (!piped && QFileInfo(manifestPath()) == QFileInfo(settings.File))
+    const QFileInfo manifest(manifestPath());
+    if (!piped && manifest.exists() && manifest == QFileInfo(settings.File))
         return Outcome::failure(splittexts::manifestIsSource());
     if (piped)
         m_source.hashStandardInput();
