@@ -178,20 +178,25 @@ void printHelp(const QCommandLineParser &parser, const QString &usage)
     writeTo(stdout, text);
 }
 
-void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError)
+void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError, const QString &encoding)
 {
     if (Progress *progress = Progress::active())
         progress->clear();
     // One buffer for every line: a split prints one per part.
     thread_local QByteArray line;
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    line.resize(utf8.requiredSpace(path.size()) + 40);
+    line.resize(utf8.requiredSpace(path.size()) + utf8.requiredSpace(encoding.size()) + 40);
     char *at = utf8.appendToBuffer(line.data(), path);
     *at++ = '\t';
     at = std::to_chars(at, line.data() + line.size(), bytes).ptr;
-    const QByteArrayView state = ok ? QByteArrayView("\tok\n") : QByteArrayView("\tfailed\n");
+    const QByteArrayView state = ok ? QByteArrayView("\tok") : QByteArrayView("\tfailed");
     std::memcpy(at, state.data(), size_t(state.size()));
     at += state.size();
+    if (!encoding.isEmpty()) {
+        *at++ = '\t';
+        at = utf8.appendToBuffer(at, encoding);
+    }
+    *at++ = '\n';
     writeBytes(onStandardError ? stderr : stdout, QByteArrayView(line.constData(), at - line.constData()));
 }
 
@@ -299,7 +304,7 @@ QString roundName(EncodingRound round)
     case EncodingRound::Utf8: return QStringLiteral("utf-8");
     case EncodingRound::Unicode: return QStringLiteral("unicode-pattern");
     case EncodingRound::Detector: return QStringLiteral("detector");
-    case EncodingRound::Agreed: return QStringLiteral("agreed");
+    case EncodingRound::Group: return QStringLiteral("group");
     case EncodingRound::None: return QStringLiteral("none");
     }
     return QString();

@@ -56,7 +56,10 @@ inline QString logNotRegularInput() { return QStringLiteral("要合并的文件�
 inline QString logCannotCreateOutput() { return QStringLiteral("无法创建合并的新文件："); }
 inline QString logCannotOpenInput() { return QStringLiteral("无法打开要合并的文件："); }
 inline QString logCannotDetectInput() { return QStringLiteral("无法检测文件的编码格式："); }
-inline QString logAgreedEncoding() { return QStringLiteral("采用其他要合并的文件一致的编码："); }
-inline QString logKeptEncoding() { return QStringLiteral("与其他要合并的文件的编码不一致，保留自己的编码："); }
-inline QString logDetectedAs(const QString &label) { return QStringLiteral("（检测结果为 %1）").arg(label); }
+// The parts of one split, detected as one text: how many, the first one, the answer.
+inline QString logGroupEncoding(qsizetype parts)
+{
+    return QStringLiteral("同一分割的 %1 个分卷一起检测编码：").arg(parts);
+}
+inline QString logKeptOwnEncoding() { return QStringLiteral("分卷不能按同一分割的编码读取，保留自己的编码："); }
 }

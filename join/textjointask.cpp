@@ -1,7 +1,7 @@
 #include "join/textjointask.h"
 
-#include "join/encodingagreement.h"
 #include "join/fileidentity.h"
+#include "join/joinencodings.h"
 #include "join/jointexts.h"
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
@@ -110,7 +110,7 @@ Valued<QList<TextEncoding>> TextJoinTask::prepare()
     QStringList paths;
     for (const FileTaskItem &entry : items)
         paths.append(entry.path);
-    const Valued<QList<TextEncoding>> encodings = agreeEncodings(paths, inputEncoding);
+    const Valued<QList<TextEncoding>> encodings = decideJoinEncodings(paths, inputEncoding, chosenEncodings());
     if (!encodings) {
         logitems::failure({ logitems::quoted(encodings.outcome().message()) });
         return encodings;

@@ -7,12 +7,14 @@
 #include "tasks/filetask.h"
 #include "tasks/outcome.h"
 
+#include <QHash>
 #include <QString>
 
 class JoinOutputFile;
 class QCryptographicHash;
 
-// Joins the inputs in `items`, each decoded with its own detected encoding,
+// Joins the inputs in `items`, each decoded with its own detected encoding
+// (the parts of one split with the one detected for them together),
 // into one UTF-8 file with optional texts around the whole and around each input.
 class TextJoinTask : public FileTask
 {
@@ -34,10 +36,14 @@ public:
     JoinOptions options;
     // The inputs' encoding as the user named it; empty: detected.
     QString inputEncoding;
+    // One input's encoding as the user named it (absolute path -> name): beats
+    // inputEncoding for that input; an input without one: as above.
+    QHash<QString, QString> inputEncodings;
     // A split's manifest (readSplitManifest()) whose parts are among `items`;
     // its path empty: none. Its parts are checked against it before anything
-    // is written, and read with the encoding it records. With
-    // JoinOptions::restore, `items` must be its parts in its order.
+    // is written, and read with the encoding it records (where inputEncodings
+    // names none for them). With JoinOptions::restore, `items` must be its
+    // parts in its order.
     SplitManifest manifest;
 
 private:
@@ -51,6 +57,7 @@ private:
 
     Valued<QList<TextEncoding>> prepare();
     Outcome checkManifest() const;
+    QHash<QString, QString> chosenEncodings() const;
     int restoreInput();
     bool copyPart(const FileTaskItem &entry, JoinOutputFile *output, QCryptographicHash *hash);
     Outcome checkFiles() const;

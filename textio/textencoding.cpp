@@ -91,7 +91,7 @@ QString roundText(EncodingRound round)
     case EncodingRound::Utf8: return QStringLiteral("UTF-8 校验");
     case EncodingRound::Unicode: return QStringLiteral("UTF-16/32 字节模式");
     case EncodingRound::Detector: return QStringLiteral("检测器");
-    case EncodingRound::Agreed: return QStringLiteral("与其他文件一致");
+    case EncodingRound::Group: return QStringLiteral("与同一分割的其他分卷一致");
     case EncodingRound::None: return QStringLiteral("未能识别");
     }
     return QString();
@@ -156,7 +156,8 @@ int detectorAnswer(const QByteArray &head, QString *name)
 } // namespace
 
 // The rounds, in order. Each later round is only asked when the earlier ones
-// could not be sure, and each one is surer than the next.
+// could not be sure, and each one is surer than the next. Every input decides
+// for itself, with one exception, round 6 below (detectPartsEncoding).
 int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding *encoding)
 {
     *encoding = TextEncoding();
@@ -207,6 +208,40 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
     if (!encoding->codec)
         encoding->round = EncodingRound::None;
     return 0;
+}
+
+// 6. The parts of one text (the numbered parts of one split, the parts one
+//    manifest lists) are that text cut up: alone, a short part tells the
+//    detector little, and parts deciding each for itself may each decide
+//    otherwise, garbling the join of what was one text. So they are detected
+//    once, by rounds 1 to 5 over their heads read in order as one stream (a
+//    mark on the first part is the stream's), and every part is read with that
+//    answer; a part whose own bytes do not decode strictly in it keeps its own
+//    answer (the join logs it). Files that are not parts of one text never
+//    weigh on each other: each keeps the answer of its own bytes, since a vote
+//    between unrelated files only trades one garbling for another.
+int detectPartsEncoding(const QByteArrayList &heads, TextEncoding *encoding)
+{
+    QByteArray stream;
+    for (const QByteArray &head : heads) {
+        if (stream.size() >= TextCharset::SampleBytes)
+            break;
+        stream += head.left(TextCharset::SampleBytes - stream.size());
+    }
+    if (detectEncoding(stream, QString(), encoding) != 0)
+        return -1;
+    if (encoding->codec)
+        encoding->round = EncodingRound::Group;
+    return 0;
+}
+
+std::optional<TextEncoding> partEncoding(const TextEncoding &stream, const QByteArray &head)
+{
+    TextEncoding part = stream;
+    part.markBytes = stream.codec ? markBytesFor(stream.codec, head) : 0;
+    if (!decodesStrictly(stream.codec, head.mid(part.markBytes)))
+        return std::nullopt;
+    return part;
 }
 
 Valued<TextEncoding> detectFileEncoding(const QString &path, const QString &chosen)

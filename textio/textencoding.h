@@ -3,8 +3,11 @@
 #include "tasks/outcome.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QTextCodec;
 
@@ -15,7 +18,7 @@ enum class EncodingRound {
     Utf8,     // well-formed UTF-8 with at least one non-ASCII byte
     Unicode,  // the zero-byte and code-unit pattern of BOM-less UTF-16/32
     Detector, // uchardet
-    Agreed,   // a weak guess replaced by the encoding the other inputs of a join agree on
+    Group,    // the parts of one text, detected together as one stream
     None,     // no step gave a name with a codec
 };
 
@@ -38,6 +41,17 @@ struct TextEncoding
 // Returns -1 for a chosen name without a codec or when the detector fails; a
 // head that no round names gives 0 with codec nullptr and round None.
 int detectEncoding(const QByteArray &head, const QString &chosen, TextEncoding *encoding);
+
+// The encoding of the parts of one text (the numbered parts of a split),
+// detected once on their heads read in order as one stream, at most
+// SampleBytes of it. Gives 0 with round Group, or with codec nullptr where no
+// round names the stream; -1 when the detector fails.
+int detectPartsEncoding(const QByteArrayList &heads, TextEncoding *encoding);
+
+// The stream's encoding as one part of it reads with it: the mark of its form
+// at the part's byte 0 is skipped, as it is at the stream's. Nullopt where the
+// part's head does not decode strictly in it (decodesStrictly()).
+std::optional<TextEncoding> partEncoding(const TextEncoding &stream, const QByteArray &head);
 
 // The same for a file: reads its head with the log lines of TextCharset::detectFile.
 // A failure when the head cannot be read or detectEncoding() fails.

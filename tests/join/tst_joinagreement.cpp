@@ -1,10 +1,12 @@
 #include "everydayprose.h"
 #include "joinrecords.h"
 
+#include "join/partgroups.h"
 #include "join/textjointask.h"
 
+#include <QDir>
 #include <QFile>
-#include <QHashSeed>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +45,25 @@ QString textOfAbout(const char *codec, const char *text, qsizetype bytes)
     return whole;
 }
 
+// The text cut every `chars` characters, each piece in the codec: the parts a
+// split of the encoded text writes (it cuts where a character ends).
+QByteArrayList cutInto(const char *codec, const QString &text, qsizetype chars)
+{
+    QByteArrayList parts;
+    for (qsizetype at = 0; at < text.size(); at += chars)
+        parts << encoded(codec, text.mid(at, chars));
+    return parts;
+}
+
+// Part names of a split of `file`: "stem.01.ext" and on.
+QStringList partNames(const QString &stem, qsizetype count, const QString &ext = QStringLiteral(".txt"))
+{
+    QStringList names;
+    for (qsizetype n = 1; n <= count; ++n)
+        names << QStringLiteral("%1.%2%3").arg(stem).arg(n, 2, 10, QLatin1Char('0')).arg(ext);
+    return names;
+}
+
 // Danish as Windows writes it: the euro sign and curly quotes at 80 to 9F,
 // which ISO-8859-15 reads as C1 controls.
 const char *const kDanish =
@@ -50,11 +71,18 @@ const char *const kDanish =
     "„Det er dyrt“, sagde Søren – men vi blev alligevel siddende i to timer.\n"
     "Bagefter gik vi langs åen, og børnene fodrede ænderne med gammelt brød.\n"
     "Om aftenen spiste vi rødgrød med fløde, og ingen ville gå hjem før midnat.\n";
+const char *const kGerman =
+    "Über die Brücke gingen wir früh am Morgen, während die Straßen noch leer waren und die Bäcker öffneten.\n";
+
+// Short texts of the kind uchardet's own samples are (88 and 136 bytes).
+const char *const kShortHans = "北京是中华人民共和国的首都，也是全国的政治中心和文化中心，有三千多年的建城史。\n";
+const char *const kShortHant = "臺北是臺灣的政治、經濟與文化中心，市內有許多歷史悠久的廟宇與古蹟，"
+                               "夜市小吃也十分有名，每年吸引大量觀光客前來參觀。\n";
 
 } // namespace
 
-// The encoding agreement of a join: where it decides, and that it decides
-// the same way every time.
+// The encodings a join reads its inputs with: the parts of one split are read
+// as one text, every other input as its own bytes say, never as another's.
 class TestJoinAgreement : public QObject
 {
     Q_OBJECT
@@ -65,11 +93,11 @@ private slots:
 
     void againstIconv_data();
     void againstIconv();
-    void sameEveryTime_data();
-    void sameEveryTime();
+    void groupsByName_data();
+    void groupsByName();
 
 private:
-    QByteArray join(const QByteArrayList &inputs, const QString &chosen = QString());
+    QByteArray join(const QStringList &names, const QByteArrayList &inputs, const QString &chosen);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -85,13 +113,14 @@ void TestJoinAgreement::cleanup()
     m_dir.reset();
 }
 
-// Joins the inputs (each detected on its own, or read in `chosen`) and gives
-// the output's bytes.
-QByteArray TestJoinAgreement::join(const QByteArrayList &inputs, const QString &chosen)
+// Writes the inputs under their names (which may name a folder), joins them in
+// that order (each detected, or read in `chosen`) and gives the output's bytes.
+QByteArray TestJoinAgreement::join(const QStringList &names, const QByteArrayList &inputs, const QString &chosen)
 {
     QStringList paths;
     for (int i = 0; i < inputs.size(); ++i) {
-        const QString path = m_dir->filePath(QStringLiteral("part%1.txt").arg(i + 1, 2, 10, QLatin1Char('0')));
+        const QString path = m_dir->filePath(names.at(i));
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(inputs.at(i)) != inputs.at(i).size())
             return QByteArray("<cannot write ") + path.toUtf8() + '>';
@@ -112,93 +141,162 @@ QByteArray TestJoinAgreement::join(const QByteArrayList &inputs, const QString &
 
 // Each row's output must be what iconv gives file by file, each file read in
 // the charset its row names: a mark or a user's choice is never overruled or
-// imposed, UTF-16 never goes to a file without its own evidence, and an 8-bit
-// answer is only given to a guess that reads in it as plain text.
+// imposed, and no file is read in the encoding of a file it has nothing to do with.
 void TestJoinAgreement::againstIconv_data()
 {
+    QTest::addColumn<QStringList>("names");
     QTest::addColumn<QByteArrayList>("inputs");
     QTest::addColumn<QStringList>("charsets"); // iconv's name for each input
     QTest::addColumn<QString>("chosen");
 
-    // A GBK text and one in UTF-16 with its mark, each about 17 KB: the agreement
-    // weighs the heavier, and neither may be read in the other's encoding.
+    const QStringList two{ QStringLiteral("first.txt"), QStringLiteral("second.txt") };
+
+    // Two short samples of the kind that a vote between the files garbled.
+    const QByteArray shortGb = encoded("GB18030", QString::fromUtf8(kShortHans));
+    const QByteArray shortBig5 = encoded("Big5", QString::fromUtf8(kShortHant));
+    QTest::newRow("short GB18030, short Big5") << QStringList{ "gb18030.txt", "big5.txt" }
+                                               << QByteArrayList{ shortGb, shortBig5 }
+                                               << QStringList{ "GB18030", "BIG5" } << QString();
+    QTest::newRow("short Big5, short GB18030") << QStringList{ "big5.txt", "gb18030.txt" }
+                                               << QByteArrayList{ shortBig5, shortGb }
+                                               << QStringList{ "BIG5", "GB18030" } << QString();
+
+    // A long GB18030 file beside short files of other encodings, 6 bytes to 1 KB.
+    const QByteArray gb18030 = encoded("GB18030", textOfAbout("GB18030", kHans, 23 * 1024));
+    const struct
+    {
+        const char *codec;
+        const char *iconv;
+        QString text;
+    } others[] = {
+        { "Big5", "BIG5", textOfAbout("Big5", kHant, 1024) },
+        { "Big5", "BIG5", QString::fromUtf8(kShortHant) },
+        { "Shift_JIS", "SHIFT_JIS", textOfAbout("Shift_JIS", kJapanese, 1024) },
+        { "Shift_JIS", "SHIFT_JIS", QString::fromUtf8(kJapanese).left(60) },
+        { "EUC-KR", "EUC-KR", textOfAbout("EUC-KR", kKorean, 1024) },
+        { "EUC-KR", "EUC-KR", QString::fromUtf8(kKorean).left(60) },
+        { "ISO-8859-1", "ISO-8859-1", textOfAbout("ISO-8859-1", kGerman, 1024) },
+        { "ISO-8859-1", "ISO-8859-1", QString::fromUtf8(kGerman) },
+        { "ISO-8859-1", "ISO-8859-1", QStringLiteral("Ça va\n") },
+    };
+    for (const auto &other : others) {
+        const QByteArray bytes = encoded(other.codec, other.text);
+        QTest::addRow("GB18030 beside %s of %d bytes", other.codec, int(bytes.size()))
+            << two << QByteArrayList{ gb18030, bytes } << QStringList{ "GB18030", other.iconv } << QString();
+        QTest::addRow("%s of %d bytes beside GB18030", other.codec, int(bytes.size()))
+            << two << QByteArrayList{ bytes, gb18030 } << QStringList{ other.iconv, "GB18030" } << QString();
+    }
+
+    // Parts of one split, short enough that alone the detector misreads some:
+    // read as the one text they are.
+    const struct
+    {
+        const char *codec;
+        const char *iconv;
+        QString text;
+        qsizetype chars;
+    } splits[] = {
+        { "GB18030", "GB18030", QString::fromUtf8(kHans).repeated(3), 20 },
+        { "Big5", "BIG5", QString::fromUtf8(kHant).repeated(3), 20 },
+        { "Shift_JIS", "SHIFT_JIS", QString::fromUtf8(kJapanese).repeated(3), 20 },
+        { "EUC-KR", "EUC-KR", QString::fromUtf8(kKorean).repeated(3), 20 },
+        { "ISO-8859-1", "ISO-8859-1", QString::fromUtf8(kGerman).repeated(4), 30 },
+        { "windows-1252", "WINDOWS-1252", QString::fromUtf8(kDanish), 40 },
+    };
+    for (const auto &split : splits) {
+        const QByteArrayList parts = cutInto(split.codec, split.text, split.chars);
+        const QStringList names = partNames(QStringLiteral("text"), parts.size());
+        QTest::addRow("parts of a %s split", split.codec)
+            << names << parts << QStringList(parts.size(), QString::fromLatin1(split.iconv)) << QString();
+        QByteArrayList backwards = parts;
+        QStringList backwardNames = names;
+        std::reverse(backwards.begin(), backwards.end());
+        std::reverse(backwardNames.begin(), backwardNames.end());
+        QTest::addRow("parts of a %s split, listed backwards", split.codec)
+            << backwardNames << backwards << QStringList(parts.size(), QString::fromLatin1(split.iconv))
+            << QString();
+    }
+    // Czech cut in the middle of its lines: parts too short for the detector.
+    const QString czech = QStringLiteral(
+        "Dnes bylo krásné počasí, a tak jsme se po obědě společně vydali do parku. Někteří lidé běhali, "
+        "jiní četli knihy a několik starších pánů hrálo šachy pod starými stromy.\n").repeated(3);
+    const QByteArrayList czechParts = cutInto("windows-1250", czech, 100);
+    QTest::newRow("parts of a windows-1250 split")
+        << partNames(QStringLiteral("cz"), czechParts.size()) << czechParts
+        << QStringList(czechParts.size(), QStringLiteral("WINDOWS-1250")) << QString();
+
+    // The mark of a split's input is on its first part only: it names the
+    // form of them all, and is not text.
+    const QString english = repeated(kEnglish, 6);
+    QByteArrayList utf16Parts = cutInto("UTF-16LE", english, 100);
+    utf16Parts.first().prepend("\xFF\xFE");
+    QStringList utf16Charsets(utf16Parts.size(), QStringLiteral("UTF-16LE"));
+    utf16Charsets.first() = QStringLiteral("UTF-16");
+    QTest::newRow("parts of a UTF-16 split, mark on the first")
+        << partNames(QStringLiteral("u"), utf16Parts.size()) << utf16Parts << utf16Charsets << QString();
+    QByteArrayList utf8Parts = cutInto("UTF-8", QString::fromUtf8(kDanish), 40);
+    utf8Parts.first().prepend("\xEF\xBB\xBF");
+    QTest::newRow("parts of a UTF-8 split, mark on the first")
+        << partNames(QStringLiteral("u"), utf8Parts.size()) << utf8Parts
+        << QStringList(utf8Parts.size(), QStringLiteral("UTF-8")) << QString();
+
+    // Named like parts of one split, but in two folders: nothing to do with each other.
+    QTest::newRow("a.01.txt and a.02.txt in two folders")
+        << QStringList{ "x/a.01.txt", "y/a.02.txt" } << QByteArrayList{ gb18030, shortBig5 }
+        << QStringList{ "GB18030", "BIG5" } << QString();
+    QTest::newRow("parts beside a file of another text")
+        << partNames(QStringLiteral("zh"), 3) + QStringList{ "big5.txt" }
+        << cutInto("GB18030", QString::fromUtf8(kHans), 40) + QByteArrayList{ shortBig5 }
+        << QStringList{ "GB18030", "GB18030", "GB18030", "BIG5" } << QString();
+
+    // Kept from before the parts of a split were read as one: a GBK text and
+    // one in UTF-16 with its mark keep theirs, whichever is heavier.
     const QString hans = textOfAbout("GBK", kHans, 17 * 1024);
     const QString russian = textOfAbout("UTF-16LE", kRussian, 17 * 1024);
     const QByteArray gbk = encoded("GBK", hans);
     const QByteArray utf16Lighter = "\xFF\xFE" + encoded("UTF-16LE", russian.left(russian.size() * 8 / 10));
     const QByteArray utf16Heavier = "\xFF\xFE" + encoded("UTF-16LE", russian + russian.left(russian.size() / 4));
     QTest::newRow("GBK heavier than UTF-16 with mark")
-        << QByteArrayList{gbk, utf16Lighter} << QStringList{"GBK", "UTF-16"} << QString();
-    QTest::newRow("UTF-16 with mark heavier than GBK")
-        << QByteArrayList{gbk, utf16Heavier} << QStringList{"GBK", "UTF-16"} << QString();
+        << two << QByteArrayList{ gbk, utf16Lighter } << QStringList{ "GBK", "UTF-16" } << QString();
     QTest::newRow("UTF-16 with mark first, heavier")
-        << QByteArrayList{utf16Heavier, gbk} << QStringList{"UTF-16", "GBK"} << QString();
-    // Chinese in UTF-16 without a mark has its line feeds for zero bytes.
+        << two << QByteArrayList{ utf16Heavier, gbk } << QStringList{ "UTF-16", "GBK" } << QString();
     QTest::newRow("GBK beside Chinese UTF-16LE without mark")
-        << QByteArrayList{gbk, encoded("UTF-16LE", hans + hans)} << QStringList{"GBK", "UTF-16LE"} << QString();
-
-    // Plain ASCII parts (an even number of bytes, as UTF-16 would want) beside
-    // the UTF-16 parts of another text.
-    const QString english = repeated(kEnglish, 6);
-    QTest::newRow("ASCII parts beside UTF-16 parts")
-        << QByteArrayList{QByteArray("Plain ASCII part one.\n"), encoded("UTF-16LE", english),
-                          QByteArray("And a second one, also plain ASCII.\n"), encoded("UTF-16BE", english)}
-        << QStringList{"ASCII", "UTF-16LE", "ASCII", "UTF-16BE"} << QString();
-
-    // Two multi-byte legacy encodings that the detector names surely: each file keeps its own.
-    const QByteArray gb18030 = encoded("GB18030", textOfAbout("GB18030", kHans, 17 * 1024));
-    const QByteArray big5 = encoded("Big5", textOfAbout("Big5", kHant, 12 * 1024));
-    QTest::newRow("GB18030 beside Big5") << QByteArrayList{gb18030, big5} << QStringList{"GB18030", "BIG5"}
-                                         << QString();
-    QTest::newRow("Big5 beside GB18030") << QByteArrayList{big5, gb18030} << QStringList{"BIG5", "GB18030"}
-                                         << QString();
-
-    // The parts of a split of one windows-1252 text, cut at line ends: the
-    // detector names some of them ISO-8859-15, which reads € as U+0080.
-    const QByteArray danish = encoded("windows-1252", QString::fromUtf8(kDanish));
-    QByteArrayList danishParts;
-    for (qsizetype at = 0; at < danish.size();) {
-        const qsizetype end = danish.indexOf('\n', at) + 1;
-        danishParts << danish.mid(at, end - at);
-        at = end;
-    }
-    QTest::newRow("parts of a windows-1252 split")
-        << danishParts << QStringList(danishParts.size(), QStringLiteral("WINDOWS-1252")) << QString();
-    // Czech cut in the middle of its lines: parts too short for the detector.
-    const QString czech = QStringLiteral(
-        "Dnes bylo krásné počasí, a tak jsme se po obědě společně vydali do parku. Někteří lidé běhali, "
-        "jiní četli knihy a několik starších pánů hrálo šachy pod starými stromy.\n").repeated(3);
-    const QByteArray cp1250 = encoded("windows-1250", czech);
-    QByteArrayList czechParts;
-    for (qsizetype at = 0; at < cp1250.size(); at += 100)
-        czechParts << cp1250.mid(at, 100);
-    QTest::newRow("parts of a windows-1250 split")
-        << czechParts << QStringList(czechParts.size(), QStringLiteral("WINDOWS-1250")) << QString();
+        << two << QByteArrayList{ gbk, encoded("UTF-16LE", hans + hans) } << QStringList{ "GBK", "UTF-16LE" }
+        << QString();
+    QTest::newRow("ASCII files beside UTF-16 files")
+        << QStringList{ "a.txt", "b.txt", "c.txt", "d.txt" }
+        << QByteArrayList{ QByteArray("Plain ASCII part one.\n"), encoded("UTF-16LE", english),
+                           QByteArray("And a second one, also plain ASCII.\n"), encoded("UTF-16BE", english) }
+        << QStringList{ "ASCII", "UTF-16LE", "ASCII", "UTF-16BE" } << QString();
 
     // A Unicode form chosen without its byte order: each part without a mark
     // takes the order from its zero bytes, else big-endian.
     QTest::newRow("UTF-16 chosen, big- and little-endian parts")
-        << QByteArrayList{encoded("UTF-16BE", english), encoded("UTF-16LE", english), encoded("UTF-16BE", hans)}
-        << QStringList{"UTF-16BE", "UTF-16LE", "UTF-16BE"} << QStringLiteral("UTF-16");
+        << partNames(QStringLiteral("c"), 3)
+        << QByteArrayList{ encoded("UTF-16BE", english), encoded("UTF-16LE", english), encoded("UTF-16BE", hans) }
+        << QStringList{ "UTF-16BE", "UTF-16LE", "UTF-16BE" } << QStringLiteral("UTF-16");
     QTest::newRow("UTF-32 chosen, big- and little-endian parts")
-        << QByteArrayList{encoded("UTF-32BE", english), encoded("UTF-32LE", hans)}
-        << QStringList{"UTF-32BE", "UTF-32LE"} << QStringLiteral("UTF-32");
+        << partNames(QStringLiteral("c"), 2)
+        << QByteArrayList{ encoded("UTF-32BE", english), encoded("UTF-32LE", hans) }
+        << QStringList{ "UTF-32BE", "UTF-32LE" } << QStringLiteral("UTF-32");
     QTest::newRow("UTF-16 chosen, part with mark")
-        << QByteArrayList{"\xFF\xFE" + encoded("UTF-16LE", hans), encoded("UTF-16BE", english)}
-        << QStringList{"UTF-16", "UTF-16BE"} << QStringLiteral("UTF-16");
+        << two << QByteArrayList{ "\xFF\xFE" + encoded("UTF-16LE", hans), encoded("UTF-16BE", english) }
+        << QStringList{ "UTF-16", "UTF-16BE" } << QStringLiteral("UTF-16");
 }
 
 void TestJoinAgreement::againstIconv()
 {
+    QFETCH(QStringList, names);
     QFETCH(QByteArrayList, inputs);
     QFETCH(QStringList, charsets);
     QFETCH(QString, chosen);
     QCOMPARE(charsets.size(), inputs.size());
+    QCOMPARE(names.size(), inputs.size());
 
     QByteArray expected;
     for (int i = 0; i < inputs.size(); ++i)
         expected += iconvToUtf8(inputs.at(i), charsets.at(i));
-    const QByteArray joined = join(inputs, chosen);
+    const QByteArray joined = join(names, inputs, chosen);
     if (joined != expected) {
         // Where the texts part, for the failure message.
         qsizetype at = 0;
@@ -210,36 +308,46 @@ void TestJoinAgreement::againstIconv()
     }
 }
 
-// Two short inputs the detector names differently, of the same weight, each
-// reading as plain text in the other's encoding: the first one in the list
-// wins, in every run and whatever the hash seed.
-void TestJoinAgreement::sameEveryTime_data()
+// Which inputs are taken for the parts of one split, by their names alone.
+void TestJoinAgreement::groupsByName_data()
 {
-    QTest::addColumn<QByteArrayList>("inputs");
-    QTest::addColumn<QString>("charset"); // iconv's name for the encoding of the first
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("groups"); // indexes in the order of the text, groups apart by "|"
 
-    const QByteArray german = encoded("ISO-8859-1", QStringLiteral(
-        "Über die Brücke gingen wir früh am Morgen, während die Straßen noch leer waren und die Bäcker öffneten.\n"));
-    QByteArray czech = encoded("ISO-8859-2", QStringLiteral(
-        "Příliš žluťoučký kůň úpěl ďábelské ódy. Nechť již hříšné saxofony ďáblů rozezvučí síň úděsnými tóny.\n"));
-    czech.prepend(QByteArray(german.size() - czech.size(), ' '));
-    QTest::newRow("ISO-8859-1 first") << QByteArrayList{german, czech} << "WINDOWS-1252";
-    QTest::newRow("ISO-8859-2 first") << QByteArrayList{czech, german} << "ISO-8859-2";
+    QTest::newRow("a split's parts") << QStringList{ "/d/a.01.txt", "/d/a.02.txt", "/d/a.03.txt" } << "0 1 2";
+    QTest::newRow("listed out of order") << QStringList{ "/d/a.03.txt", "/d/a.01.txt", "/d/a.02.txt" } << "1 2 0";
+    QTest::newRow("three digits and more") << QStringList{ "/d/a.099.txt", "/d/a.100.txt", "/d/a.101.txt" }
+                                           << "0 1 2";
+    QTest::newRow("past 99 with two digits") << QStringList{ "/d/a.99.txt", "/d/a.100.txt" } << "0 1";
+    QTest::newRow("no extension") << QStringList{ "/d/README.01", "/d/README.02" } << "0 1";
+    QTest::newRow("standard input's parts") << QStringList{ "/d/stdin.01", "/d/stdin.02" } << "0 1";
+    QTest::newRow("dots in the stem") << QStringList{ "/d/a.b.07.txt", "/d/a.b.08.txt" } << "0 1";
+    QTest::newRow("two splits") << QStringList{ "/d/a.01.txt", "/d/b.01.txt", "/d/a.02.txt", "/d/b.02.txt" }
+                                << "0 2|1 3";
+    QTest::newRow("a gap cuts the run") << QStringList{ "/d/a.01.txt", "/d/a.02.txt", "/d/a.04.txt", "/d/a.05.txt" }
+                                        << "0 1|2 3";
+    QTest::newRow("one part alone") << QStringList{ "/d/a.01.txt", "/d/a.03.txt" } << "";
+    QTest::newRow("two folders") << QStringList{ "/x/a.01.txt", "/y/a.02.txt" } << "";
+    QTest::newRow("two extensions") << QStringList{ "/d/a.01.txt", "/d/a.02.csv" } << "";
+    QTest::newRow("two stems") << QStringList{ "/d/a.01.txt", "/d/b.02.txt" } << "";
+    QTest::newRow("one digit") << QStringList{ "/d/a.1.txt", "/d/a.2.txt" } << "";
+    QTest::newRow("not a number of its own") << QStringList{ "/d/a01.txt", "/d/a02.txt" } << "";
+    QTest::newRow("the same part twice") << QStringList{ "/d/a.01.txt", "/d/a.01.txt" } << "";
 }
 
-void TestJoinAgreement::sameEveryTime()
+void TestJoinAgreement::groupsByName()
 {
-    QFETCH(QByteArrayList, inputs);
-    QFETCH(QString, charset);
-    QCOMPARE(inputs.at(0).size(), inputs.at(1).size());
+    QFETCH(QStringList, paths);
+    QFETCH(QString, groups);
 
-    QByteArray expected;
-    for (const QByteArray &input : inputs)
-        expected += iconvToUtf8(input, charset);
-    for (int run = 0; run < 3; ++run) {
-        QHashSeed::resetRandomGlobalSeed();
-        QCOMPARE(join(inputs), expected);
+    QStringList found;
+    for (const QList<int> &group : splitPartGroups(paths)) {
+        QStringList indexes;
+        for (const int i : group)
+            indexes << QString::number(i);
+        found << indexes.join(QLatin1Char(' '));
     }
+    QCOMPARE(found.join(QLatin1Char('|')), groups);
 }
 
 QTEST_GUILESS_MAIN(TestJoinAgreement)

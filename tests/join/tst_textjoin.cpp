@@ -881,14 +881,17 @@ void TestTextJoin::writeFailure()
         QCOMPARE(readFile(output), earlier);
 }
 
-// A weak guess gives way to the encoding the other inputs agree on, with a log
-// line; an input that does not decode cleanly in it, or that a surer round
-// decided, keeps its own.
+// The parts of one split are detected together, with one log line for the
+// group; a part that does not decode strictly in the group's answer keeps its
+// own, with a line of its own. Files not named as parts of one split never
+// take another's encoding.
 void TestTextJoin::agreement_data()
 {
+    QTest::addColumn<QStringList>("names");
     QTest::addColumn<QByteArrayList>("inputs");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("agreed"); // log lines of the rule
+    QTest::addColumn<int>("groups"); // log lines of groups detected together
+    QTest::addColumn<int>("kept");   // log lines of parts that keep their own answer
 
     const QString czech = QStringLiteral(
         "Dnes bylo krásné počasí, a tak jsme se po obědě společně vydali do parku. Někteří lidé běhali, "
@@ -896,34 +899,50 @@ void TestTextJoin::agreement_data()
         "jezera a dívali se, jak se po vodě pomalu pohybují malé loďky.\n").repeated(6);
     // Alone, the detector names this ISO-8859-2, which reads ť and ů otherwise.
     const QString shortCzech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.\nZażółć gęślą jaźń.\n");
-    QTest::newRow("short part takes the others' encoding")
-        << QByteArrayList{encoded("windows-1250", czech), encoded("windows-1250", shortCzech)}
-        << czech + shortCzech << 1;
+    // In UTF-8, Ř ends in 98, a byte windows-1250 leaves unassigned.
+    const QString utf8Czech = QStringLiteral("Řeka teče přes Prahu.\n");
+    const QStringList parts{ QStringLiteral("cz.01.txt"), QStringLiteral("cz.02.txt") };
+    QTest::newRow("short part read with its split")
+        << parts << QByteArrayList{encoded("windows-1250", czech), encoded("windows-1250", shortCzech)}
+        << czech + shortCzech << 1 << 0;
     QTest::newRow("UTF-8 part keeps its own")
-        << QByteArrayList{encoded("windows-1250", czech), shortCzech.toUtf8()} << czech + shortCzech << 0;
+        << parts << QByteArrayList{encoded("windows-1250", czech), utf8Czech.toUtf8()} << czech + utf8Czech << 1
+        << 1;
     QTest::newRow("GB18030 parts agree")
-        << QByteArrayList{encoded("GB18030", chineseText()), encoded("GB18030", chineseText())}
-        << chineseText() + chineseText() << 0;
+        << parts << QByteArrayList{encoded("GB18030", chineseText()), encoded("GB18030", chineseText())}
+        << chineseText() + chineseText() << 1 << 0;
+    const QString shortCzechRead =
+        QTextCodec::codecForName("ISO-8859-2")->toUnicode(encoded("windows-1250", shortCzech));
+    QTest::newRow("unrelated short file keeps its own")
+        << QStringList{QStringLiteral("cz.txt"), QStringLiteral("other.txt")}
+        << QByteArrayList{encoded("windows-1250", czech), encoded("windows-1250", shortCzech)}
+        << czech + shortCzechRead << 0 << 0;
 }
 
 void TestTextJoin::agreement()
 {
+    QFETCH(QStringList, names);
     QFETCH(QByteArrayList, inputs);
     QFETCH(QString, text);
-    QFETCH(int, agreed);
+    QFETCH(int, groups);
+    QFETCH(int, kept);
 
     QStringList paths;
     for (int i = 0; i < inputs.size(); ++i)
-        paths << writeFile(QStringLiteral("part%1.txt").arg(i + 1), inputs.at(i));
+        paths << writeFile(names.at(i), inputs.at(i));
     TextJoinTask task;
     addInputs(task, paths);
     task.settings.EntireFile = m_dir->filePath(QStringLiteral("out.txt"));
     QCOMPARE(runJoin(task), okRecords(inputs.size()));
     QCOMPARE(QString::fromUtf8(readFile(task.settings.EntireFile)), text);
-    const QStringList lines = m_log.filter(QStringLiteral("采用其他要合并的文件一致的编码："));
-    QCOMPARE(lines.size(), agreed);
-    if (agreed > 0)
-        QVERIFY2(lines.first().contains(noteFor(paths.at(1))), qPrintable(lines.first()));
+    const QStringList groupLines = m_log.filter(jointexts::logGroupEncoding(inputs.size()));
+    QCOMPARE(groupLines.size(), groups);
+    if (groups > 0)
+        QVERIFY2(groupLines.first().contains(noteFor(paths.at(0))), qPrintable(groupLines.first()));
+    const QStringList keptLines = m_log.filter(jointexts::logKeptOwnEncoding());
+    QCOMPARE(keptLines.size(), kept);
+    if (kept > 0)
+        QVERIFY2(keptLines.first().contains(noteFor(paths.at(1))), qPrintable(keptLines.first()));
 }
 
 // The output's ways into place: a new name is renamed into place, an existing

@@ -41,6 +41,18 @@ Outcome TextJoinTask::checkManifest() const
     return checkSplitManifest(manifest);
 }
 
+// The user's choices, and the recorded encoding for the manifest's parts
+// where the user chose none: the parts of one text, read as it was split.
+QHash<QString, QString> TextJoinTask::chosenEncodings() const
+{
+    QHash<QString, QString> chosen = inputEncodings;
+    for (const ManifestPart &part : manifest.parts) {
+        if (!chosen.contains(part.path))
+            chosen.insert(part.path, manifest.partEncoding);
+    }
+    return chosen;
+}
+
 // The mark, then every part's bytes, through a temporary file that takes the
 // output's name only when the whole has the input's SHA-256 and size.
 int TextJoinTask::restoreInput()
