@@ -3,6 +3,7 @@
 #include "cli/commandline.h"
 
 #include "join/naturalorder.h"
+#include "join/splitmanifest.h"
 #include "join/textjointask.h"
 
 #include <QCommandLineParser>
@@ -42,6 +43,10 @@ struct JoinSwitches
                                     QStringLiteral("Join the inputs in the natural order of their file names "
                                                    "(part 2 before part 10, 99 before 100), whatever order they "
                                                    "are given in.") };
+    QCommandLineOption restore{ QStringLiteral("restore"),
+                                QStringLiteral("With a split's manifest as INPUT: write the split's input as it "
+                                               "was, in its own encoding with its byte-order mark, instead of "
+                                               "UTF-8, and check it against the SHA-256 the manifest records.") };
 };
 
 // Everything a join job needs from the command line.
@@ -51,6 +56,7 @@ struct JoinJob
     JoinOptions options;
     QString inputEncoding;
     QStringList inputs;
+    QString manifest; // a split's manifest given as the INPUT: its parts are the inputs
 };
 
 void describeJoin(QCommandLineParser *parser, const JoinSwitches &s)
@@ -59,12 +65,16 @@ void describeJoin(QCommandLineParser *parser, const JoinSwitches &s)
         "Joins the INPUT files, in the order given, into OUTPUT in UTF-8. Each input\n"
         "is decoded with the encoding detected for it, or with --encoding NAME.\n"
         "A folder given as an INPUT stands for the files in it, in the natural order\n"
-        "of their names (part 2 before part 10). With -o - the joined text goes to\n"
+        "of their names (part 2 before part 10). A split's manifest (STEM.sha256,\n"
+        "written by split --manifest) given as the only INPUT, or a folder holding\n"
+        "one, stands for the parts it lists: each is checked against it first (a\n"
+        "missing, changed or extra part fails the join and nothing is written), then\n"
+        "they are joined in its order, read with its encoding. With -o - the joined text goes to\n"
         "standard output. Prints one line per input (on standard error with -o -):\n"
         "path, size in bytes and state (ok or failed), tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
     parser->addOptions({ s.help, s.output, s.fileHead, s.fileTail, s.partHead, s.partTail, s.encoding, s.config,
-                         s.verbose, s.ensureNewline, s.skipLines, s.naturalSort });
+                         s.verbose, s.ensureNewline, s.skipLines, s.naturalSort, s.restore });
     parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files or folders to join, in order."));
 }
 
@@ -87,6 +97,46 @@ Valued<XCfgTextJoin> readSettings(const QCommandLineParser &parser, const JoinSw
     if (settings.EntireFile.isEmpty())
         return Outcome::failure(QStringLiteral("no OUTPUT given (-o OUTPUT)"));
     return settings;
+}
+
+// A split's manifest given as the only INPUT, or the one in a folder given so;
+// an empty path when there is none.
+Valued<QString> manifestGiven(const QStringList &given)
+{
+    for (const QString &input : given) {
+        if (given.size() > 1 && isSplitManifest(input))
+            return Outcome::failure(QStringLiteral("'%1' is a split's manifest: give it as the only INPUT").arg(input));
+    }
+    if (given.size() != 1)
+        return QString();
+    const QString &input = given.constFirst();
+    if (QFileInfo(input).isDir())
+        return findSplitManifest(input);
+    return isSplitManifest(input) ? QFileInfo(input).absoluteFilePath() : QString();
+}
+
+// What goes with a manifest, and --restore only with one.
+Outcome checkManifestSwitches(const QCommandLineParser &parser, const JoinSwitches &s, const JoinJob &job)
+{
+    if (job.manifest.isEmpty()) {
+        if (parser.isSet(s.restore))
+            return Outcome::failure(QStringLiteral("--restore needs a split's manifest as INPUT (STEM.sha256, or "
+                                                   "a folder holding one)"));
+        return Outcome::success();
+    }
+    if (parser.isSet(s.encoding))
+        return Outcome::failure(QStringLiteral("--encoding does not go with a manifest: its parts are read with "
+                                               "the encoding it records"));
+    if (parser.isSet(s.naturalSort))
+        return Outcome::failure(QStringLiteral("--natural-sort does not go with a manifest: its parts are joined "
+                                               "in its order"));
+    const XCfgTextJoin &t = job.settings;
+    if (parser.isSet(s.restore)
+        && (t.FileHeadAddText || t.FileTailAddText || t.PartHeadAddText || t.PartTailAddText
+            || job.options.ensureNewline || job.options.skipLines > 0))
+        return Outcome::failure(QStringLiteral("--restore writes the input as it was: no texts, "
+                                               "--ensure-newline or --skip-lines"));
+    return Outcome::success();
 }
 
 // The inputs given, a folder standing for its files; in natural order when asked.
@@ -120,15 +170,24 @@ Valued<JoinJob> readJoinJob(const QCommandLineParser &parser, const JoinSwitches
         return settings.outcome();
     job.settings = settings.value();
     job.options.standardOutput = parser.isSet(s.output) && parser.value(s.output) == QLatin1String("-");
-    const Valued<QStringList> inputs = readInputs(parser, s);
-    if (!inputs)
-        return inputs.outcome();
-    job.inputs = inputs.value();
+    job.options.restore = parser.isSet(s.restore);
+    const Valued<QString> manifest = manifestGiven(parser.positionalArguments());
+    if (!manifest)
+        return manifest.outcome();
+    job.manifest = manifest.value();
+    if (job.manifest.isEmpty()) {
+        const Valued<QStringList> inputs = readInputs(parser, s);
+        if (!inputs)
+            return inputs.outcome();
+        job.inputs = inputs.value();
+    }
     job.options.ensureNewline = parser.isSet(s.ensureNewline);
     const Valued<int> skipLines = cli::positiveValue(parser, s.skipLines, job.options.skipLines);
     if (!skipLines)
         return skipLines.outcome();
     job.options.skipLines = skipLines.value();
+    if (Outcome switches = checkManifestSwitches(parser, s, job); !switches)
+        return switches;
     return job;
 }
 
@@ -190,10 +249,24 @@ int runJoin(const JoinJob &job)
     task.settings = job.settings;
     task.inputEncoding = job.inputEncoding;
     task.options = job.options;
-    for (const QString &input : job.inputs)
+    QStringList inputs = job.inputs;
+    if (!job.manifest.isEmpty()) {
+        // A manifest that cannot be read is the job's failure, not the command line's.
+        const Valued<SplitManifest> manifest = readSplitManifest(job.manifest);
+        if (!manifest) {
+            const Outcome &failure = manifest.outcome();
+            cli::printError(Command, failure.reason().isEmpty()
+                                         ? failure.message()
+                                         : QStringLiteral("%1 (%2)").arg(failure.message(), failure.reason()));
+            return cli::StatusFailed;
+        }
+        task.manifest = manifest.value();
+        inputs = task.manifest.partPaths();
+    }
+    for (const QString &input : inputs)
         task.items.append(FileTaskItem{ nullptr, QFileInfo(input).absoluteFilePath() });
     cli::Progress progress;
-    JoinPrinter printer(job.inputs, job.options.standardOutput, progress);
+    JoinPrinter printer(inputs, job.options.standardOutput, progress);
     return cli::runTask(task, Command, progress, [&](const FileTaskSign &info) { printer.show(info); });
 }
 } // namespace

@@ -99,6 +99,12 @@ SplitSwitches::SplitSwitches()
       bom(flagOption(QStringLiteral("bom"),
                      QStringLiteral("With --output-encoding, begin each part with a byte-order mark where NAME "
                                     "has one (UTF-8, UTF-16, UTF-32)."))),
+      manifest(flagOption(QStringLiteral("manifest"),
+                          QStringLiteral("Write STEM.sha256 beside the parts (STEM: INPUT's name before its "
+                                         "extension), which 'sha256sum -c' checks, with INPUT's name, size, "
+                                         "SHA-256, encoding and byte-order mark; 'join -o OUT STEM.sha256' checks "
+                                         "the parts and joins them, and with --restore gives INPUT back byte for "
+                                         "byte when the parts are its own bytes."))),
       csv(flagOption(QStringLiteral("csv"),
                      QStringLiteral("Never cut a CSV record (RFC 4180): a quoted field may hold the delimiter, "
                                     "doubled quotes and line breaks. --lines counts records, --parts and --size end "
@@ -152,7 +158,7 @@ void describeSplit(QCommandLineParser *parser, const SplitSwitches &s)
                          s.noMerge, s.place, s.head, s.tail, s.encoding, s.config, s.verbose, s.dryRun,
                          s.repeatHeader, s.nameFromMatch, s.maxMatch, s.chaptersPerPart, s.pack, s.csv,
                          s.csvDelimiter });
-    parser->addOptions({ s.filter, s.outputEncoding, s.bom, s.digits, s.name, s.elideEmpty });
+    parser->addOptions({ s.filter, s.outputEncoding, s.bom, s.manifest, s.digits, s.name, s.elideEmpty });
     parser->addPositionalArgument(QStringLiteral("INPUT"),
                                   QStringLiteral("The file to split; - splits standard input (any way but --parts), "
                                                  "into parts named stdin.01 and on."));

@@ -50,6 +50,7 @@ struct SplitSwitches
     QCommandLineOption filter;
     QCommandLineOption outputEncoding;
     QCommandLineOption bom;
+    QCommandLineOption manifest;
     QCommandLineOption csv;
     QCommandLineOption csvDelimiter;
     // Part names and empty parts.

@@ -32,7 +32,7 @@ Outcome takeRecords(const QCommandLineParser &parser, const SplitSwitches &s, Sp
     return Outcome::success();
 }
 
-// Standard input, a filter and the parts' encoding.
+// Standard input, a filter, the parts' encoding and the manifest.
 Outcome takeOutputForm(const QCommandLineParser &parser, const SplitSwitches &s, SplitJob *job)
 {
     if (PipedInput::names(job->settings.File) && job->settings.SplitWay == SplitByPartNum)
@@ -56,6 +56,10 @@ Outcome takeOutputForm(const QCommandLineParser &parser, const SplitSwitches &s,
     job->options.byteOrderMark = parser.isSet(s.bom);
     if (job->options.byteOrderMark && job->options.outputEncoding.isEmpty())
         return Outcome::failure(QStringLiteral("--bom goes with --output-encoding"));
+    // The manifest lists part files, and a filter writes none of its own.
+    job->options.manifest = parser.isSet(s.manifest);
+    if (job->options.manifest && !job->options.filter.isEmpty())
+        return Outcome::failure(QStringLiteral("--manifest lists the part files: it does not go with --filter"));
     return Outcome::success();
 }
 

@@ -14,4 +14,8 @@ struct JoinOptions
     // The joined text goes to standard output, as it is written; the output's
     // name only names it. A failed join cannot take back what went out.
     bool standardOutput = false;
+    // With a manifest whose parts are the input's own bytes: the split's
+    // input given back, its mark and its bytes, instead of UTF-8 text, and
+    // checked against the SHA-256 the manifest records.
+    bool restore = false;
 };

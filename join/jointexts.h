@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Fixed texts of the join job. Failures as the user reads them in the status
 // label; log lines as the text before the quoted path they name.
@@ -21,6 +22,32 @@ inline QString inputReason(const QString &path, const QString &reason)
     return QStringLiteral("%1：%2").arg(path, reason);
 }
 
+// A split's manifest (STEM.sha256) and the parts it lists.
+inline QString cannotReadManifest() { return QStringLiteral("无法读取校验清单。"); }
+inline QString badManifest(qsizetype line) { return QStringLiteral("不是分割的校验清单，或第 %1 行格式有误。").arg(line); }
+inline QString severalManifests(const QStringList &names)
+{
+    return QStringLiteral("文件夹中有多个校验清单：%1").arg(names.join(QStringLiteral("、")));
+}
+inline QString partsMismatch(const QStringList &problems)
+{
+    return QStringLiteral("块文件与校验清单不符：%1").arg(problems.join(QStringLiteral("；")));
+}
+inline QString partMissing(const QString &path) { return QStringLiteral("%1（缺失）").arg(path); }
+inline QString partChanged(const QString &path) { return QStringLiteral("%1（已改动）").arg(path); }
+inline QString partUnreadable(const QString &path) { return QStringLiteral("%1（无法读取）").arg(path); }
+inline QString partExtra(const QString &path) { return QStringLiteral("%1（清单未列出）").arg(path); }
+inline QString notExact()
+{
+    return QStringLiteral("块文件不是源文件的原样字节（分割时添加了文字或表头、转换了编码或去掉了分割字符串），无法还原源文件。");
+}
+inline QString restoreNeedsManifest() { return QStringLiteral("还原源文件只能按校验清单的顺序合并其中列出的全部块文件。"); }
+inline QString restoreWithTexts() { return QStringLiteral("还原源文件时不能添加文字或改动行。"); }
+inline QString restoreMismatch() { return QStringLiteral("还原的文件与校验清单记录的源文件不符，已删除。"); }
+
+inline QString logPartMismatch() { return QStringLiteral("块文件与校验清单不符："); }
+inline QString logManifestChecked() { return QStringLiteral("块文件与校验清单相符："); }
+inline QString logRestoreMismatch() { return QStringLiteral("还原的文件与校验清单记录的源文件不符："); }
 inline QString logReadFailed() { return QStringLiteral("读取要合并的文件失败："); }
 inline QString logWriteFailed() { return QStringLiteral("写入合并的新文件失败："); }
 inline QString logOutputIsInput() { return QStringLiteral("合并后的新文件是要合并的文件之一："); }

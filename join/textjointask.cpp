@@ -84,6 +84,10 @@ QString TextJoinTask::nonRegularInput() const
 int TextJoinTask::doTask()
 {
     setResult(Outcome::success());
+    if (Outcome checked = checkManifest(); !checked)
+        return setResult(checked);
+    if (options.restore)
+        return restoreInput();
     const Valued<QList<TextEncoding>> encodings = prepare();
     if (!encodings)
         return setResult(encodings.outcome());
@@ -106,7 +110,7 @@ Valued<QList<TextEncoding>> TextJoinTask::prepare()
     QStringList paths;
     for (const FileTaskItem &entry : items)
         paths.append(entry.path);
-    const Valued<QList<TextEncoding>> encodings = decideJoinEncodings(paths, inputEncoding, inputEncodings);
+    const Valued<QList<TextEncoding>> encodings = decideJoinEncodings(paths, inputEncoding, chosenEncodings());
     if (!encodings) {
         logitems::failure({ logitems::quoted(encodings.outcome().message()) });
         return encodings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "join/joinoptions.h"
+#include "join/splitmanifest.h"
 #include "join/textjoinwriter.h"
 #include "settings/xcfgtextjoin.h"
 #include "tasks/filetask.h"
@@ -8,6 +9,9 @@
 
 #include <QHash>
 #include <QString>
+
+class JoinOutputFile;
+class QCryptographicHash;
 
 // Joins the inputs in `items`, each decoded with its own detected encoding
 // (the parts of one split with the one detected for them together),
@@ -35,6 +39,12 @@ public:
     // One input's encoding as the user named it (absolute path -> name): beats
     // inputEncoding for that input; an input without one: as above.
     QHash<QString, QString> inputEncodings;
+    // A split's manifest (readSplitManifest()) whose parts are among `items`;
+    // its path empty: none. Its parts are checked against it before anything
+    // is written, and read with the encoding it records (where inputEncodings
+    // names none for them). With JoinOptions::restore, `items` must be its
+    // parts in its order.
+    SplitManifest manifest;
 
 private:
     // How the inputs went: one failed the output, or some were left out.
@@ -46,6 +56,10 @@ private:
     };
 
     Valued<QList<TextEncoding>> prepare();
+    Outcome checkManifest() const;
+    QHash<QString, QString> chosenEncodings() const;
+    int restoreInput();
+    bool copyPart(const FileTaskItem &entry, JoinOutputFile *output, QCryptographicHash *hash);
     Outcome checkFiles() const;
     void startProgress();
     JoinTally joinInputs(const QList<TextEncoding> &encodings);

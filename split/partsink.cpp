@@ -1,6 +1,7 @@
 #include "split/partsink.h"
 
 #include "settings/splitchoices.h"
+#include "split/manifestwriter.h"
 #include "split/partnaming.h"
 #include "split/partwriter.h"
 #include "split/splitreport.h"
@@ -70,6 +71,10 @@ Outcome PartSink::create()
     m_waiting = false;
     m_path = pathOf(++m_created);
     m_part = std::make_unique<PartWriter>(m_path, m_writer, measures(), m_form);
+    if (m_manifest) {
+        m_manifest->beginPart();
+        m_part->setTap(m_manifest);
+    }
     // A template may name the input itself: it is never overwritten.
     if (!m_source.isEmpty() && pathKey(m_path) == m_source)
         return Outcome::failure(splittexts::partIsSource());
@@ -192,6 +197,8 @@ Outcome PartSink::close(const Outcome &sofar)
     if (!m_part)
         return Outcome::success();
     const bool written = m_part->close() == 0;
+    if (written && m_manifest)
+        m_manifest->endPart(m_path);
     m_figures = figuresOf(*m_part, written && sofar.ok());
     // A filter's failure is its command's, told with its exit status.
     const QString failure = m_part->failureText();

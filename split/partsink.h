@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class ManifestWriter;
 class QTextCodec;
 class SplitReport;
 struct TextRange;
@@ -36,6 +37,8 @@ public:
 
     // How every part is written besides its text: a filter, another encoding, a mark.
     void setForm(const PartForm &form) { m_form = form; }
+    // Every part's bytes go past the manifest too (not owned; none: off).
+    void setManifest(ManifestWriter *manifest) { m_manifest = manifest; }
     // Begins the next part, named after `title` where it has one: creates its
     // file now, or once its own text begins when empty parts are left out.
     Outcome open(const QString &title, bool titled);
@@ -113,6 +116,7 @@ private:
     QString m_source;        // the input's path, to compare with templated names
     PartFigures m_figures; // of the part closed last
     bool m_createdAny = false;
+    ManifestWriter *m_manifest = nullptr;
 };
 
 // The sink of a preview: it measures every part through the very same encoding

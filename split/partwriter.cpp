@@ -110,7 +110,7 @@ qint64 PartWriter::copyFrom(int fd, qint64 offset, qint64 length)
 {
     encodePending(true);
     flushOutput();
-    if (m_failed || m_measure || !m_file)
+    if (m_failed || m_measure || !m_file || m_tap)
         return 0;
     const qint64 copied = m_file->copyFrom(fd, offset, length);
     if (copied < 0) {
@@ -193,6 +193,8 @@ void PartWriter::put(const char *bytes, qsizetype n)
     if (m_failed || n <= 0)
         return;
     m_bytes += n;
+    if (m_tap)
+        m_tap->take(QByteArrayView(bytes, n));
     if (m_measure) {
         if (m_keep)
             m_kept.append(bytes, n);

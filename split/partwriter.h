@@ -28,6 +28,14 @@ struct PartForm
     bool byteOrderMark = false;
 };
 
+// Sees every byte written to a part, in order.
+class PartTap
+{
+public:
+    virtual ~PartTap() = default;
+    virtual void take(QByteArrayView bytes) = 0;
+};
+
 // One part file being written: text in, encoded bytes out, no byte-order mark
 // unless the form asks for one. Every write and the close are checked.
 //
@@ -59,6 +67,9 @@ public:
     // the initial state and ending back in it, so that it decodes on its own.
     // Nor can a part in another encoding than the input's.
     bool copiesBytes() const { return !m_shiftState && !m_transcoded; }
+    // Every byte goes past `tap` (not owned) on its way out; the system then
+    // copies none, so that none passes unseen.
+    void setTap(PartTap *tap) { m_tap = tap; }
     // Writes what is pending and closes the file: 0 when every byte reached it,
     // -1 when anything went wrong since open().
     int close();
@@ -105,6 +116,7 @@ private:
     bool m_transcoded = false;
     bool m_byteOrderMark = false;
     bool m_failed = false;
+    PartTap *m_tap = nullptr;
 
     bool isOpen() const { return m_measure ? m_measuring : m_file->isOpen(); }
     bool m_measure = false;

@@ -13,6 +13,8 @@ bool PipedInput::openInput()
     m_error.clear();
     m_pos = 0;
     m_pastHead = false;
+    m_sha256.reset();
+    m_taken = 0;
     return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -37,6 +39,9 @@ QByteArray PipedInput::readHead(qint64 bytes)
         have += n;
     }
     m_head.resize(qsizetype(have));
+    if (m_hashing)
+        m_sha256.addData(m_head);
+    m_taken = have;
     m_pos = have;
     QIODevice::seek(have);
     return m_head;
@@ -69,6 +74,9 @@ qint64 PipedInput::readData(char *data, qint64 maxSize)
         if (n == 0)
             break;
         m_pastHead = true;
+        if (m_hashing)
+            m_sha256.addData(QByteArrayView(data + given, n));
+        m_taken += n;
         m_pos += n;
         given += n;
         maxSize -= n;

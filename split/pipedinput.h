@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -21,6 +22,14 @@ public:
     // keeps them to be read again after seek(0).
     QByteArray readHead(qint64 bytes);
 
+    // Hash what is taken (before openInput()): off, sha256() is of nothing.
+    void setHashing(bool on) { m_hashing = on; }
+    // Every byte taken from standard input so far: their SHA-256 (hex) and
+    // count. Standard input is read once, in order, so at its end they are
+    // the input's.
+    QByteArray sha256() const { return m_sha256.result().toHex(); }
+    qint64 bytesTaken() const { return m_taken; }
+
     // Why the last read failed; empty when none did.
     const QString &readError() const { return m_error; }
 
@@ -39,4 +48,7 @@ private:
     QString m_error;
     qint64 m_pos = 0;      // bytes given out since the start (or the seek)
     bool m_pastHead = false; // bytes after the head were read: no seek any more
+    QCryptographicHash m_sha256{ QCryptographicHash::Sha256 };
+    qint64 m_taken = 0;
+    bool m_hashing = false;
 };

@@ -21,6 +21,11 @@ struct SplitOptions
     // Ways 4 and 5: the part's name carries the text that opens it.
     bool nameFromMatch = false;
 
+    // STEM.sha256 beside the parts once they are all written: each part's
+    // SHA-256 in the form `sha256sum -c` checks, and the input's name, size,
+    // SHA-256, encoding and mark, and whether the parts are its bytes.
+    bool manifest = false;
+
     // Where the parts go and in what form.
     // Each part goes to `sh -c filter`, FILE set to its path, in place of a file; empty: off.
     QString filter;

@@ -43,7 +43,16 @@ public:
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
     void setReadReport(ReadReport report) { m_report = std::move(report); }
 
+    // Standard input's bytes are hashed as they are read (before open()).
+    void hashStandardInput() { m_piped.setHashing(true); }
+    // Standard input: its bytes read so far, and their SHA-256 (hex).
+    const PipedInput &standardInput() const { return m_piped; }
+    // The input's size as open() found it; -1 for standard input.
+    qint64 size() const { return m_size; }
+
     const TextEncoding &encoding() const { return m_encoding; }
+    // The input's byte-order mark, which is not text.
+    const QByteArray &mark() const { return m_mark; }
     // The codec that writes text in the input's own form.
     QTextCodec *writer() const { return m_writer; }
 
@@ -100,6 +109,7 @@ private:
     PipedInput m_piped;
     QIODevice *m_device = &m_input; // the one of the two that is read
     TextEncoding m_encoding;
+    QByteArray m_mark;
     QTextCodec *m_codec = nullptr;
     QTextCodec *m_writer = nullptr;
     DecodedWindow m_window;

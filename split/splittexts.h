@@ -52,6 +52,10 @@ inline QString openQuote(qint64 line)
     return QStringLiteral("从第 %1 行开始的 CSV 记录中有未闭合的引号，无法完成分割。").arg(line);
 }
 
+// The manifest of a split (STEM.sha256).
+inline QString cannotWriteManifest() { return QStringLiteral("无法写入校验清单"); }
+inline QString manifestIsSource() { return QStringLiteral("校验清单的文件名与源文件相同，无法分割。"); }
+inline QString cannotReadForManifest() { return QStringLiteral("无法读取源文件以计算校验值"); }
 inline QString partRemoved() { return QStringLiteral("分割已中止，未完成的块文件已删除。"); }
 // PCRE2's words for what is wrong, and where in the expression.
 inline QString regexReason(const QString &error, qsizetype offset)
@@ -64,6 +68,8 @@ inline QString logPartStarted() { return QStringLiteral("开始块文件分割�
 inline QString logPartFinished() { return QStringLiteral("完成块文件分割："); }
 inline QString logPartRemoved() { return QStringLiteral("删除未完成的块文件："); }
 inline QString logStopped() { return QStringLiteral("文件分割已中止："); }
+inline QString logManifestWritten() { return QStringLiteral("写入校验清单："); }
+inline QString logManifestNotExact() { return QStringLiteral("块文件不是源文件的原样字节，清单不能用于还原源文件："); }
 inline QString logPartPreviewed() { return QStringLiteral("预览块文件："); }
 inline QString logByPartNum() { return QStringLiteral("开始【按块文件个数】分割文件："); }
 inline QString logByPartSize() { return QStringLiteral("开始【按块文件大小】分割文件："); }

@@ -2,6 +2,7 @@
 
 #include "settings/splitchoices.h"
 #include "split/cutrule.h"
+#include "split/manifestwriter.h"
 #include "split/partnaming.h"
 #include "split/partsink.h"
 #include "split/pipedinput.h"
@@ -69,6 +70,8 @@ int TextSplitEngine::prepare()
         || (!options.nameTemplate.isEmpty()
             && partnaming::checkTemplate(options.nameTemplate) != partnaming::TemplateProblem::None))
         return fail(Outcome::failure(splittexts::badPartNaming()));
+    if (Outcome manifest = prepareManifest(); !manifest)
+        return fail(manifest);
     // A preview leaves the disk as it was: the folder is only named.
     if (!options.measureOnly) {
         if (Outcome made = m_folder.make(settings.Path); !made)
@@ -87,6 +90,10 @@ int TextSplitEngine::prepare()
     else
         m_sink = std::make_unique<PartSink>(settings, options, writer, m_report);
     m_sink->setForm({ options.filter, outputCodec != nullptr, options.byteOrderMark });
+    if (m_manifest) {
+        m_manifest->setMark(m_source.mark());
+        m_sink->setManifest(m_manifest.get());
+    }
     m_position = 0;
     m_length = -1;
     return 0;

@@ -17,6 +17,7 @@
 
 class CutRule;
 struct ChapterFinding;
+class ManifestWriter;
 class PartSink;
 class SplitReport;
 
@@ -38,6 +39,9 @@ public:
     int openPart(qint64 n);
     void closePart();
     int finish();
+    // After a split that ended well, not stopped: its manifest, where the
+    // options ask for one. 0, or -1 when it could not be written.
+    int writeManifest();
 
     int splitByPartNum();
     int splitByPartSize();
@@ -93,12 +97,16 @@ private:
     void writeHead(qint64 n);
     bool writeTo(qint64 to);
     bool titled() const;
+    Outcome prepareManifest();
+    bool partsMayBeExact() const;
+    QString manifestPath() const;
 
     SplitReport *m_report; // not owned; none when driven alone
     Outcome m_outcome = Outcome::success();
     SplitSource m_source;
     OutputFolder m_folder;
     std::unique_ptr<PartSink> m_sink;
+    std::unique_ptr<ManifestWriter> m_manifest; // with SplitOptions::manifest
     RepeatedHeader m_header;
     CutRule *m_rule = nullptr; // the way's, while it runs
     qint64 m_position = 0;     // first character not yet in any part

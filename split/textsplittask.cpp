@@ -36,6 +36,8 @@ int TextSplitTask::doTask()
     case SplitBySeparateRegex: result = m_engine.splitBySeparateRegex(); break;
     default: break;
     }
+    if (result == 0)
+        result = m_engine.writeManifest();
     // A way refused before its first part leaves its failure with the engine only.
     if (result != 0) {
         code = m_engine.resultCode();

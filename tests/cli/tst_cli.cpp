@@ -110,6 +110,10 @@ private Q_SLOTS:
     void naturalOrderJoin();
     void joinToStandardOutput();
     void namingAndEmptyParts();
+    void manifestRoundTrip_data();
+    void manifestRoundTrip();
+    void manifestRefusals_data();
+    void manifestRefusals();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
@@ -1192,6 +1196,113 @@ void TestCli::namingAndEmptyParts()
     QCOMPARE(listedPaths(result), (QStringList{ "out/001-marks.txt", "out/002-marks.txt" }));
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), (QStringList{ "001-marks.txt", "002-marks.txt" }));
     QCOMPARE(readFile(path(QStringLiteral("out/002-marks.txt"))), QByteArray("b"));
+}
+
+// split --manifest as a user runs it: sha256sum -c passes in the parts'
+// folder, the manifest (or its folder) joins into UTF-8, and --restore gives
+// the input back byte for byte; standard input's parts are named after stdin.
+void TestCli::manifestRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("piped");
+    QTest::addColumn<QString>("joinFrom"); // the manifest, or its folder
+
+    const QByteArray utf16 = "\xFF\xFE" + encoded("UTF-16LE", novelText(8));
+    QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + novelText(8).toUtf8() << false << "parts/in.sha256";
+    QTest::newRow("GB18030, by folder") << encoded("GB18030", novelText(8)) << false << "parts";
+    QTest::newRow("UTF-16 with a mark") << utf16 << false << "parts/in.sha256";
+    QTest::newRow("UTF-16 with a mark, standard input") << utf16 << true << "parts/stdin.sha256";
+}
+
+void TestCli::manifestRoundTrip()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, piped);
+    QFETCH(QString, joinFrom);
+
+    writeFile(QStringLiteral("in.txt"), input);
+    const QStringList splitArguments{ "split", "--lines", "5", "--manifest", piped ? "-" : "in.txt", "parts" };
+    const CliRun split = piped ? runFed(splitArguments, input) : run(splitArguments);
+    QCOMPARE(split.status, 0);
+    const int parts = listedPaths(split).size();
+    QVERIFY(parts > 2);
+
+    QProcess sha256sum;
+    sha256sum.setWorkingDirectory(path(QStringLiteral("parts")));
+    sha256sum.start(QStringLiteral("sha256sum"), { "-c", QFileInfo(path(joinFrom)).isDir()
+                                                              ? QStringLiteral("in.sha256")
+                                                              : QFileInfo(joinFrom).fileName() });
+    QVERIFY(sha256sum.waitForFinished());
+    QCOMPARE(sha256sum.exitCode(), 0);
+    QCOMPARE(sha256sum.readAllStandardOutput().count(": OK\n"), parts);
+
+    const CliRun joined = run({ "join", "-o", "joined.txt", joinFrom });
+    QCOMPARE(joined.status, 0);
+    QCOMPARE(joined.outLines().size(), parts);
+    QCOMPARE(readFile(path(QStringLiteral("joined.txt"))), novelText(8).toUtf8());
+    const CliRun restored = run({ "join", "--restore", "-o", "restored.txt", joinFrom });
+    QCOMPARE(restored.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("restored.txt"))), input);
+}
+
+// What the tool refuses about manifests, and how: a part that differs or a
+// split that added text (status 1, nothing written), and switches that do not
+// go together (status 2).
+void TestCli::manifestRefusals_data()
+{
+    QTest::addColumn<QStringList>("split");
+    QTest::addColumn<QString>("damage"); // a part changed before the join; empty: none
+    QTest::addColumn<QStringList>("join");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("error");
+
+    const QStringList lines{ "split", "--lines", "5", "--manifest", "in.txt", "parts" };
+    QTest::newRow("changed part") << lines << "parts/in.02.txt"
+                                  << QStringList{ "join", "-o", "out.txt", "parts/in.sha256" } << 1
+                                  << QByteArray("in.02.txt（已改动）");
+    QTest::newRow("head text, restore") << QStringList{ "split", "--lines", "5", "--head", "H", "--manifest",
+                                                        "in.txt", "parts" }
+                                        << QString() << QStringList{ "join", "--restore", "-o", "out.txt", "parts" }
+                                        << 1 << QByteArray("无法还原源文件");
+    QTest::newRow("restore without a manifest") << lines << QString()
+                                                << QStringList{ "join", "--restore", "-o", "out.txt", "in.txt" }
+                                                << 2 << QByteArray("--restore needs a split's manifest");
+    QTest::newRow("restore with texts") << lines << QString()
+                                        << QStringList{ "join", "--restore", "--part-tail", "x", "-o", "out.txt",
+                                                        "parts/in.sha256" }
+                                        << 2 << QByteArray("--restore writes the input as it was");
+    QTest::newRow("manifest among inputs") << lines << QString()
+                                           << QStringList{ "join", "-o", "out.txt", "in.txt", "parts/in.sha256" }
+                                           << 2 << QByteArray("give it as the only INPUT");
+    QTest::newRow("manifest with a filter") << QStringList{ "split", "--lines", "5", "--manifest", "--filter",
+                                                            "cat", "in.txt", "parts" }
+                                            << QString() << QStringList() << 2
+                                            << QByteArray("--manifest lists the part files");
+}
+
+void TestCli::manifestRefusals()
+{
+    QFETCH(QStringList, split);
+    QFETCH(QString, damage);
+    QFETCH(QStringList, join);
+    QFETCH(int, status);
+    QFETCH(QByteArray, error);
+
+    writeFile(QStringLiteral("in.txt"), encoded("GB18030", novelText(8)));
+    const CliRun splitRun = run(split);
+    if (join.isEmpty()) {
+        QCOMPARE(splitRun.status, status);
+        QVERIFY2(splitRun.err.contains(error), splitRun.err.constData());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("parts"))));
+        return;
+    }
+    QCOMPARE(splitRun.status, 0);
+    if (!damage.isEmpty())
+        writeFile(damage, readFile(path(damage)) + "x");
+    const CliRun joinRun = run(join);
+    QCOMPARE(joinRun.status, status);
+    QVERIFY2(joinRun.err.contains(error), joinRun.err.constData());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("out.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
