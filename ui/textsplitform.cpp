@@ -351,6 +351,7 @@ SplitOptions TextSplitForm::chosenOptions() const
     options.csvRecords = ui->cbCsvRecords->isChecked();
     options.partDigits = ui->sbDigits->value(); // 0, shown as "默认": the default
     options.elideEmpty = ui->cbElideEmpty->isChecked();
+    options.manifest = ui->cbManifest->isChecked();
     options.chaptersPerPart = ui->cbChaptersPerPart->isChecked() ? ui->sbChaptersPerPart->value() : 0;
     options.packSize = ui->cbPackSize->isChecked() ? ui->lePackSize->text() : QString();
     // No widget: set in the store by hand, where a larger match must be allowed.

@@ -193,6 +193,7 @@ private Q_SLOTS:
     void outputEncodingChoice();
     void inputEncodingLabel_data();
     void inputEncodingLabel();
+    void manifestOption();
 
     void pathHelpers_data();
     void pathHelpers();
@@ -1357,6 +1358,59 @@ void TestSplitForm::inputEncodingLabel()
     QCOMPARE(label->text(), shown.isEmpty() ? QString() : prefix + QStringLiteral("GB18030（指定）"));
     choice->setCurrentIndex(0);
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit").remove("TextSplitForm/Encoding");
+}
+
+// "写出校验清单" is kept in the per-user store, never in the configuration file,
+// and the split it starts writes STEM.sha256 beside the parts.
+void TestSplitForm::manifestOption()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextSplitForm");
+    }
+    const QString input = m_dir.filePath("book.txt");
+    const QString outDir = m_dir.filePath("withManifest");
+    QVERIFY(formtest::writeFile(input, QByteArray("one\ntwo\nthree\n")));
+    record().File = input;
+    record().Path = outDir;
+    record().SplitWay = SplitByPartLine;
+    record().PartLine = 2;
+    {
+        auto form = newForm();
+        auto *manifest = child<QCheckBox>(form.get(), "cbManifest");
+        QVERIFY(manifest);
+        QCOMPARE(manifest->text(), QStringLiteral("写出校验清单（.sha256）"));
+        QVERIFY(form->findChild<QLayout *>("layNaming")->indexOf(manifest) >= 0);
+        QVERIFY(!manifest->isChecked());
+        const QByteArray config = formtest::savedConfig();
+        manifest->setChecked(true);
+        QCOMPARE(formtest::savedConfig(), config);
+        auto *start = child<QPushButton>(form.get(), "btStartSplit");
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+        QCOMPARE(QDir(outDir).entryList(QDir::Files, QDir::Name),
+                 QStringList({"book.01.txt", "book.02.txt", "book.sha256"}));
+        const QByteArray written = formtest::readAll(outDir + "/book.sha256");
+        QVERIFY(written.contains("  book.01.txt\n"));
+        QVERIFY(written.contains("  book.02.txt\n"));
+    }
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+    QCOMPARE(store.value("TextSplitForm/Manifest").toBool(), true);
+    auto again = newForm();
+    auto *manifest = child<QCheckBox>(again.get(), "cbManifest");
+    QVERIFY(manifest->isChecked());
+    manifest->setChecked(false);
+    QCOMPARE(store.value("TextSplitForm/Manifest").toBool(), false);
+    again.reset();
+    // Without it, no manifest.
+    QDir(outDir).removeRecursively();
+    auto plain = newForm();
+    auto *start = child<QPushButton>(plain.get(), "btStartSplit");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(QDir(outDir).entryList(QDir::Files, QDir::Name), QStringList({"book.01.txt", "book.02.txt"}));
+    plain.reset();
+    QDir(outDir).removeRecursively();
 }
 
 int main(int argc, char **argv)
