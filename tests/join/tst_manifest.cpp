@@ -134,11 +134,17 @@ void TestManifest::sha256sumChecksTheParts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("stem");
+    QTest::addColumn<int>("way");
 
-    QTest::newRow("GB18030") << "novel.txt" << gb18030() << "novel";
-    QTest::newRow("UTF-16 with a mark") << "wide.txt" << utf16WithMark() << "wide";
-    QTest::newRow("line feed in the name") << "a\nb.log" << proseLines(30).toUtf8() << "a\nb";
-    QTest::newRow("no extension") << "README" << proseLines(30).toUtf8() << "README";
+    QByteArray ascii;
+    for (int i = 0; i < 20000; ++i)
+        ascii += "request " + QByteArray::number(i) + " served\n";
+    QTest::newRow("GB18030") << "novel.txt" << gb18030() << "novel" << int(SplitByPartLine);
+    QTest::newRow("UTF-16 with a mark") << "wide.txt" << utf16WithMark() << "wide" << int(SplitByPartLine);
+    QTest::newRow("line feed in the name") << "a\nb.log" << proseLines(30).toUtf8() << "a\nb" << int(SplitByPartLine);
+    QTest::newRow("no extension") << "README" << proseLines(30).toUtf8() << "README" << int(SplitByPartLine);
+    // Where the system would copy the input's bytes into the parts unseen.
+    QTest::newRow("ASCII by part count") << "log.txt" << ascii << "log" << int(SplitByPartNum);
 }
 
 void TestManifest::sha256sumChecksTheParts()
@@ -146,8 +152,14 @@ void TestManifest::sha256sumChecksTheParts()
     QFETCH(QString, name);
     QFETCH(QByteArray, input);
     QFETCH(QString, stem);
+    QFETCH(int, way);
 
-    QCOMPARE(split(name, input), 0);
+    QCOMPARE(split(name, input,
+                   [&](TextSplitTask &task) {
+                       task.settings.SplitWay = way;
+                       task.settings.PartNum = 4;
+                   }),
+             0);
     const QString manifest = manifestOf(stem);
     QVERIFY(QFileInfo::exists(manifest));
     const int parts = QDir(path(QStringLiteral("parts"))).entryList(QDir::Files).size() - 1;
