@@ -75,6 +75,8 @@ Outcome SplitSource::detect(const QByteArray &head, const QString &chosen)
         return Outcome::failure(splittexts::unknownEncoding());
     m_codec = m_encoding.codec;
     m_mark = head.left(m_encoding.markBytes);
+    if (m_encoding.round == EncodingRound::NotText)
+        return Outcome::failure(splittexts::cannotDecode(), notTextText());
     if (!m_codec)
         return Outcome::failure(splittexts::cannotDecode());
     // A byte-order mark and nothing after it: no text, as in an empty file.
