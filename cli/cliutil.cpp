@@ -178,7 +178,7 @@ void printHelp(const QCommandLineParser &parser, const QString &usage)
     writeTo(stdout, text);
 }
 
-void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError)
+void printResult(const QString &path, qint64 bytes, ResultState state, bool onStandardError)
 {
     if (Progress *progress = Progress::active())
         progress->clear();
@@ -189,9 +189,11 @@ void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardErro
     char *at = utf8.appendToBuffer(line.data(), path);
     *at++ = '\t';
     at = std::to_chars(at, line.data() + line.size(), bytes).ptr;
-    const QByteArrayView state = ok ? QByteArrayView("\tok\n") : QByteArrayView("\tfailed\n");
-    std::memcpy(at, state.data(), size_t(state.size()));
-    at += state.size();
+    const QByteArrayView word = state == ResultState::Ok       ? QByteArrayView("\tok\n")
+                                : state == ResultState::Removed ? QByteArrayView("\tremoved\n")
+                                                                : QByteArrayView("\tfailed\n");
+    std::memcpy(at, word.data(), size_t(word.size()));
+    at += word.size();
     writeBytes(onStandardError ? stderr : stdout, QByteArrayView(line.constData(), at - line.constData()));
 }
 
