@@ -178,7 +178,7 @@ void printHelp(const QCommandLineParser &parser, const QString &usage)
     writeTo(stdout, text);
 }
 
-void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError, const QString &encoding)
+void printResult(const QString &path, qint64 bytes, ResultState state, bool onStandardError, const QString &encoding)
 {
     if (Progress *progress = Progress::active())
         progress->clear();
@@ -189,9 +189,11 @@ void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardErro
     char *at = utf8.appendToBuffer(line.data(), path);
     *at++ = '\t';
     at = std::to_chars(at, line.data() + line.size(), bytes).ptr;
-    const QByteArrayView state = ok ? QByteArrayView("\tok") : QByteArrayView("\tfailed");
-    std::memcpy(at, state.data(), size_t(state.size()));
-    at += state.size();
+    const QByteArrayView word = state == ResultState::Ok       ? QByteArrayView("\tok")
+                                : state == ResultState::Removed ? QByteArrayView("\tremoved")
+                                                                : QByteArrayView("\tfailed");
+    std::memcpy(at, word.data(), size_t(word.size()));
+    at += word.size();
     if (!encoding.isEmpty()) {
         *at++ = '\t';
         at = utf8.appendToBuffer(at, encoding);

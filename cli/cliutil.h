@@ -47,8 +47,15 @@ void printNote(const QString &line);
 // The result line of one part or input: path, size in bytes and state,
 // tab-separated, put together in UTF-8 at once (a split prints one per part);
 // a join's input has the label of the encoding it was read with after them.
-void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError = false,
+// Removed: a part that a failure ended, whose file is gone.
+enum class ResultState { Ok, Failed, Removed };
+void printResult(const QString &path, qint64 bytes, ResultState state, bool onStandardError = false,
                  const QString &encoding = QString());
+inline void printResult(const QString &path, qint64 bytes, bool ok, bool onStandardError = false,
+                        const QString &encoding = QString())
+{
+    printResult(path, bytes, ok ? ResultState::Ok : ResultState::Failed, onStandardError, encoding);
+}
 
 // The core logs each step as an information message; that is noise on a terminal
 // whose standard output holds the results, so it goes to standard error only

@@ -59,8 +59,19 @@ private:
             cli::printLine(previewLine(number, info));
             return;
         }
+        // A removed part holds nothing, and standard error says why it went.
+        if (info.code == FileTask::RemovedCode) {
+            cli::printResult(info.target, 0, cli::ResultState::Removed);
+            cli::printError(Command, QStringLiteral("removed %1: %2").arg(info.target, failureText(info)));
+            return;
+        }
         const qint64 bytes = info.figures.bytes >= 0 ? info.figures.bytes : QFileInfo(info.target).size();
         cli::printResult(info.target, bytes, info.code == 0);
+    }
+
+    static QString failureText(const FileTaskSign &info)
+    {
+        return info.reason.isEmpty() ? info.message : QStringLiteral("%1 (%2)").arg(info.message, info.reason);
     }
 
     // A --dry-run line: number, path, characters, bytes, first line; a tab in the

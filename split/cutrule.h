@@ -19,15 +19,12 @@ struct Cut
     qint64 at = 0;
     Outcome failure = Outcome::success();
     QStringList detail;
-    bool removesPart = false; // with Failed: the part written so far is no part
 
-    static Cut more(qint64 taken) { return { More, taken, Outcome::success(), {}, false }; }
-    static Cut end(qint64 at) { return { End, at, Outcome::success(), {}, false }; }
-    static Cut stopped() { return { Stopped, 0, Outcome::success(), {}, false }; }
-    static Cut failed(Outcome why, QStringList detail, bool removesPart)
-    {
-        return { Failed, 0, std::move(why), std::move(detail), removesPart };
-    }
+    static Cut more(qint64 taken) { return { More, taken, Outcome::success(), {} }; }
+    static Cut end(qint64 at) { return { End, at, Outcome::success(), {} }; }
+    static Cut stopped() { return { Stopped, 0, Outcome::success(), {} }; }
+    // The part written so far is no part: the sink removes it.
+    static Cut failed(Outcome why, QStringList detail) { return { Failed, 0, std::move(why), std::move(detail) }; }
 };
 
 // A step of a look ahead that must not take text: found at `at`, not found,

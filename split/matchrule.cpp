@@ -182,15 +182,13 @@ Cut MatchRule::tooLong(qint64 at) const
 {
     return Cut::failed(Outcome::failure(splittexts::matchTooLong(m_pattern, at, m_maxMatch)),
                        { splittexts::logRegex(), quoted(m_pattern), splittexts::logLongMatchAt(),
-                         QString::number(at) },
-                       true);
+                         QString::number(at) });
 }
 
 Cut MatchRule::runaway() const
 {
     return Cut::failed(Outcome::failure(splittexts::runawayRegex(), m_errorText),
-                       { splittexts::logRegex(), quoted(m_pattern), splittexts::logError(), quoted(m_errorText) },
-                       false);
+                       { splittexts::logRegex(), quoted(m_pattern), splittexts::logError(), quoted(m_errorText) });
 }
 
 Peek MatchRule::peekEnd(const DecodedWindow &text, qint64 from, qint64 limit)

@@ -1,13 +1,37 @@
 #include "split/partfile.h"
 
+#include "split/splittexts.h"
+
 #ifdef Q_OS_UNIX
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-PartFile::PartFile(const QString &path) : m_path(path)
+namespace {
+// Closes a descriptor that failed, keeping the failure's errno.
+int closeFailed(int fd)
+{
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// Write-only, never through a symbolic link.
+int openWriteOnly(const QByteArray &name, int flags)
+{
+    int fd;
+    do
+        fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+}
+
+PartFile::PartFile(const QString &path, const FileIdentity &source) : m_source(source), m_path(path)
 {
 }
 
@@ -19,13 +43,52 @@ PartFile::~PartFile()
 bool PartFile::open()
 {
     close();
+    m_failure.clear();
     const QByteArray name = QFile::encodeName(m_path);
-    do
-        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
+    // In a fresh folder every part is a new file, and there is nothing to check.
+    m_fd = openWriteOnly(name, O_CREAT | O_EXCL);
+    if (m_fd < 0 && errno == EEXIST)
+        m_fd = openExisting(name);
+    if (m_fd < 0 && m_failure.isEmpty())
         m_error = qt_error_string(errno);
     return m_fd >= 0;
+}
+
+// Something stands under the part's name. A symbolic link goes and the part
+// takes its place; the input, under another name, is not opened for writing;
+// any other file is emptied only once the file opened is known not to be the
+// input (it may have been swapped since it was looked at).
+int PartFile::openExisting(const QByteArray &name)
+{
+    struct stat found;
+    if (::lstat(name.constData(), &found) != 0)
+        return -1;
+    if (S_ISLNK(found.st_mode)) {
+        if (::unlink(name.constData()) != 0)
+            return -1;
+        return openWriteOnly(name, O_CREAT | O_EXCL);
+    }
+    if (m_source.sameAs(FileIdentity{ quint64(found.st_dev), quint64(found.st_ino), true }))
+        return refuseSource(-1);
+    const int fd = openWriteOnly(name, 0);
+    if (fd < 0)
+        return -1;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0)
+        return closeFailed(fd);
+    if (m_source.sameAs({ quint64(opened.st_dev), quint64(opened.st_ino), true }))
+        return refuseSource(fd);
+    if (S_ISREG(opened.st_mode) && opened.st_size > 0 && ::ftruncate(fd, 0) != 0)
+        return closeFailed(fd);
+    return fd;
+}
+
+int PartFile::refuseSource(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    m_failure = splittexts::partWouldOverwriteSource(m_path);
+    return -1;
 }
 
 bool PartFile::isOpen() const
@@ -93,7 +156,7 @@ bool PartFile::close()
 
 #else
 
-PartFile::PartFile(const QString &path) : m_file(path)
+PartFile::PartFile(const QString &path, const FileIdentity &source) : m_source(source), m_file(path)
 {
 }
 
@@ -104,6 +167,11 @@ PartFile::~PartFile()
 
 bool PartFile::open()
 {
+    m_failure.clear();
+    if (m_source.sameAs(fileIdentity(m_file.fileName()))) {
+        m_failure = splittexts::partWouldOverwriteSource(m_file.fileName());
+        return false;
+    }
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
     m_error = m_file.errorString();

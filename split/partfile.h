@@ -1,5 +1,6 @@
 #pragma once
 
+#include "split/fileidentity.h"
 #include "split/partoutput.h"
 
 #include <QString>
@@ -13,15 +14,20 @@
 // thousands of them, so where the system gives a plain descriptor the file is
 // just that: no device layer, no stat of the file at its open and first write.
 // Elsewhere it is a QFile.
+//
+// It never writes over `source` (the input), whatever name reaches it, and a
+// symbolic link standing under the part's name is replaced by the part, not
+// written through.
 class PartFile : public PartOutput
 {
 public:
-    explicit PartFile(const QString &path);
+    explicit PartFile(const QString &path, const FileIdentity &source = FileIdentity());
     ~PartFile() override;
     PartFile(const PartFile &) = delete;
     PartFile &operator=(const PartFile &) = delete;
 
-    // Creates the file, or truncates an existing one. False when that fails.
+    // Creates the file, or truncates an existing one that is not the input.
+    // False when that fails.
     bool open() override;
     bool isOpen() const override;
     // Writes all n bytes, or returns false.
@@ -34,10 +40,17 @@ public:
     bool close() override;
     // The system's words for the last failure, or an empty text.
     QString errorString() const override { return m_error; }
+    // Set when the part's name reaches the input itself.
+    QString failureText() const override { return m_failure; }
 
 private:
     QString m_error;
+    QString m_failure;
+    FileIdentity m_source;
 #ifdef Q_OS_UNIX
+    int openExisting(const QByteArray &name);
+    int refuseSource(int fd);
+
     QString m_path;
     int m_fd = -1;
 #else

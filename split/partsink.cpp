@@ -69,6 +69,7 @@ QString PartSink::pathOf(qint64 number) const
 Outcome PartSink::create()
 {
     m_waiting = false;
+    m_partFile = false;
     m_path = pathOf(++m_created);
     m_part = std::make_unique<PartWriter>(m_path, m_writer, measures(), m_form);
     if (m_manifest) {
@@ -78,9 +79,16 @@ Outcome PartSink::create()
     // A template may name the input itself: it is never overwritten.
     if (!m_source.isEmpty() && pathKey(m_path) == m_source)
         return Outcome::failure(splittexts::partIsSource());
-    if (!m_part->open())
-        return Outcome::failure(splittexts::cannotCreatePart(), m_part->errorString());
-    m_createdAny = m_createdAny || !measures();
+    // A preview says what the split would refuse; the split's own file checks what it opens.
+    if (measures() && m_form.source.sameAs(fileIdentity(m_path, false)))
+        return Outcome::failure(splittexts::partWouldOverwriteSource(m_path));
+    if (!m_part->open()) {
+        const QString refused = m_part->failureText();
+        return refused.isEmpty() ? Outcome::failure(splittexts::cannotCreatePart(), m_part->errorString())
+                                 : Outcome::failure(refused);
+    }
+    // A filter's command makes what it makes of the part: that is not the split's to remove.
+    m_partFile = !measures() && m_form.filter.isEmpty();
     if (logitems::enabled())
         logitems::info({ measures() ? splittexts::logPartPreviewed() : splittexts::logPartStarted(), quoted(m_path) });
     if (m_report)
@@ -228,23 +236,35 @@ void PartSink::finish(const Outcome &outcome, bool cut)
     const PartFigures figures = std::exchange(m_figures, PartFigures());
     if (std::exchange(m_elided, false))
         return;
-    if (cut) {
-        discard();
+    // Whatever ended it short (a stop, a full disk, an expression's limit, an
+    // input that changed), a part that is not whole is no part of the input.
+    if (cut || !outcome.ok()) {
+        const bool removed = discard(outcome);
+        const int code = outcome.ok() ? XTask::StoppedCode : removed ? XTask::RemovedCode : -1;
         if (m_report)
-            m_report->partFinished(m_settings.File, m_path, outcome.ok() ? XTask::StoppedCode : -1,
-                                   outcome.ok() ? splittexts::partRemoved() : outcome.message(), PartFigures());
+            m_report->partFinished(m_settings.File, m_path, code,
+                                   outcome.ok() ? splittexts::partRemoved() : outcome.message(),
+                                   cut ? PartFigures() : figures);
         return;
     }
-    // A part that failed has its failure's line, and is no finished part.
-    if (!measures() && outcome.ok() && logitems::enabled())
-        logitems::info({ splittexts::logPartFinished(), quoted(m_path) });
+    if (!measures()) {
+        m_keptAny = true;
+        if (logitems::enabled())
+            logitems::info({ splittexts::logPartFinished(), quoted(m_path) });
+    }
     if (m_report)
         m_report->partFinished(m_settings.File, m_path, outcome.code(), outcome.message(), figures);
 }
 
 // Removing one file keeps a stop as quick as it was; the parts before stay whole.
-void PartSink::discard()
+bool PartSink::discard(const Outcome &why)
 {
+    if (!std::exchange(m_partFile, false))
+        return false;
     QFile::remove(m_path);
-    logitems::info({ splittexts::logPartRemoved(), quoted(m_path) });
+    QStringList items{ splittexts::logPartRemoved(), quoted(m_path) };
+    if (!why.ok())
+        items << logitems::reasonLabel() << quoted(why.message());
+    logitems::info(items);
+    return true;
 }

@@ -60,22 +60,24 @@ public:
     // Closes the open part: a failure of its writes, with the system's reason.
     // sofar: the split's outcome before it.
     Outcome close(const Outcome &sofar);
-    // Ends the part in the log and the records: with the split's outcome, or
-    // removed when a stop or a failure cut it short.
+    // Ends the part in the log and the records: with the split's outcome. A
+    // part that a stop cut short, or that any failure ended, is removed: this
+    // is the one place where a part that is not whole goes.
     void finish(const Outcome &outcome, bool cut);
 
     // A part was begun and not yet closed (its file may have failed to open).
     bool hasPart() const { return m_part != nullptr || m_waiting; }
     const QString &path() const { return m_path; }
-    // A part file was created: the folder holds the split's work.
-    bool createdAny() const { return m_createdAny; }
+    // A part was finished whole: the folder holds the split's work.
+    bool keptAny() const { return m_keptAny; }
 
 protected:
     virtual bool measures() const { return false; }
     // What the records say of a closed part; whole: every byte reached it.
     virtual PartFigures figuresOf(const PartWriter &part, bool whole) const;
-    // A part that a stop or a failure cut short is no part of the input.
-    virtual void discard();
+    // Removes the part's file, if this split made it: whether it did.
+    // `why`: the failure that ended the part; none for a stop.
+    virtual bool discard(const Outcome &why);
 
 private:
     struct SpanCopy
@@ -115,8 +117,9 @@ private:
     bool m_elided = false;   // the part closed last took no text and was left out
     QString m_source;        // the input's path, to compare with templated names
     PartFigures m_figures; // of the part closed last
-    bool m_createdAny = false;
     ManifestWriter *m_manifest = nullptr;
+    bool m_partFile = false; // the open (or last) part's file is this split's own
+    bool m_keptAny = false;
 };
 
 // The sink of a preview: it measures every part through the very same encoding
@@ -129,5 +132,5 @@ public:
 protected:
     bool measures() const override { return true; }
     PartFigures figuresOf(const PartWriter &part, bool whole) const override;
-    void discard() override {}
+    bool discard(const Outcome &) override { return false; }
 };

@@ -10,8 +10,10 @@
 namespace {
 std::unique_ptr<PartOutput> outputFor(const QString &path, const PartForm &form)
 {
+    if (form.output)
+        return form.output(path);
     if (form.filter.isEmpty())
-        return std::make_unique<PartFile>(path);
+        return std::make_unique<PartFile>(path, form.source);
     return std::make_unique<FilterPart>(path, form.filter);
 }
 }

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
+#include "split/fileidentity.h"
 #include "split/partfile.h"
 #include "split/textrange.h"
 #include "tasks/filetasksign.h"
@@ -15,6 +17,10 @@
 class PartOutput;
 class QTextCodec;
 class QTextEncoder;
+
+// Where the bytes of the part at `path` go in place of its file: tests give a
+// device that fails, as a full disk does.
+using PartOutputMaker = std::function<std::unique_ptr<PartOutput>(const QString &path)>;
 
 // How parts are written besides their text. All off: the input's own bytes,
 // into a file, with no byte-order mark.
@@ -26,6 +32,10 @@ struct PartForm
     bool transcoded = false;
     // A byte-order mark at each part's start, where the codec's form has one.
     bool byteOrderMark = false;
+    // The input: no part is ever written over it, whatever name reaches it.
+    FileIdentity source;
+    // Empty: a file (or the filter's command).
+    PartOutputMaker output;
 };
 
 // Sees every byte written to a part, in order.

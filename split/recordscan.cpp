@@ -130,7 +130,7 @@ RecordStep RecordScan::next(const DecodedWindow &text)
 Cut RecordScan::openQuote() const
 {
     return Cut::failed(Outcome::failure(splittexts::openQuote(m_recordLine)),
-                       { splittexts::logOpenQuoteLine(), QString::number(m_recordLine) }, true);
+                       { splittexts::logOpenQuoteLine(), QString::number(m_recordLine) });
 }
 
 RecordScan::Boundary RecordBounds::at(const DecodedWindow &text, qint64 at)

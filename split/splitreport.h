@@ -14,9 +14,10 @@ public:
     // A part file has been created and opened.
     virtual void partStarted(const QString &input, const QString &part) = 0;
     // A part file has been closed, or could not be created: code 0 and no
-    // message when it is complete, -1 and the failure text when it failed,
-    // XTask::StoppedCode when a stop cut it short and its file was removed. A preview
-    // measures the part instead of writing it: its figures.
+    // message when it is complete, -1 and the failure text when it failed
+    // before its file was made, XTask::RemovedCode and the failure text when a
+    // failure cut it short and its file was removed, XTask::StoppedCode when a
+    // stop did. A preview measures the part instead of writing it: its figures.
     virtual void partFinished(const QString &input, const QString &part, int code, const QString &message,
                               const PartFigures &figures) = 0;
     // `done` of `total` input bytes read, after every read.

@@ -3,6 +3,7 @@
 #include "split/bytepass.h"
 #include "split/cutrule.h"
 #include "split/decodedwindow.h"
+#include "split/fileidentity.h"
 #include "split/pipedinput.h"
 #include "tasks/outcome.h"
 #include "textio/textencoding.h"
@@ -93,6 +94,8 @@ public:
     // The input's size or time moved since open(): its parts would not be the
     // pieces of one text.
     bool changed() const;
+    // The file read, as the file system knows it; unknown for a pipe.
+    const FileIdentity &identity() const { return m_identity; }
 
 private:
     Outcome openFile();
@@ -121,6 +124,7 @@ private:
     qsizetype m_chunkBytes = 0;
     const std::atomic<bool> *m_stop = nullptr;
     ReadReport m_report;
+    FileIdentity m_identity;
     qint64 m_size = -1; // as open() found the input
     QDateTime m_modified;
     qint64 m_readBefore = 0; // bytes read by passes over the input before this one

@@ -35,6 +35,12 @@ inline QString emptyRegex() { return QStringLiteral("正则表达式不能为空
 inline QString badRegex() { return QStringLiteral("正则表达式无效。"); }
 inline QString badPartNaming() { return QStringLiteral("块文件名的位数或模板无效。"); }
 inline QString partIsSource() { return QStringLiteral("块文件名与源文件相同，未写入。"); }
+// A part's name reaches the input itself: a hard link to it, or a folder reached through a link.
+inline QString partWouldOverwriteSource(const QString &part)
+{
+    return QStringLiteral("块文件“%1”就是源文件本身，写入会覆盖源文件，已中止分割。").arg(part);
+}
+inline QString outputFolderBusy() { return QStringLiteral("另一个分割正在写入这个保存目录，请等它完成后再试。"); }
 inline QString sourceChanged() { return QStringLiteral("源文件在分割过程中被修改。"); }
 inline QString headerTooLong() { return QStringLiteral("要重复的表头行过长，无法分割。"); }
 inline QString runawayRegex() { return QStringLiteral("正则表达式匹配过于复杂，无法完成分割。"); }

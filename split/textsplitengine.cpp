@@ -76,6 +76,11 @@ int TextSplitEngine::prepare()
     if (!options.measureOnly) {
         if (Outcome made = m_folder.make(settings.Path); !made)
             return fail(made, settings.Path);
+        // Held until finish(): a second split into the folder would write into this one's parts.
+        if (Outcome locked = m_folder.lock(); !locked) {
+            m_folder.removeMade();
+            return fail(locked, settings.Path);
+        }
     }
     m_source.setChunkBytes(chunkBytes);
     // The count way reads the input twice: once to count, once to cut.
@@ -89,7 +94,8 @@ int TextSplitEngine::prepare()
         m_sink = std::make_unique<PreviewSink>(settings, options, writer, m_report);
     else
         m_sink = std::make_unique<PartSink>(settings, options, writer, m_report);
-    m_sink->setForm({ options.filter, outputCodec != nullptr, options.byteOrderMark });
+    m_sink->setForm(
+        { options.filter, outputCodec != nullptr, options.byteOrderMark, m_source.identity(), partOutputs });
     if (m_manifest) {
         m_manifest->setMark(m_source.mark());
         m_sink->setManifest(m_manifest.get());
@@ -130,8 +136,23 @@ void TextSplitEngine::closePart()
         fail(written, m_sink->path());
     if (m_source.failed() && m_outcome.ok())
         fail(Outcome::failure(splittexts::readFailed()));
+    if (m_outcome.ok() && !cut && sourceChangedUnder())
+        fail(Outcome::failure(splittexts::sourceChanged()));
     m_partCut = false;
+    // A part that any of these failures ended goes there.
     m_sink->finish(m_outcome, cut);
+}
+
+// The part that took the input's end is whole only if the input is still the
+// file that was opened: one truncated or rewritten meanwhile ended it early.
+// Looked at once, at the end, not at every part.
+bool TextSplitEngine::sourceChangedUnder()
+{
+    if (m_length >= 0 && m_position > m_length)
+        return true;
+    if (!m_source.atInputEnd() || m_position < m_source.text().end())
+        return false;
+    return (m_length >= 0 && m_position != m_length) || m_source.changed();
 }
 
 int TextSplitEngine::finish()
@@ -144,7 +165,8 @@ int TextSplitEngine::finish()
         logitems::info({ replacedText(m_replaced), quoted(settings.File) });
     if (m_sink && m_sink->hasPart())
         (void)m_sink->close(m_outcome);
-    if (!m_sink || !m_sink->createdAny())
+    m_folder.unlock();
+    if (!m_sink || !m_sink->keptAny())
         m_folder.removeMade();
     m_source.close();
     return 0;
@@ -219,7 +241,6 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
             m_partCut = true;
             return true;
         case Cut::Failed:
-            m_partCut = cut.removesPart;
             fail(cut.failure, QString(), cut.detail);
             return false;
         case Cut::More:

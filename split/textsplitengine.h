@@ -3,6 +3,7 @@
 #include "settings/xcfgtextsplit.h"
 #include "split/repeatedheader.h"
 #include "split/outputfolder.h"
+#include "split/partwriter.h"
 #include "split/splitoptions.h"
 #include "split/splitsource.h"
 #include "tasks/outcome.h"
@@ -57,6 +58,8 @@ public:
     qsizetype chunkBytes = ChunkDecoder::DefaultChunkBytes;
     // The encoding the user named; empty: detected.
     QString chosenEncoding;
+    // Tests only: where the parts' bytes go in place of their files.
+    PartOutputMaker partOutputs;
 
     // The outcome: 0, or -1 and the failure text, with the reason in the
     // system's or the expression library's words where there is one.
@@ -96,6 +99,7 @@ private:
     bool passOver(CutRule &rule);
     void writeHead(qint64 n);
     bool writeTo(qint64 to);
+    bool sourceChangedUnder();
     bool titled() const;
     Outcome prepareManifest();
     bool partsMayBeExact() const;
@@ -111,7 +115,7 @@ private:
     CutRule *m_rule = nullptr; // the way's, while it runs
     qint64 m_position = 0;     // first character not yet in any part
     qint64 m_length = -1;      // the text's length, once counted (the count way)
-    bool m_partCut = false;    // a stop or a failure ended the open part before its rule did
+    bool m_partCut = false;    // a stop ended the open part before its rule did
     qint64 m_replaced = 0;
     qint64 m_searchedUnits = 0;
     qint64 m_searchedBytes = 0;

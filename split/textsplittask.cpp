@@ -65,7 +65,7 @@ void TextSplitTask::partFinished(const QString &input, const QString &part, int 
 {
     code = result;
     message = failure;
-    reason = result == -1 ? m_engine.resultReason() : QString();
+    reason = result == -1 || result == RemovedCode ? m_engine.resultReason() : QString();
     emitItemFinished(input, part, measured);
     // A part removed after a stop is no failure of the job.
     if (result == StoppedCode) {

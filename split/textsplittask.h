@@ -20,6 +20,8 @@ public:
     // Bytes read and decoded at a time; tests make it tiny so that every
     // boundary case meets the edge of the engine's window.
     void setChunkBytes(qsizetype bytes) { m_engine.chunkBytes = bytes; }
+    // Tests only: where the parts' bytes go in place of their files.
+    void setPartOutputs(PartOutputMaker outputs) { m_engine.partOutputs = std::move(outputs); }
     // Input bytes that went into parts undecoded: tests check that it happens.
     qint64 passedBytes() const { return m_engine.passedBytes(); }
     bool countedInHalves() const { return m_engine.countedInHalves(); }

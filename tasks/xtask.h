@@ -14,6 +14,8 @@ public:
     ~XTask() override = default;
 
     static constexpr int StoppedCode = -2;
+    // Of an item: a failure cut it short, and what it had written was removed.
+    static constexpr int RemovedCode = -3;
 
     std::atomic<bool> stopRequested{false};
     int taskId = 0;

@@ -1,6 +1,7 @@
 #include "ui/partlistmodel.h"
 
 #include "tasks/filetasksign.h"
+#include "tasks/xtask.h"
 
 #include <QBrush>
 #include <QDir>
@@ -38,7 +39,8 @@ void PartListModel::addPart(const FileTaskSign &info)
         part.longerLine = info.figures.longerLine;
     } else if (info.code < 0) {
         part.state = Failed;
-        part.note = keepText(info.message);
+        part.note = keepText(info.code == XTask::RemovedCode ? tr("%1（未完成的块文件已删除）").arg(info.message)
+                                                              : info.message);
     }
     if (info.figures.bytes >= 0) {
         part.bytes = info.figures.bytes;

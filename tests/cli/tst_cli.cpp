@@ -114,6 +114,9 @@ private Q_SLOTS:
     void manifestRoundTrip();
     void manifestRefusals_data();
     void manifestRefusals();
+    void splitNeverOverwritesInput_data();
+    void splitNeverOverwritesInput();
+    void twoSplitsIntoOneFolder();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
@@ -358,6 +361,13 @@ void TestCli::fileSizeLimit()
     QVERIFY2(result.normalExit, "the tool was killed");
     QCOMPARE(result.status, 1);
     QVERIFY2(QString::fromUtf8(result.err).contains(failure), result.err.constData());
+    if (arguments.first() != QLatin1String("split"))
+        return;
+    // The part the limit cut short is gone, and both the listing and standard error say so.
+    QCOMPARE(result.out, QByteArray("out/big.01.txt\t0\tremoved\n"));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("out/big.01.txt"))));
+    QVERIFY2(QString::fromUtf8(result.err).contains(QStringLiteral("textsplit-cli split: removed out/big.01.txt: ") + failure),
+             result.err.constData());
 }
 
 void TestCli::failureReasons_data()
@@ -1142,7 +1152,7 @@ void TestCli::csvRecords()
             QCOMPARE(fields.at(2), QByteArray("ok"));
             QCOMPARE(readFile(part), parts.at(i));
         } else {
-            QCOMPARE(fields.at(2), QByteArray("failed"));
+            QCOMPARE(fields.at(2), QByteArray("removed"));
             QVERIFY(!QFileInfo::exists(part));
         }
     }
@@ -1303,6 +1313,75 @@ void TestCli::manifestRefusals()
     QCOMPARE(joinRun.status, status);
     QVERIFY2(joinRun.err.contains(error), joinRun.err.constData());
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("out.txt"))));
+
+void TestCli::splitNeverOverwritesInput_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("part"); // the part refused
+
+    QTest::newRow("folder through a symbolic link")
+        << "folder link" << QStringList{ "split", "--lines", "100000", "--name", "{n}", "d/01", "dl" } << "dl/01";
+    QTest::newRow("hard link under a part's name")
+        << "hard link" << QStringList{ "split", "--lines", "100000", "in.txt", "d" } << "d/in.01.txt";
+}
+
+// The two ways to a split that destroyed its input: refused, exit 1, nothing written.
+void TestCli::splitNeverOverwritesInput()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, part);
+
+    QByteArray text;
+    for (int i = 1; i <= 300000; ++i)
+        text += QByteArray::number(i) + '\n';
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("d")));
+    const QString input = setup == QLatin1String("folder link") ? QStringLiteral("d/01") : QStringLiteral("in.txt");
+    writeFile(input, text);
+    if (setup == QLatin1String("folder link"))
+        QCOMPARE(::symlink("d", QFile::encodeName(path(QStringLiteral("dl"))).constData()), 0);
+    else
+        QCOMPARE(::link(QFile::encodeName(path(input)).constData(), QFile::encodeName(path(part)).constData()), 0);
+    const QStringList before = QDir(path(QStringLiteral("d"))).entryList(QDir::Files | QDir::Hidden);
+
+    const CliRun result = run(arguments);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(readFile(path(input)), text);
+    QCOMPARE(QDir(path(QStringLiteral("d"))).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(result.out, QByteArray(part.toUtf8() + "\t" + QByteArray::number(text.size()) + "\tfailed\n"));
+    QCOMPARE(result.errLines().constLast(),
+             (QStringLiteral("textsplit-cli split: ") + splittexts::partWouldOverwriteSource(part)).toUtf8());
+}
+
+// Two splits into one folder at once: the second is refused at once and writes
+// nothing; the first, which holds the folder while it waits for the rest of its
+// input, ends as if alone.
+void TestCli::twoSplitsIntoOneFolder()
+{
+    QProcess first;
+    first.setWorkingDirectory(m_dir->path());
+    first.start(QStringLiteral(TEXTSPLIT_CLI), { "split", "--lines", "1", "-", "out" });
+    QVERIFY(first.waitForStarted());
+    first.write("a\nb\n");
+    // The folder is held from before the first read of the input, which waits for more.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("out/.textsplit.lock"))), 60000);
+
+    const CliRun second = run({ "split", "--lines", "1", "plain.txt", "out" });
+    QCOMPARE(second.status, 1);
+    QCOMPARE(second.out, QByteArray());
+    QCOMPARE(second.errLines(),
+             QList<QByteArray>{ (QStringLiteral("textsplit-cli split: ") + splittexts::outputFolderBusy()).toUtf8() });
+
+    first.write("c\n");
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList({ "stdin.01", "stdin.02", "stdin.03" }));
+    QCOMPARE(readFile(path(QStringLiteral("out/stdin.03"))), QByteArray("c\n"));
+    // The folder is free again.
+    QCOMPARE(run({ "split", "--lines", "1", "plain.txt", "out" }).status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -7,7 +7,8 @@
 
 SplitRun runSplit(const XCfgTextSplit &settings,
                   const std::function<void(TextSplitTask *, const FileTaskSign &)> &onSign,
-                  qsizetype chunkBytes, qint64 progressInterval, const SplitOptions &options)
+                  qsizetype chunkBytes, qint64 progressInterval, const SplitOptions &options,
+                  const std::function<void(TextSplitTask &)> &setUp)
 {
     SplitRun run;
     LogCapture log;
@@ -21,6 +22,8 @@ SplitRun runSplit(const XCfgTextSplit &settings,
         task.options = options;
         if (chunkBytes > 0)
             task.setChunkBytes(chunkBytes);
+        if (setUp)
+            setUp(task);
         QObject::connect(&task, &FileTask::sign_task, &task,
                          [&](const FileTaskSign &info) {
                              if (info.kind == FileTaskSign::TaskProgress)

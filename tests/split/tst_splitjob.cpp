@@ -326,13 +326,13 @@ void TestSplitJob::failures()
     const QString logged = QLatin1Char('"') + failure + QStringLiteral("\" ");
     QVERIFY2(std::any_of(run.log.cbegin(), run.log.cend(), [&](const QString &line) { return line.startsWith(logged); }),
              qPrintable(run.log.join('\n')));
-    // A runaway search leaves the part it was cutting, without body.
+    // A runaway search removes the part it was cutting: no part stays.
     const bool partOpened = failure == splittexts::runawayRegex();
-    QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), partOpened ? 1 : 0);
+    QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), 0);
     if (partOpened)
-        QCOMPARE(run.parts, QList<QByteArray> { QByteArray() });
-    // No part was made: the output folders this job made are gone again.
-    if (!partOpened && setup != QLatin1String("part 1 is a folder"))
+        QVERIFY(run.parts.isEmpty());
+    // No part was kept: the output folders this job made are gone again.
+    if (setup != QLatin1String("part 1 is a folder"))
         QVERIFY(!QFileInfo::exists(m_out));
 
     if (failure == splittexts::cannotCreatePart()) {
@@ -341,10 +341,10 @@ void TestSplitJob::failures()
         QCOMPARE(run.signs.at(1).kind, FileTaskSign::ItemFinished);
         QCOMPARE(run.signs.at(1).code, -1);
         QCOMPARE(run.signs.at(1).message, failure);
-    } else if (failure == splittexts::runawayRegex()) {
-        // The part that was open is closed with the failure.
+    } else if (partOpened) {
+        // The part that was open is closed with the failure, and removed.
         QCOMPARE(run.signs.size(), 4);
-        QCOMPARE(run.signs.at(2).code, -1);
+        QCOMPARE(run.signs.at(2).code, int(FileTask::RemovedCode));
         QCOMPARE(run.signs.at(2).message, failure);
     } else {
         QCOMPARE(run.signs.size(), 2);
@@ -396,7 +396,7 @@ void TestSplitJob::writeFailure()
         task.run();
         if (signs.size() != 6)
             return 10 + int(signs.size());
-        if (signs.at(2).code != 0 || signs.at(4).code != -1)
+        if (signs.at(2).code != 0 || signs.at(4).code != FileTask::RemovedCode)
             return 2;
         if (signs.at(4).message != splittexts::cannotWritePart())
             return 3;
@@ -406,7 +406,8 @@ void TestSplitJob::writeFailure()
     });
     QCOMPARE(status, 0);
     QCOMPARE(readFile(m_out + QStringLiteral("/in.01.txt")), text.left(51));
-    QVERIFY(QFileInfo(m_out + QStringLiteral("/in.02.txt")).size() <= 100);
+    // The part the limit cut short is removed.
+    QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.02.txt")));
     QVERIFY(!QFile::exists(m_out + QStringLiteral("/in.03.txt")));
 }
 
@@ -585,7 +586,15 @@ void TestSplitJob::inputChanged()
     QCOMPARE(run.message, splittexts::sourceChanged());
     QVERIFY(!run.parts.isEmpty());
     QVERIFY2(run.parts.size() <= partsAtMost, qPrintable(QString::number(run.parts.size())));
-    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), run.parts.size());
+    // A part that took text of the changed input is removed; the parts before it stay.
+    qsizetype kept = 0;
+    for (const FileTaskSign &info : run.signs) {
+        if (info.kind == FileTaskSign::ItemFinished) {
+            QCOMPARE(QFileInfo::exists(info.target), info.code == 0);
+            kept += info.code == 0 ? 1 : 0;
+        }
+    }
+    QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), kept);
 }
 
 // A stop asked for while an expression backtracks ends the search and the job
@@ -816,7 +825,7 @@ void TestSplitJob::csvRecords()
         const QList<FileTaskSign> items = finishedItems(run);
         QCOMPARE(items.size(), expected.parts.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
-            QCOMPARE(items.at(i).code, i < written.size() ? 0 : -1);
+            QCOMPARE(items.at(i).code, i < written.size() ? 0 : int(FileTask::RemovedCode));
             QCOMPARE(QFileInfo::exists(items.at(i).target), i < written.size());
         }
     }
