@@ -1313,6 +1313,7 @@ void TestCli::manifestRefusals()
     QCOMPARE(joinRun.status, status);
     QVERIFY2(joinRun.err.contains(error), joinRun.err.constData());
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("out.txt"))));
+}
 
 void TestCli::splitNeverOverwritesInput_data()
 {
