@@ -36,11 +36,14 @@ public:
             break;
         case FileTaskSign::ItemNote:
             // The real split logs its findings; a dry run is read for them.
-            if (m_dryRun)
+            // Number 0: about the whole text.
+            if (m_dryRun && info.itemNumber > 0)
                 cli::printNote(QStringLiteral("warning: %1: part %2: %3")
                                    .arg(m_input)
                                    .arg(info.itemNumber)
                                    .arg(info.warning));
+            else if (m_dryRun)
+                cli::printNote(QStringLiteral("warning: %1: %2").arg(m_input, info.warning));
             break;
         case FileTaskSign::TaskFinished:
             if (!info.warning.isEmpty())

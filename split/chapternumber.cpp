@@ -1,5 +1,7 @@
 #include "split/chapternumber.h"
 
+#include "split/chapterheading.h"
+
 #include <QString>
 
 namespace {
@@ -176,16 +178,11 @@ qint64 readChinese(QStringView text)
     return units ? readChineseUnits(text) : readChinesePlaces(text);
 }
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
-}
-
 QStringView trimmed(QStringView text)
 {
-    while (!text.isEmpty() && isBlank(text.front()))
+    while (!text.isEmpty() && chapterheading::isBlank(text.front()))
         text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
+    while (!text.isEmpty() && chapterheading::isBlank(text.back()))
         text.chop(1);
     return text;
 }

@@ -1,6 +1,7 @@
 #include "split/packrule.h"
 
 #include "split/chapteraudit.h"
+#include "split/chapterheading.h"
 #include "split/decodedwindow.h"
 
 namespace {
@@ -11,7 +12,7 @@ bool isLineBreak(QChar c)
 
 bool isLeadingBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000) || isLineBreak(c);
+    return chapterheading::isBlank(c) || isLineBreak(c);
 }
 }
 

@@ -3,6 +3,7 @@
 #include "split/splitways.h"
 
 #include <QString>
+#include <QStringList>
 
 // Fixed texts of the split job. Failures as the user reads them in the status
 // label; log lines as the text before what they name.
@@ -113,6 +114,18 @@ inline QString auditLong(const QString &heading, qint64 length, qint64 median, c
     return QStringLiteral("章节过长：“%1”有 %2 个字符，超过章节长度中位数（%3）的十倍，可能漏掉了章节标题"
                           "（前一章“%4”，后一章“%5”）")
         .arg(heading).arg(length).arg(median).arg(before, after);
+}
+// The kinds of findings, in the order of ChapterAudit's, and the line that
+// counts those not named one by one.
+inline QStringList auditKinds()
+{
+    return { QStringLiteral("缺章"), QStringLiteral("序号重复"), QStringLiteral("序号倒退"), QStringLiteral("空章节"),
+             QStringLiteral("章节过长") };
+}
+inline QString auditKindCount(const QString &kind, qint64 count) { return QStringLiteral("%1 %2 处").arg(kind).arg(count); }
+inline QString auditMore(qint64 count, const QStringList &byKind)
+{
+    return QStringLiteral("另有 %1 处章节问题未逐条列出：%2").arg(count).arg(byKind.join(QStringLiteral("，")));
 }
 inline QString auditNoHeading() { return QStringLiteral("未找到任何章节标题：全文为一个块文件"); }
 inline QString badChaptersPerPart() { return QStringLiteral("每块章节数无效，必须大于0。"); }

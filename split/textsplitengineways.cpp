@@ -119,8 +119,11 @@ int TextSplitEngine::runUnits(CutRule &rule)
 void TextSplitEngine::reportFindings(const QList<ChapterFinding> &findings)
 {
     for (const ChapterFinding &finding : findings) {
-        logitems::warning({ splittexts::logFinding(), logitems::quoted(settings.File),
-                            splittexts::logFindingPart(finding.part), logitems::quoted(finding.text) });
+        // Part 0: the whole text.
+        QStringList items{ splittexts::logFinding(), logitems::quoted(settings.File) };
+        if (finding.part > 0)
+            items << splittexts::logFindingPart(finding.part);
+        logitems::warning(items << logitems::quoted(finding.text));
         if (m_report)
             m_report->finding(finding.part, finding.text);
     }

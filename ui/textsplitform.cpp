@@ -152,7 +152,9 @@ void TextSplitForm::showFinished(const FileTaskSign &info)
 {
     ui->twFiles->showParts();
     // The chapter audit's findings, each on a marked row.
-    const QString findings = m_findings > 0 ? tr("章节检查发现 %1 处问题，见标记的行。").arg(m_findings) : QString();
+    QString findings = m_findings > 0 ? tr("章节检查发现 %1 处问题，见标记的行。").arg(m_findings) : QString();
+    if (!m_findingsMore.isEmpty())
+        findings += m_findingsMore + tr("。");
     if (info.code != 0)
         showStatus(tr("文件分割错误：") + info.message, info.reason);
     else if (m_previewing)
@@ -165,7 +167,9 @@ void TextSplitForm::showItem(const FileTaskSign &info)
 {
     if (info.kind == FileTaskSign::ItemFinished)
         ui->twFiles->addPart(info);
-    if (info.kind == FileTaskSign::ItemNote) {
+    if (info.kind == FileTaskSign::ItemNote && info.itemNumber < 1) {
+        m_findingsMore = info.warning;
+    } else if (info.kind == FileTaskSign::ItemNote) {
         ++m_findings;
         ui->twFiles->markPart(info.itemNumber, info.warning);
     }
@@ -369,6 +373,7 @@ FileTask *TextSplitForm::newTask()
     task->options = chosenOptions();
     task->options.measureOnly = m_previewing;
     m_findings = 0;
+    m_findingsMore.clear();
     ui->twFiles->startParts(task->settings.Path, task->settings.File,
                             task->options.partDigits > 0 ? task->options.partDigits : DefaultPartDigits);
     return task;

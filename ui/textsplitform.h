@@ -71,5 +71,6 @@ private:
     QMenu *m_sepRegexMenu = nullptr;
     bool m_previewing = false; // the current job measures, and writes nothing
     qint64 m_findings = 0;     // notes of the chapter audit about the current job's parts
+    QString m_findingsMore;    // its note about the whole text: those it did not name
     FormFields<XCfgTextSplit> m_fields;
 };

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void chapters();
     void packing_data();
     void packing();
+    void auditCapped_data();
+    void auditCapped();
     void escapes_data();
     void escapes();
     void sameBytesAsJob();
@@ -645,6 +647,43 @@ void TestCli::packing()
         QVERIFY2(status == 2 ? lines.at(i).contains(errors.at(i).toUtf8())
                              : QString::fromUtf8(lines.at(i)).startsWith(errors.at(i)),
                  lines.at(i).constData());
+}
+
+void TestCli::auditCapped_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("prefix"); // of each finding's line on standard error
+    QTest::newRow("dry run") << QStringList{ "--dry-run" } << QStringLiteral("warning: repeats.txt: ");
+    QTest::newRow("written, verbose") << QStringList{ "--verbose" }
+                                      << QStringLiteral("章节检查： \"repeats.txt\" ");
+}
+
+// Thirty chapters of one number: the first twenty findings in full, one
+// line for the rest.
+void TestCli::auditCapped()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, prefix);
+    QByteArray input = "书名\n";
+    for (int i = 0; i < 30; ++i)
+        input += "第1章\n正文。\n";
+    writeFile(QStringLiteral("repeats.txt"), input);
+    const CliRun result = run(QStringList{ QStringLiteral("split"), QStringLiteral("--chapters") }
+                              << options << QStringLiteral("repeats.txt") << QStringLiteral("parts"));
+    QCOMPARE(result.status, 0);
+    QStringList findings;
+    for (const QByteArray &line : result.errLines()) {
+        if (QString::fromUtf8(line).startsWith(prefix))
+            findings << QString::fromUtf8(line).mid(prefix.size());
+    }
+    QCOMPARE(findings.size(), 21);
+    const bool dryRun = options.contains(QStringLiteral("--dry-run"));
+    for (int i = 0; i < 20; ++i) {
+        const QString part = dryRun ? QStringLiteral("part %1: ").arg(i + 3) : QStringLiteral("第 %1 块： \"").arg(i + 3);
+        QVERIFY2(findings.at(i).startsWith(part + QStringLiteral("章节序号重复")), qPrintable(findings.at(i)));
+    }
+    QVERIFY2(findings.last().contains(QStringLiteral("另有 9 处章节问题未逐条列出：序号重复 9 处")),
+             qPrintable(findings.last()));
 }
 
 void TestCli::escapes_data()

@@ -280,7 +280,10 @@ void TestSplitDiff::matchWhole(bool csv)
     const bool chapters = way == ChapterWay;
     if (chapters)
         pieces << "第十二章" << "第一百零三回 题" << "第 3 章" << "楔子" << "序" << "序号" << "番外一" << "Chapter XIV"
-               << "CHAPTER 2" << "Chapters" << "　" << " " << "\t" << "\n第2章\n";
+               << "CHAPTER 2" << "Chapters" << "　" << " " << "\t" << "\n第2章\n"
+               // prose that begins like a heading, and blanks of no width or no break
+               << "课" << "合" << "是" << "他" << "，" << "。" << "！" << "\n第三回头看了一眼。\n" << "\n第一节课\n"
+               << "\u00A0" << "\u200B" << "\u2060" << "\f";
     if (utf16)
         pieces << QString(QChar(0xD83D)) << QString(QChar(0xDE00));
     QStringList separators { "|", "\n", "ab", "\r\n\r\n", "aba", "x" };

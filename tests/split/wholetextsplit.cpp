@@ -69,7 +69,9 @@ QByteArray encodeShifted(QTextCodec *codec, const QString &text)
 // expression the split uses.
 bool isHeadingBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+    static const QString blanks = QStringLiteral(" \t\v\f") + QChar(0xA0) + QChar(0x1680) + QChar(0x202F)
+                                  + QChar(0x205F) + QChar(0x2060) + QChar(0x3000) + QChar(0xFEFF);
+    return blanks.contains(c) || (c.unicode() >= 0x2000 && c.unicode() <= 0x200B);
 }
 
 bool isLineBreak(QChar c)
@@ -105,6 +107,50 @@ qsizetype blanksAt(QStringView text)
     return i;
 }
 
+// Whether the text glued to a unit word makes the line a sentence: a word
+// made with the unit (节课, 回合); a letter, then a stop or clause mark, or a
+// ! or ? with a letter after it; a word that makes the unit a subject (是, 里),
+// then a ! or ?.
+bool readsOn(QChar unit, QStringView after)
+{
+    static const QStringView words[][2]{
+        { u"章", u"程法句鱼魚节節的" }, { u"回", u"合头頭来來去家答到忆憶复復应應想过過事声聲首归歸顾顧报報味转轉信音的" },
+        { u"节節", u"课課目日奏约約省拍点點气氣假庆慶的" }, { u"卷", u"子入起走土的" },
+        { u"集", u"合中体體团團市结結会會训訓的" }, { u"部", u"分门門队隊长長位署落件属屬的" }, { u"篇", u"幅文的" },
+        { u"话話", u"说說题題音语語筒费費剧劇的" }, { u"幕", u"后後僚布府的" }
+    };
+    if (after.isEmpty())
+        return false;
+    for (const auto &word : words) {
+        if (word[0].contains(unit) && word[1].contains(after.front()))
+            return true;
+    }
+    const auto letterAt = [](QStringView text, qsizetype i, qsizetype *size) {
+        const bool pair = i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate();
+        *size = pair ? 2 : 1;
+        return QChar::isLetter(pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode());
+    };
+    qsizetype size = 1;
+    if (!letterAt(after, 0, &size))
+        return false;
+    const QStringView rest = after.sliced(size);
+    qsizetype exclaimed = -1;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (QStringView(u"。，,；;：:、…").contains(rest.at(i)))
+            return true;
+        if (exclaimed < 0 && QStringView(u"！？!?").contains(rest.at(i)))
+            exclaimed = i;
+    }
+    if (exclaimed >= 0 && QStringView(u"里裡中是也都就还還又才在把被讲講写寫说說").contains(after.front()))
+        return true;
+    // Words after a ！ or ？: a sentence before them.
+    for (qsizetype i = exclaimed + 1; exclaimed >= 0 && i < rest.size(); i += size) {
+        if (letterAt(rest, i, &size))
+            return true;
+    }
+    return false;
+}
+
 bool isNumberedHeading(QStringView line)
 {
     if (!line.startsWith(u'第'))
@@ -118,15 +164,17 @@ bool isNumberedHeading(QStringView line)
         return false;
     rest = rest.sliced(digits);
     rest = rest.sliced(blanksAt(rest));
-    return !rest.isEmpty() && QStringView(u"章回节節卷集部篇话話幕").contains(rest.front());
+    return !rest.isEmpty() && QStringView(u"章回节節卷集部篇话話幕").contains(rest.front())
+        && !readsOn(rest.front(), rest.sliced(1));
 }
 
 bool isNamedHeading(QStringView line)
 {
-    const QStringView after = u" \t\u3000:：.．。、,，·-—_(（[【《「<0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万两壹贰叁";
+    const QStringView after = u":：.．。、,，·-—_(（[【《「<0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万两壹贰叁";
     for (const QStringView word : { u"序章", u"序言", u"序", u"楔子", u"引子", u"前言", u"尾声", u"尾聲", u"后记",
                                     u"後記", u"番外篇", u"番外" }) {
-        if (line.startsWith(word) && (line.size() == word.size() || after.contains(line.at(word.size()))))
+        if (line.startsWith(word) && (line.size() == word.size() || after.contains(line.at(word.size()))
+                                      || isHeadingBlank(line.at(word.size()))))
             return true;
     }
     return false;
@@ -153,6 +201,15 @@ bool isEnglishHeading(QStringView line)
         return true;
     const QChar next = rest.at(number);
     return !(next.unicode() < 128 && next.isLetterOrNumber());
+}
+
+// The blanks and line ends at the text's start.
+qsizetype leadingBlanks(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (isHeadingBlank(text.at(i)) || isLineBreak(text.at(i))))
+        ++i;
+    return i;
 }
 
 // The line that starts at `at` without its terminator.
@@ -484,7 +541,7 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
             return failed(splittexts::badPackSize());
         const bool lower = s.SeparateStringPlace == SeparatorInLowerPart;
         const bool opensWithHeading = splitter.chapterLength > 0 && header == 0
-            && isHeadingLine(lineAt(splitter.text, runOf(splitter.text, u" \t\u3000\r\n")), splitter.chapterLength);
+            && isHeadingLine(lineAt(splitter.text, leadingBlanks(splitter.text)), splitter.chapterLength);
         units = packUnits(units, lower && !opensWithHeading, options.chaptersPerPart, parseSizeText(options.packSize));
     }
 

@@ -226,6 +226,7 @@ private Q_SLOTS:
     void csvRecordsOption();
     void namingRow();
     void packingAndFindings();
+    void findingsCapped();
 
 private:
     std::unique_ptr<TextSplitForm> newForm() { return std::make_unique<TextSplitForm>(); }
@@ -987,6 +988,36 @@ void TestSplitForm::packingAndFindings()
     QVERIFY(!saved.isEmpty());
     QVERIFY(!saved.contains("Pack"));
     QVERIFY(!saved.contains("PerPart"));
+}
+
+// Past the first twenty findings the rows stay unmarked and the status counts
+// the rest by kind.
+void TestSplitForm::findingsCapped()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit");
+        store.remove("TextSplitForm");
+    }
+    const QString input = m_dir.filePath("repeats.txt");
+    QString text = QStringLiteral("书\n");
+    for (int i = 0; i < 30; ++i)
+        text += QStringLiteral("第1章\n文\n");
+    QVERIFY(formtest::writeFile(input, text.toUtf8()));
+    record().File = input;
+    record().Path = m_dir.filePath("repeats");
+    record().SplitWay = SplitBySeparateRegex;
+    record().SeparateRegex = chapterheading::expression();
+    record().SeparateStringPlace = SeparatorInLowerPart;
+    auto form = newForm();
+    auto *preview = child<QPushButton>(form.get(), "btPreviewSplit");
+    preview->click();
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isEnabled(), 120000);
+    QCOMPARE(form->statusLabel()->text(),
+             QStringLiteral("完成分割预览：31 个块文件，未写入任何文件。章节检查发现 20 处问题，见标记的行。"
+                            "另有 9 处章节问题未逐条列出：序号重复 9 处。"));
+    auto *list = child<XPartListView>(form.get(), "twFiles");
+    QVERIFY(list->model()->index(21, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(!list->model()->index(22, 0).data(Qt::BackgroundRole).isValid());
 }
 
 void TestSplitForm::jobFailureInStatus()
