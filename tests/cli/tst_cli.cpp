@@ -1331,6 +1331,10 @@ void TestCli::manifestRefusals_data()
                                         << QStringList{ "join", "--restore", "--part-tail", "x", "-o", "out.txt",
                                                         "parts/in.sha256" }
                                         << 2 << QByteArray("--restore writes the input as it was");
+    QTest::newRow("manifest with an input's encoding")
+        << lines << QString()
+        << QStringList{ "join", "--input-encoding", "parts/in.01.txt=UTF-8", "-o", "out.txt", "parts/in.sha256" }
+        << 2 << QByteArray("--input-encoding does not go with a manifest");
     QTest::newRow("manifest among inputs") << lines << QString()
                                            << QStringList{ "join", "-o", "out.txt", "in.txt", "parts/in.sha256" }
                                            << 2 << QByteArray("give it as the only INPUT");
