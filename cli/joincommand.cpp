@@ -84,8 +84,8 @@ void describeJoin(QCommandLineParser *parser, const JoinSwitches &s)
         "path, size in bytes, state (ok or failed) and the encoding it was read\n"
         "with and why, tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
-    parser->addOptions({ s.help, s.output, s.fileHead, s.fileTail, s.partHead, s.partTail, s.encoding, s.inputEncoding,
-                         s.config, s.verbose, s.ensureNewline, s.skipLines, s.naturalSort, s.restore });
+    parser->addOptions({ s.help, s.output, s.fileHead, s.fileTail, s.partHead, s.partTail, s.encoding, s.inputEncoding, s.config,
+                         s.verbose, s.ensureNewline, s.skipLines, s.naturalSort, s.restore });
     parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files or folders to join, in order."));
 }
 
@@ -136,8 +136,10 @@ Outcome checkManifestSwitches(const QCommandLineParser &parser, const JoinSwitch
         return Outcome::success();
     }
     if (parser.isSet(s.encoding) || parser.isSet(s.inputEncoding))
-        return Outcome::failure(QStringLiteral("--encoding and --input-encoding do not go with a manifest: its "
-                                               "parts are read with the encoding it records"));
+        return Outcome::failure(QStringLiteral("--%1 does not go with a manifest: its parts are read with the "
+                                               "encoding it records")
+                                    .arg(parser.isSet(s.encoding) ? s.encoding.names().constFirst()
+                                                                  : s.inputEncoding.names().constFirst()));
     if (parser.isSet(s.naturalSort))
         return Outcome::failure(QStringLiteral("--natural-sort does not go with a manifest: its parts are joined "
                                                "in its order"));

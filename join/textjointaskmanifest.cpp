@@ -19,6 +19,12 @@ bool joinsAsTheyAre(const XCfgTextJoin &settings, const JoinOptions &options)
     return !settings.FileHeadAddText && !settings.FileTailAddText && !settings.PartHeadAddText
            && !settings.PartTailAddText && !options.ensureNewline && options.skipLines == 0;
 }
+
+Outcome refused(const QString &text)
+{
+    logitems::failure({ logitems::quoted(text) });
+    return Outcome::failure(text);
+}
 }
 
 // Nothing is written unless every part the manifest lists is as it was
@@ -26,17 +32,17 @@ bool joinsAsTheyAre(const XCfgTextJoin &settings, const JoinOptions &options)
 Outcome TextJoinTask::checkManifest() const
 {
     if (manifest.path.isEmpty())
-        return options.restore ? Outcome::failure(jointexts::restoreNeedsManifest()) : Outcome::success();
+        return options.restore ? refused(jointexts::restoreNeedsManifest()) : Outcome::success();
     if (options.restore) {
         if (!manifest.exact)
-            return Outcome::failure(jointexts::notExact());
+            return refused(jointexts::notExact());
         QStringList paths;
         for (const FileTaskItem &entry : items)
             paths.append(entry.path);
         if (paths != manifest.partPaths())
-            return Outcome::failure(jointexts::restoreNeedsManifest());
+            return refused(jointexts::restoreNeedsManifest());
         if (!joinsAsTheyAre(settings, options))
-            return Outcome::failure(jointexts::restoreWithTexts());
+            return refused(jointexts::restoreWithTexts());
     }
     return checkSplitManifest(manifest);
 }
@@ -68,8 +74,10 @@ int TextJoinTask::restoreInput()
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 size = manifest.byteOrderMark.size();
     hash.addData(manifest.byteOrderMark);
-    if (!output.write(manifest.byteOrderMark))
+    if (!output.write(manifest.byteOrderMark)) {
+        logFailure(jointexts::logWriteFailed(), settings.EntireFile);
         return setResult(Outcome::failure(jointexts::writeFailed(), output.errorString()));
+    }
     startProgress();
     for (const FileTaskItem &entry : items) {
         if (stopRequested)

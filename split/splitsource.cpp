@@ -11,8 +11,6 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
-
 #include <utility>
 
 namespace {
@@ -56,11 +54,6 @@ Outcome SplitSource::openFile()
     m_input.setFileName(m_path);
     if (!m_input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Outcome::failure(splittexts::cannotOpenSource(), m_input.errorString());
-#ifdef Q_OS_UNIX
-    m_identity = regularFileIdentity(m_input.handle());
-#else
-    m_identity = fileIdentity(m_path);
-#endif
     const QFileInfo found(m_path);
     m_size = found.size();
     m_modified = found.lastModified();
@@ -73,10 +66,6 @@ Outcome SplitSource::openPiped()
     if (!m_piped.openInput())
         return Outcome::failure(splittexts::cannotOpenSource(), m_piped.errorString());
     m_size = -1;
-#ifdef Q_OS_UNIX
-    // Standard input may be a file put there by the shell: its parts never go over it either.
-    m_identity = regularFileIdentity(fileno(stdin));
-#endif
     return Outcome::success();
 }
 
@@ -85,9 +74,9 @@ Outcome SplitSource::detect(const QByteArray &head, const QString &chosen)
     if (detectEncoding(head, chosen, &m_encoding) < 0)
         return Outcome::failure(splittexts::unknownEncoding());
     m_codec = m_encoding.codec;
-    m_mark = head.left(m_encoding.markBytes);
     if (m_encoding.round == EncodingRound::NotText)
         return Outcome::failure(splittexts::cannotDecode(), notTextText());
+    m_mark = head.left(m_encoding.markBytes);
     if (!m_codec)
         return Outcome::failure(splittexts::cannotDecode());
     // A byte-order mark and nothing after it: no text, as in an empty file.

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void noManifestWithoutWholeSplit();
     void joinRefusesPartsThatDiffer_data();
     void joinRefusesPartsThatDiffer();
+    void partsReadWithTheRecordedEncoding();
     void restoreGivesTheInputBack_data();
     void restoreGivesTheInputBack();
     void restoreRefuses_data();
@@ -331,6 +332,26 @@ void TestManifest::joinRefusesPartsThatDiffer()
     const QString named = jointexts::partsMismatch({ problem });
     QCOMPARE(records, (QStringList{ "start", "end -1 " + named }));
     QVERIFY(!QFileInfo::exists(output));
+}
+
+// Parts too short to be detected alone, and named so that nothing tells they
+// are one split's: the manifest's encoding reads them.
+void TestManifest::partsReadWithTheRecordedEncoding()
+{
+    const QString text = QStringLiteral("你好，朋友\n世界很大\n中文文本\n测试一下\n");
+    QCOMPARE(split(QStringLiteral("short.txt"), encoded("GB18030", text),
+                   [](TextSplitTask &task) {
+                       task.settings.PartLine = 1;
+                       task.options.nameTemplate = QStringLiteral("{n}-{stem}.{ext}");
+                       task.inputEncoding = QStringLiteral("GB18030");
+                   }),
+             0);
+    const Valued<SplitManifest> manifest = readSplitManifest(manifestOf(QStringLiteral("short")));
+    QVERIFY(manifest.ok());
+    QCOMPARE(manifest.value().parts.size(), 4);
+    const QString joined = path(QStringLiteral("joined.txt"));
+    QCOMPARE(join(manifest.value(), joined, false).constLast(), QStringLiteral("end 0 "));
+    QCOMPARE(QString::fromUtf8(readAll(joined)), text);
 }
 
 // The input given back byte for byte, its mark and encoding, and the join
