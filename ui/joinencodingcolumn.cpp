@@ -61,6 +61,7 @@ JoinEncodingColumn::JoinEncodingColumn(XFileListWidget *list, QComboBox *chosenF
 void JoinEncodingColumn::addRowMenu()
 {
     QMenu *rowMenu = m_list->rowMenu();
+    rowMenu->addSeparator();
     QMenu *names = rowMenu->addMenu(QStringLiteral("选中文件的编码"));
     names->setObjectName(QStringLiteral("menuRowEncoding"));
     const auto add = [this, names](const QString &text, const QString &name) {

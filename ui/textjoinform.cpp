@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QFileInfo>
 #include <QSet>
 #include <QTextEdit>
@@ -39,7 +40,6 @@ TextJoinForm::TextJoinForm(QWidget *parent)
 {
     ui->setupUi(this);
     addEncodingRow();
-    m_encodingColumn = new JoinEncodingColumn(ui->twFiles, m_encoding);
 
     connect(ui->cbPartHeadAddText, &QAbstractButton::toggled, ui->tePartHeadText, &QWidget::setEnabled);
     connect(ui->cbPartTailAddText, &QAbstractButton::toggled, ui->tePartTailText, &QWidget::setEnabled);
@@ -47,10 +47,16 @@ TextJoinForm::TextJoinForm(QWidget *parent)
     connect(ui->cbFileTailAddText, &QAbstractButton::toggled, ui->teFileTailText, &QWidget::setEnabled);
     connect(ui->cbSkipLines, &QAbstractButton::toggled, ui->sbSkipLines, &QWidget::setEnabled);
     addSortByName();
+    m_encodingColumn = new JoinEncodingColumn(ui->twFiles, m_encoding);
 
     bindFields();
     setJobButtons(ui->btStopJoin, {ui->btStartJoin});
     finishSetUp(ui->twFiles, {ui->tePartHeadText, ui->tePartTailText, ui->teFileHeadText, ui->teFileTailText});
+    // Beside the 400 of the paths, room for the encoding column: the size and
+    // state columns as wide as their headers.
+    QHeaderView *header = ui->twFiles->header();
+    header->resizeSection(1, header->sectionSizeHint(1));
+    header->resizeSection(FileTreeItem::StateColumn, header->sectionSizeHint(FileTreeItem::StateColumn));
 }
 
 TextJoinForm::~TextJoinForm() = default;
