@@ -306,6 +306,7 @@ QString roundName(EncodingRound round)
     case EncodingRound::Detector: return QStringLiteral("detector");
     case EncodingRound::Group: return QStringLiteral("group");
     case EncodingRound::None: return QStringLiteral("none");
+    case EncodingRound::NotText: return QStringLiteral("not-text");
     }
     return QString();
 }

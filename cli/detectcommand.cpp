@@ -31,6 +31,8 @@ Valued<TextEncoding> detectFile(const QString &file, const QString &encodingName
                                                                : detectFileEncoding(file, encodingName);
     if (!found)
         return Outcome::failure(QStringLiteral("%1: cannot read the file").arg(file));
+    if (found.value().round == EncodingRound::NotText)
+        return Outcome::failure(QStringLiteral("%1: not text (NUL bytes that are no UTF-16 or UTF-32)").arg(file));
     return found;
 }
 

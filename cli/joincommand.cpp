@@ -5,9 +5,12 @@
 #include "join/naturalorder.h"
 #include "join/splitmanifest.h"
 #include "join/textjointask.h"
+#include "textio/codeclookup.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace {
 const QString Command = QStringLiteral("join");
@@ -27,6 +30,10 @@ struct JoinSwitches
     QCommandLineOption partTail{ QStringLiteral("part-tail"), QStringLiteral("Text after every input."),
                                  QStringLiteral("TEXT") };
     QCommandLineOption encoding = cli::encodingOption();
+    QCommandLineOption inputEncoding{ QStringLiteral("input-encoding"),
+                                      QStringLiteral("Read the input PATH in encoding NAME, whatever --encoding "
+                                                     "says; may be given once for each input."),
+                                      QStringLiteral("PATH=NAME") };
     QCommandLineOption config{ QStringLiteral("config"),
                                QStringLiteral("Take the texts and the output from the join settings of a "
                                               "configuration file; options given beside it override."),
@@ -55,6 +62,7 @@ struct JoinJob
     XCfgTextJoin settings;
     JoinOptions options;
     QString inputEncoding;
+    QHash<QString, QString> inputEncodings; // absolute path -> name
     QStringList inputs;
     QString manifest; // a split's manifest given as the INPUT: its parts are the inputs
 };
@@ -63,7 +71,9 @@ void describeJoin(QCommandLineParser *parser, const JoinSwitches &s)
 {
     parser->setApplicationDescription(QStringLiteral(
         "Joins the INPUT files, in the order given, into OUTPUT in UTF-8. Each input\n"
-        "is decoded with the encoding detected for it, or with --encoding NAME.\n"
+        "is decoded with the encoding detected for it (the parts of one split, named\n"
+        "STEM.01.EXT, STEM.02.EXT... in one folder, with the one detected for them\n"
+        "together), with --encoding NAME, or with --input-encoding PATH=NAME.\n"
         "A folder given as an INPUT stands for the files in it, in the natural order\n"
         "of their names (part 2 before part 10). A split's manifest (STEM.sha256,\n"
         "written by split --manifest) given as the only INPUT, or a folder holding\n"
@@ -71,9 +81,10 @@ void describeJoin(QCommandLineParser *parser, const JoinSwitches &s)
         "missing, changed or extra part fails the join and nothing is written), then\n"
         "they are joined in its order, read with its encoding. With -o - the joined text goes to\n"
         "standard output. Prints one line per input (on standard error with -o -):\n"
-        "path, size in bytes and state (ok or failed), tab-separated.\n"
+        "path, size in bytes, state (ok or failed) and the encoding it was read\n"
+        "with and why, tab-separated.\n"
         "Texts take the escapes \\n, \\t, \\r and \\\\."));
-    parser->addOptions({ s.help, s.output, s.fileHead, s.fileTail, s.partHead, s.partTail, s.encoding, s.config,
+    parser->addOptions({ s.help, s.output, s.fileHead, s.fileTail, s.partHead, s.partTail, s.encoding, s.inputEncoding, s.config,
                          s.verbose, s.ensureNewline, s.skipLines, s.naturalSort, s.restore });
     parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Files or folders to join, in order."));
 }
@@ -124,9 +135,11 @@ Outcome checkManifestSwitches(const QCommandLineParser &parser, const JoinSwitch
                                                    "a folder holding one)"));
         return Outcome::success();
     }
-    if (parser.isSet(s.encoding))
-        return Outcome::failure(QStringLiteral("--encoding does not go with a manifest: its parts are read with "
-                                               "the encoding it records"));
+    if (parser.isSet(s.encoding) || parser.isSet(s.inputEncoding))
+        return Outcome::failure(QStringLiteral("--%1 does not go with a manifest: its parts are read with the "
+                                               "encoding it records")
+                                    .arg(parser.isSet(s.encoding) ? s.encoding.names().constFirst()
+                                                                  : s.inputEncoding.names().constFirst()));
     if (parser.isSet(s.naturalSort))
         return Outcome::failure(QStringLiteral("--natural-sort does not go with a manifest: its parts are joined "
                                                "in its order"));
@@ -158,6 +171,30 @@ Valued<QStringList> readInputs(const QCommandLineParser &parser, const JoinSwitc
     return parser.isSet(s.naturalSort) ? naturallySorted(inputs) : inputs;
 }
 
+// --input-encoding PATH=NAME, each PATH one of the inputs, each NAME one with a codec.
+Valued<QHash<QString, QString>> readInputEncodings(const QCommandLineParser &parser, const JoinSwitches &s,
+                                                   const QStringList &inputs)
+{
+    QSet<QString> known;
+    for (const QString &input : inputs)
+        known.insert(QFileInfo(input).absoluteFilePath());
+    QHash<QString, QString> encodings;
+    for (const QString &value : parser.values(s.inputEncoding)) {
+        // A name holds no "=", a path may.
+        const qsizetype cut = value.lastIndexOf(QLatin1Char('='));
+        if (cut <= 0 || cut == value.size() - 1)
+            return Outcome::failure(QStringLiteral("--input-encoding needs PATH=NAME, not '%1'").arg(value));
+        const QString path = QFileInfo(value.left(cut)).absoluteFilePath();
+        const QString name = value.mid(cut + 1);
+        if (!known.contains(path))
+            return Outcome::failure(QStringLiteral("--input-encoding: '%1' is not one of the inputs").arg(value.left(cut)));
+        if (!codecForReading(name))
+            return Outcome::failure(QStringLiteral("unknown encoding '%1'").arg(name));
+        encodings.insert(path, name);
+    }
+    return encodings;
+}
+
 Valued<JoinJob> readJoinJob(const QCommandLineParser &parser, const JoinSwitches &s)
 {
     JoinJob job;
@@ -180,6 +217,10 @@ Valued<JoinJob> readJoinJob(const QCommandLineParser &parser, const JoinSwitches
         if (!inputs)
             return inputs.outcome();
         job.inputs = inputs.value();
+        const Valued<QHash<QString, QString>> inputEncodings = readInputEncodings(parser, s, job.inputs);
+        if (!inputEncodings)
+            return inputEncodings.outcome();
+        job.inputEncodings = inputEncodings.value();
     }
     job.options.ensureNewline = parser.isSet(s.ensureNewline);
     const Valued<int> skipLines = cli::positiveValue(parser, s.skipLines, job.options.skipLines);
@@ -231,7 +272,7 @@ private:
     void inputFinished(const FileTaskSign &info)
     {
         const QString &input = m_inputs.at(m_finished);
-        cli::printResult(input, QFileInfo(input).size(), info.code == 0, m_toStandardError);
+        cli::printResult(input, QFileInfo(input).size(), info.code == 0, m_toStandardError, info.encoding);
         if (!info.warning.isEmpty())
             cli::printWarning(Command, input, info.warning);
         ++m_finished;
@@ -248,6 +289,7 @@ int runJoin(const JoinJob &job)
     TextJoinTask task;
     task.settings = job.settings;
     task.inputEncoding = job.inputEncoding;
+    task.inputEncodings = job.inputEncodings;
     task.options = job.options;
     QStringList inputs = job.inputs;
     if (!job.manifest.isEmpty()) {

@@ -127,6 +127,8 @@ int TextJoinWriter::openInput(const QString &path, const TextEncoding &encoding)
     // No name may mean no bytes to look at.
     if (!encoding.codec && encoding.round == EncodingRound::None && !readFileHead(path, TextCharset::SampleBytes))
         return failOnInput(DetectInputError, path, QString());
+    if (encoding.round == EncodingRound::NotText)
+        return failOnInput(DetectInputError, path, notTextText());
     // No name from any round: the locale's codec, as the user's other programs would read it.
     QTextCodec *codec = encoding.codec ? encoding.codec : QTextCodec::codecForLocale();
     // Only a mark at byte 0 is a mark: it is skipped here, and every U+FEFF

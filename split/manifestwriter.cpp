@@ -7,6 +7,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <future>
+#include <system_error>
+
+namespace {
+// Takes at least this long are hashed for the whole on a second thread.
+constexpr qsizetype ParallelBytes = 256 * 1024;
+}
+
 ManifestWriter::ManifestWriter() = default;
 
 void ManifestWriter::setMark(const QByteArray &mark)
@@ -20,11 +28,23 @@ void ManifestWriter::beginPart()
     m_part.reset();
 }
 
+// Every byte is hashed twice, for its part and for the whole: on two threads
+// where there is enough of it, since hashing is most of a manifest's cost.
 void ManifestWriter::take(QByteArrayView bytes)
 {
+    m_wholeSize += bytes.size();
+    if (bytes.size() >= ParallelBytes) {
+        try {
+            std::future<void> whole = std::async(std::launch::async, [this, bytes] { m_whole.addData(bytes); });
+            m_part.addData(bytes);
+            whole.get();
+            return;
+        } catch (const std::system_error &) {
+            // No thread to be had: both here.
+        }
+    }
     m_part.addData(bytes);
     m_whole.addData(bytes);
-    m_wholeSize += bytes.size();
 }
 
 void ManifestWriter::endPart(const QString &path)

@@ -74,6 +74,8 @@ Outcome SplitSource::detect(const QByteArray &head, const QString &chosen)
     if (detectEncoding(head, chosen, &m_encoding) < 0)
         return Outcome::failure(splittexts::unknownEncoding());
     m_codec = m_encoding.codec;
+    if (m_encoding.round == EncodingRound::NotText)
+        return Outcome::failure(splittexts::cannotDecode(), notTextText());
     m_mark = head.left(m_encoding.markBytes);
     if (!m_codec)
         return Outcome::failure(splittexts::cannotDecode());

@@ -55,6 +55,13 @@ int markBytesFor(const QTextCodec *codec, const QByteArray &head)
     return utf16 || utf32 ? mark->size : 0;
 }
 
+// NUL bytes in more than one byte in 32: text in no 8-bit or legacy
+// multi-byte encoding holds them, while binary data is full of them.
+bool tooManyNuls(const QByteArray &head)
+{
+    return head.count(char(0)) * 32 > head.size();
+}
+
 bool isAscii(const QByteArray &head)
 {
     const char *p = head.constData();
@@ -93,6 +100,7 @@ QString roundText(EncodingRound round)
     case EncodingRound::Detector: return QStringLiteral("检测器");
     case EncodingRound::Group: return QStringLiteral("与同一分割的其他分卷一致");
     case EncodingRound::None: return QStringLiteral("未能识别");
+    case EncodingRound::NotText: return QStringLiteral("NUL 字节太多，不是文本");
     }
     return QString();
 }
@@ -186,6 +194,13 @@ int detectEncoding(const QByteArray &sample, const QString &chosen, TextEncoding
     //    needs). It needs a zero byte or a non-ASCII one: pairs of ASCII
     //    letters read as UTF-16 look like ideographs, so plain ASCII goes on.
     const UnicodePattern pattern = head.contains(char(0)) || !ascii ? unicodePattern(head) : UnicodePattern();
+    //    NUL bytes are a share of no 8-bit or legacy multi-byte text, and the
+    //    detector takes them for ASCII: where no Unicode form explains them,
+    //    the head is no text, and no encoding is given it.
+    if (!pattern.name && tooManyNuls(head)) {
+        encoding->round = EncodingRound::NotText;
+        return 0;
+    }
     // 4. The statistical detector for the legacy encodings: not asked where
     //    the zero bytes of ASCII characters show a Unicode form.
     QString detected;

@@ -20,6 +20,7 @@ enum class EncodingRound {
     Detector, // uchardet
     Group,    // the parts of one text, detected together as one stream
     None,     // no step gave a name with a codec
+    NotText,  // NUL bytes that no Unicode form explains: no text to decode
 };
 
 // The encoding an input is read with: the codec, the length of the mark at
@@ -39,7 +40,8 @@ struct TextEncoding
 // Decides the encoding of an input from its head (at most SampleBytes of it).
 // A non-empty `chosen` name overrides every round (its mark is still found).
 // Returns -1 for a chosen name without a codec or when the detector fails; a
-// head that no round names gives 0 with codec nullptr and round None.
+// head that no round names gives 0 with codec nullptr and round None, a head
+// that is no text (too many NUL bytes) round NotText.
 int detectEncoding(const QByteArray &head, const QString &chosen, TextEncoding *encoding);
 
 // The encoding of the parts of one text (the numbered parts of a split),
@@ -61,6 +63,12 @@ Valued<TextEncoding> detectFileEncoding(const QString &path, const QString &chos
 inline QString unknownEncodingText(const QString &name)
 {
     return QStringLiteral("未知的编码：") + name;
+}
+
+// The failure text for an input whose NUL bytes show it is no text.
+inline QString notTextText()
+{
+    return QStringLiteral("不是文本文件：NUL 字节太多，也不是 UTF-16/32。");
 }
 
 // The failure text for a head that the detector could not take.

@@ -43,11 +43,20 @@ int writingSystem(char32_t c)
     }
 }
 
+// A C0 or C1 control that plain text does not hold, NUL included: gettext
+// puts U+0004 between a context and a message, and a stray one is no reason
+// to take the text for another encoding.
+bool isStrayControl(char32_t c)
+{
+    return (c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !isTextCharacter(c);
+}
+
 // What the units of one form in one byte order show.
 struct UnitCounts
 {
     bool valid = true;
     qsizetype units = 0;
+    qsizetype controls = 0; // stray controls, tolerated with the zero bytes of ASCII
     qsizetype latin = 0;   // below U+0100, so with a zero high byte: ASCII and Latin-1
     qsizetype zeroLow = 0; // a zero low byte and a non-zero high one
     qsizetype letters = 0; // units of some writing system
@@ -56,6 +65,8 @@ struct UnitCounts
     void add(char32_t c)
     {
         ++units;
+        if (isStrayControl(c))
+            ++controls;
         if (c < 0x100) {
             ++latin;
             return;
@@ -69,12 +80,17 @@ struct UnitCounts
         }
     }
 
+    // At most one unit in a hundred, and one in a shorter head.
+    bool fewControls() const { return controls * 100 <= qMax<qsizetype>(units, 100); }
+
     UnicodeEvidence evidence() const
     {
-        if (!valid || units < 2)
+        if (!valid || units < 2 || !fewControls())
             return UnicodeEvidence::None;
         if (latin > 0 && latin * 10 >= units && zeroLow * 2 <= latin)
             return UnicodeEvidence::ZeroBytes;
+        if (controls > 0)
+            return UnicodeEvidence::None; // a script alone is no evidence strong enough for them
         const qsizetype top = *std::max_element(bySystem.begin(), bySystem.end());
         const qsizetype wide = units - latin;
         if (letters > 0 && letters * 2 >= wide && top * 10 >= letters * 9)
@@ -90,7 +106,7 @@ UnitCounts utf32Counts(const QByteArray &head, bool bigEndian)
     const qsizetype units = head.size() / 4;
     for (qsizetype i = 0; i < units && counts.valid; ++i) {
         const quint32 c = unitAt(p + 4 * i, 4, bigEndian);
-        counts.valid = c <= 0x10FFFF && isPlainCharacter(c);
+        counts.valid = c <= 0x10FFFF && (isPlainCharacter(c) || isStrayControl(c));
         counts.add(c);
     }
     return counts;
@@ -115,7 +131,7 @@ UnitCounts utf16Counts(const QByteArray &head, bool bigEndian)
             c = QChar::surrogateToUcs4(char16_t(c), char16_t(low));
             ++i;
         }
-        counts.valid = isPlainCharacter(c);
+        counts.valid = isPlainCharacter(c) || isStrayControl(c);
         counts.add(c);
     }
     return counts;
@@ -152,10 +168,10 @@ UnicodePattern unicodePattern(const QByteArray &head)
 {
     // UTF-32 always has the zero bytes: no code point reaches past 0x10FFFF.
     const UnitCounts le32 = utf32Counts(head, false);
-    if (le32.valid && le32.units > 3)
+    if (le32.valid && le32.units > 3 && le32.fewControls())
         return { "UTF-32LE", UnicodeEvidence::ZeroBytes };
     const UnitCounts be32 = utf32Counts(head, true);
-    if (be32.valid && be32.units > 3)
+    if (be32.valid && be32.units > 3 && be32.fewControls())
         return { "UTF-32BE", UnicodeEvidence::ZeroBytes };
     return oneOrder(utf16Counts(head, false).evidence(), utf16Counts(head, true).evidence(),
                     "UTF-16LE", "UTF-16BE");

@@ -9,7 +9,9 @@
 // counts for a form, a NUL against it):
 //  - every code unit is valid (surrogates paired, no U+FFFE or U+FFFF) and
 //    stands for a character that plain text holds (isTextCharacter()), not a
-//    private-use one; and
+//    private-use one, except a few C0 and C1 controls (NUL too): at most one
+//    unit in a hundred (one in a head of fewer units), and only with the
+//    zero bytes below; and
 //  - either the zero bytes of its ASCII characters: at least one unit in ten has
 //    a zero high byte and a character below U+0100, at least twice as many as
 //    units with a zero low byte (U+4E00 and the like);

@@ -91,6 +91,9 @@ private Q_SLOTS:
     void detect_data();
     void detect();
     void encodingOverride();
+    void inputEncoding();
+    void notText_data();
+    void notText();
     void garbledWarning();
     void verbose();
     void stopSignal_data();
@@ -306,6 +309,16 @@ void TestCli::exitStatus_data()
     QTest::newRow("join: skip-lines not a number") << QStringList{"join", "--skip-lines", "x", "-o", "joined.txt", novel} << 2;
     QTest::newRow("join: folder without files") << QStringList{"join", "-o", "joined.txt", "folder"} << 2;
     QTest::newRow("join: done") << QStringList{"join", "-o", "joined.txt", novel, "plain.txt"} << 0;
+    QTest::newRow("join: input encoding of no input")
+        << QStringList{"join", "--input-encoding", "plain.txt=GB18030", "-o", "joined.txt", novel} << 2;
+    QTest::newRow("join: input encoding of an unknown name")
+        << QStringList{"join", "--input-encoding", "novel.txt=NO-SUCH", "-o", "joined.txt", novel} << 2;
+    QTest::newRow("join: input encoding without a name")
+        << QStringList{"join", "--input-encoding", "novel.txt", "-o", "joined.txt", novel} << 2;
+    QTest::newRow("join: input encoding without a path")
+        << QStringList{"join", "--input-encoding", "=UTF-8", "-o", "joined.txt", novel} << 2;
+    QTest::newRow("join: input encoding")
+        << QStringList{"join", "--input-encoding", "./novel.txt=UTF-8", "-o", "joined.txt", novel} << 0;
     QTest::newRow("join: done with a detector's name")
         << QStringList{"join", "--encoding", "UHC", "-o", "joined.txt", "plain.txt"} << 0;
 
@@ -751,8 +764,9 @@ void TestCli::joinListsInputs()
 
     const QList<QByteArray> lines = result.outLines();
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0), "gb.txt\t" + QByteArray::number(QFileInfo(path("gb.txt")).size()) + "\tok");
-    QCOMPARE(lines.at(1), QByteArray("x.txt\t2\tok"));
+    QCOMPARE(lines.at(0), "gb.txt\t" + QByteArray::number(QFileInfo(path("gb.txt")).size())
+                              + "\tok\tGB18030（检测器）");
+    QCOMPARE(lines.at(1), QByteArray("x.txt\t2\tok\tASCII（检测器，按 UTF-8 解码）"));
 }
 
 void TestCli::detect_data()
@@ -796,6 +810,51 @@ void TestCli::encodingOverride()
     const CliRun split = run({ "split", "--lines", "1", "--encoding", "GB18030", "short.txt", "parts" });
     QCOMPARE(split.status, 0);
     QCOMPARE(readFile(path(QStringLiteral("parts/short.01.txt"))), gbk);
+}
+
+// --input-encoding names one input's encoding, beating --encoding for it;
+// the listing shows what each input was read with.
+void TestCli::inputEncoding()
+{
+    const QString thanks = QStringLiteral("谢谢\n");
+    const QString gate = QStringLiteral("門\n");
+    writeFile(QStringLiteral("gb.txt"), encoded("GB18030", thanks));
+    writeFile(QStringLiteral("big5.txt"), encoded("Big5", gate));
+    const CliRun result = run({ "join", "--encoding", "Big5", "--input-encoding", "gb.txt=GB18030", "-o",
+                                "joined.txt", "gb.txt", "big5.txt" });
+    QCOMPARE(result.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("joined.txt"))), (thanks + gate).toUtf8());
+    QCOMPARE(result.outLines(), (QList<QByteArray>{ "gb.txt\t5\tok\tGB18030（指定）",
+                                                    "big5.txt\t3\tok\tBig5（指定，按 Big5-HKSCS 解码）" }));
+}
+
+// Bytes with NUL bytes that no Unicode form explains are no text: every
+// command says so and fails; nothing is written.
+void TestCli::notText_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said"); // on standard error
+
+    QTest::newRow("detect") << QStringList{ "detect", "nul.txt" } << QByteArray("not text");
+    QTest::newRow("split") << QStringList{ "split", "--lines", "1", "nul.txt", "parts" } << notTextText().toUtf8();
+    QTest::newRow("join") << QStringList{ "join", "-o", "joined.txt", "nul.txt" } << notTextText().toUtf8();
+}
+
+void TestCli::notText()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
+
+    // Every tenth byte a NUL.
+    QByteArray bytes = QByteArrayLiteral("Plain English, but with NUL bytes among its letters.\n").repeated(4);
+    for (qsizetype i = 9; i < bytes.size(); i += 10)
+        bytes[i] = 0;
+    writeFile(QStringLiteral("nul.txt"), bytes);
+    const CliRun result = run(arguments);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(said), result.err.constData());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("joined.txt"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("parts/nul.01.txt"))));
 }
 
 // Replaced bytes are reported on standard error; the exit status stays 0.
@@ -1180,8 +1239,9 @@ void TestCli::joinToStandardOutput()
     const CliRun result = run({ "join", "-o", "-", "--part-tail", "|", "gb.txt", "plain.txt" });
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, novelText(2).toUtf8() + "|one\ntwo\nthree\n|");
-    QCOMPARE(result.errLines(), (QList<QByteArray>{ "gb.txt\t" + QByteArray::number(QFileInfo(path("gb.txt")).size()) + "\tok",
-                                                   "plain.txt\t14\tok" }));
+    QCOMPARE(result.errLines(), (QList<QByteArray>{ "gb.txt\t" + QByteArray::number(QFileInfo(path("gb.txt")).size())
+                                                       + "\tok\tGB18030（检测器）",
+                                                   "plain.txt\t14\tok\tASCII（检测器，按 UTF-8 解码）" }));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("-"))));
 }
 

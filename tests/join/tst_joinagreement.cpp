@@ -33,6 +33,9 @@ QByteArray iconvToUtf8(const QByteArray &bytes, const QString &charset)
     if (done == size_t(-1))
         return QByteArray("<iconv cannot read the bytes as ") + charset.toLatin1() + '>';
     out.truncate(out.size() - qsizetype(outLeft));
+    // iconv keeps a UTF-8 mark as text; a mark never is.
+    if (out.startsWith("\xEF\xBB\xBF"))
+        out.remove(0, 3);
     return out;
 }
 
@@ -244,10 +247,11 @@ void TestJoinAgreement::againstIconv_data()
     QTest::newRow("a.01.txt and a.02.txt in two folders")
         << QStringList{ "x/a.01.txt", "y/a.02.txt" } << QByteArrayList{ gb18030, shortBig5 }
         << QStringList{ "GB18030", "BIG5" } << QString();
+    const QByteArrayList zhParts = cutInto("GB18030", QString::fromUtf8(kHans), 40);
     QTest::newRow("parts beside a file of another text")
-        << partNames(QStringLiteral("zh"), 3) + QStringList{ "big5.txt" }
-        << cutInto("GB18030", QString::fromUtf8(kHans), 40) + QByteArrayList{ shortBig5 }
-        << QStringList{ "GB18030", "GB18030", "GB18030", "BIG5" } << QString();
+        << partNames(QStringLiteral("zh"), zhParts.size()) + QStringList{ "big5.txt" }
+        << zhParts + QByteArrayList{ shortBig5 }
+        << QStringList(zhParts.size(), QStringLiteral("GB18030")) + QStringList{ "BIG5" } << QString();
 
     // Kept from before the parts of a split were read as one: a GBK text and
     // one in UTF-16 with its mark keep theirs, whichever is heavier.

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void noManifestWithoutWholeSplit();
     void joinRefusesPartsThatDiffer_data();
     void joinRefusesPartsThatDiffer();
+    void partsReadWithTheRecordedEncoding();
     void restoreGivesTheInputBack_data();
     void restoreGivesTheInputBack();
     void restoreRefuses_data();
@@ -134,11 +135,17 @@ void TestManifest::sha256sumChecksTheParts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("stem");
+    QTest::addColumn<int>("way");
 
-    QTest::newRow("GB18030") << "novel.txt" << gb18030() << "novel";
-    QTest::newRow("UTF-16 with a mark") << "wide.txt" << utf16WithMark() << "wide";
-    QTest::newRow("backslash in the name") << "a\\b.log" << proseLines(30).toUtf8() << "a\\b";
-    QTest::newRow("no extension") << "README" << proseLines(30).toUtf8() << "README";
+    QByteArray ascii;
+    for (int i = 0; i < 20000; ++i)
+        ascii += "request " + QByteArray::number(i) + " served\n";
+    QTest::newRow("GB18030") << "novel.txt" << gb18030() << "novel" << int(SplitByPartLine);
+    QTest::newRow("UTF-16 with a mark") << "wide.txt" << utf16WithMark() << "wide" << int(SplitByPartLine);
+    QTest::newRow("line feed in the name") << "a\nb.log" << proseLines(30).toUtf8() << "a\nb" << int(SplitByPartLine);
+    QTest::newRow("no extension") << "README" << proseLines(30).toUtf8() << "README" << int(SplitByPartLine);
+    // Where the system would copy the input's bytes into the parts unseen.
+    QTest::newRow("ASCII by part count") << "log.txt" << ascii << "log" << int(SplitByPartNum);
 }
 
 void TestManifest::sha256sumChecksTheParts()
@@ -146,8 +153,14 @@ void TestManifest::sha256sumChecksTheParts()
     QFETCH(QString, name);
     QFETCH(QByteArray, input);
     QFETCH(QString, stem);
+    QFETCH(int, way);
 
-    QCOMPARE(split(name, input), 0);
+    QCOMPARE(split(name, input,
+                   [&](TextSplitTask &task) {
+                       task.settings.SplitWay = way;
+                       task.settings.PartNum = 4;
+                   }),
+             0);
     const QString manifest = manifestOf(stem);
     QVERIFY(QFileInfo::exists(manifest));
     const int parts = QDir(path(QStringLiteral("parts"))).entryList(QDir::Files).size() - 1;
@@ -167,30 +180,44 @@ void TestManifest::sha256sumChecksTheParts()
 void TestManifest::recordsTheInput_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QString>("head"); // empty: none
+    QTest::addColumn<QString>("how"); // what the split does besides cutting
     QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("partEncoding");
     QTest::addColumn<QByteArray>("mark");
     QTest::addColumn<bool>("exact");
 
-    QTest::newRow("UTF-8 with a mark") << utf8WithMark() << QString() << "UTF-8" << QByteArray("\xEF\xBB\xBF") << true;
-    QTest::newRow("GB18030") << gb18030() << QString() << "GB18030" << QByteArray() << true;
-    QTest::newRow("UTF-16 with a mark") << utf16WithMark() << QString() << "UTF-16LE" << QByteArray("\xFF\xFE")
-                                        << true;
-    QTest::newRow("head text") << gb18030() << "【续】\n" << "GB18030" << QByteArray() << false;
+    QTest::newRow("UTF-8 with a mark") << utf8WithMark() << QString() << "UTF-8" << "UTF-8"
+                                       << QByteArray("\xEF\xBB\xBF") << true;
+    QTest::newRow("GB18030") << gb18030() << QString() << "GB18030" << "GB18030" << QByteArray() << true;
+    QTest::newRow("UTF-16 with a mark") << utf16WithMark() << QString() << "UTF-16LE" << "UTF-16LE"
+                                        << QByteArray("\xFF\xFE") << true;
+    QTest::newRow("head text") << gb18030() << "head" << "GB18030" << "GB18030" << QByteArray() << false;
+    QTest::newRow("separator dropped") << gb18030() << "drop" << "GB18030" << "GB18030" << QByteArray() << false;
+    QTest::newRow("separator kept") << gb18030() << "keep" << "GB18030" << "GB18030" << QByteArray() << true;
+    QTest::newRow("parts in UTF-8") << gb18030() << "utf8" << "GB18030" << "UTF-8" << QByteArray() << false;
 }
 
 void TestManifest::recordsTheInput()
 {
     QFETCH(QByteArray, input);
-    QFETCH(QString, head);
+    QFETCH(QString, how);
     QFETCH(QString, encoding);
+    QFETCH(QString, partEncoding);
     QFETCH(QByteArray, mark);
     QFETCH(bool, exact);
 
     QCOMPARE(split(QStringLiteral("in.txt"), input,
                    [&](TextSplitTask &task) {
-                       task.settings.PartHeadAddText = !head.isEmpty();
-                       task.settings.PartHeadText = head;
+                       task.settings.PartHeadAddText = how == QLatin1String("head");
+                       task.settings.PartHeadText = QStringLiteral("【续】\n");
+                       if (how == QLatin1String("drop") || how == QLatin1String("keep")) {
+                           task.settings.SplitWay = SplitBySeparateString;
+                           task.settings.SeparateString = QStringLiteral("河水");
+                           task.settings.SeparateStringPlace =
+                               how == QLatin1String("drop") ? SeparatorDropped : SeparatorInLowerPart;
+                       }
+                       if (how == QLatin1String("utf8"))
+                           task.options.outputEncoding = QStringLiteral("UTF-8");
                    }),
              0);
     const Valued<SplitManifest> read = readSplitManifest(manifestOf(QStringLiteral("in")));
@@ -200,7 +227,7 @@ void TestManifest::recordsTheInput()
     QCOMPARE(manifest.inputSize, input.size());
     QCOMPARE(manifest.inputSha256, QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
     QCOMPARE(manifest.encoding, encoding);
-    QCOMPARE(manifest.partEncoding, encoding);
+    QCOMPARE(manifest.partEncoding, partEncoding);
     QCOMPARE(manifest.byteOrderMark, mark);
     QCOMPARE(manifest.exact, exact);
     const QStringList parts = QDir(path(QStringLiteral("parts"))).entryList({ QStringLiteral("in.*.txt") },
@@ -268,7 +295,7 @@ void TestManifest::joinRefusesPartsThatDiffer_data()
 
     QTest::newRow("changed") << "change" << "in.02.txt" << true;
     QTest::newRow("missing") << "remove" << "in.03.txt" << true;
-    QTest::newRow("extra") << "add" << "in.09.txt" << true;
+    QTest::newRow("extra") << "add" << "in.19.txt" << true;
     QTest::newRow("extra of another stem") << "add" << "other.09.txt" << false;
     QTest::newRow("extra of another ending") << "add" << "in.09.csv" << false;
 }
@@ -305,6 +332,26 @@ void TestManifest::joinRefusesPartsThatDiffer()
     const QString named = jointexts::partsMismatch({ problem });
     QCOMPARE(records, (QStringList{ "start", "end -1 " + named }));
     QVERIFY(!QFileInfo::exists(output));
+}
+
+// Parts too short to be detected alone, and named so that nothing tells they
+// are one split's: the manifest's encoding reads them.
+void TestManifest::partsReadWithTheRecordedEncoding()
+{
+    const QString text = QStringLiteral("你好，朋友\n世界很大\n中文文本\n测试一下\n");
+    QCOMPARE(split(QStringLiteral("short.txt"), encoded("GB18030", text),
+                   [](TextSplitTask &task) {
+                       task.settings.PartLine = 1;
+                       task.options.nameTemplate = QStringLiteral("{n}-{stem}.{ext}");
+                       task.inputEncoding = QStringLiteral("GB18030");
+                   }),
+             0);
+    const Valued<SplitManifest> manifest = readSplitManifest(manifestOf(QStringLiteral("short")));
+    QVERIFY(manifest.ok());
+    QCOMPARE(manifest.value().parts.size(), 4);
+    const QString joined = path(QStringLiteral("joined.txt"));
+    QCOMPARE(join(manifest.value(), joined, false).constLast(), QStringLiteral("end 0 "));
+    QCOMPARE(QString::fromUtf8(readAll(joined)), text);
 }
 
 // The input given back byte for byte, its mark and encoding, and the join

@@ -905,9 +905,10 @@ void TestTextJoin::agreement_data()
     QTest::newRow("short part read with its split")
         << parts << QByteArrayList{encoded("windows-1250", czech), encoded("windows-1250", shortCzech)}
         << czech + shortCzech << 1 << 0;
+    // Read together, the two name ISO-8859-2, which neither reads strictly.
     QTest::newRow("UTF-8 part keeps its own")
         << parts << QByteArrayList{encoded("windows-1250", czech), utf8Czech.toUtf8()} << czech + utf8Czech << 1
-        << 1;
+        << 2;
     QTest::newRow("GB18030 parts agree")
         << parts << QByteArrayList{encoded("GB18030", chineseText()), encoded("GB18030", chineseText())}
         << chineseText() + chineseText() << 1 << 0;
@@ -942,7 +943,7 @@ void TestTextJoin::agreement()
     const QStringList keptLines = m_log.filter(jointexts::logKeptOwnEncoding());
     QCOMPARE(keptLines.size(), kept);
     if (kept > 0)
-        QVERIFY2(keptLines.first().contains(noteFor(paths.at(1))), qPrintable(keptLines.first()));
+        QVERIFY2(keptLines.last().contains(noteFor(paths.at(1))), qPrintable(keptLines.last()));
 }
 
 // The output's ways into place: a new name is renamed into place, an existing

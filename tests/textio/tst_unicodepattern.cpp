@@ -30,6 +30,8 @@ private slots:
     void withoutMark();
     void chosenOrder_data();
     void chosenOrder();
+    void nulBytesNoText_data();
+    void nulBytesNoText();
 };
 
 // Every prefix of 64 bytes or more of 8-bit text: none is UTF-16 or UTF-32.
@@ -101,6 +103,12 @@ void TestUnicodePattern::withoutMark_data()
         QTest::addRow("%s Chinese, no ASCII", form) << encoded(form, bareHans) << f;
         QTest::addRow("%s Japanese", form) << encoded(form, japanese) << f;
         QTest::addRow("%s Korean", form) << encoded(form, korean) << f;
+        // gettext puts U+0004 between a message's context and the message.
+        QTest::addRow("%s English with U+0004", form)
+            << encoded(form, QStringLiteral("menu\u0004Open\n") + english) << f;
+        QTest::addRow("%s English with a form feed", form)
+            << encoded(form, english + QStringLiteral("\f") + english) << f;
+        QTest::addRow("%s English with a NUL", form) << encoded(form, english + QChar(0) + english) << f;
     }
     QTest::newRow("UTF-32LE English") << encoded("UTF-32LE", english) << "UTF-32LE";
     QTest::newRow("UTF-32BE Chinese") << encoded("UTF-32BE", hans) << "UTF-32BE";
@@ -154,6 +162,38 @@ void TestUnicodePattern::chosenOrder()
     QVERIFY(found.codec);
     QCOMPARE(QString::fromLatin1(found.codec->name()), codec);
     QCOMPARE(found.markBytes, markBytes);
+}
+
+// NUL bytes that no Unicode form explains: never ASCII or another 8-bit or
+// legacy encoding, but no text.
+void TestUnicodePattern::nulBytesNoText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // Every tenth byte a NUL.
+    auto everyTenth = [](QByteArray bytes) {
+        for (qsizetype i = 9; i < bytes.size(); i += 10)
+            bytes[i] = 0;
+        return bytes;
+    };
+    QTest::newRow("ASCII") << everyTenth(repeated(kEnglish, 3).toLatin1());
+    QTest::newRow("Latin-1") << everyTenth(encoded("ISO-8859-1", QStringLiteral("Über die Brücke gingen wir früh "
+                                                                                 "am Morgen, während die Straßen noch "
+                                                                                 "leer waren.\n").repeated(4)));
+    QTest::newRow("GB18030") << everyTenth(encoded("GB18030", repeated(kHans, 2)));
+    QTest::newRow("runs of NUL") << QByteArray("log line one\n") + QByteArray(64, '\0') + "log line two\n";
+    // UTF-16 with too many controls for text.
+    QTest::newRow("UTF-16LE with a control in ten units")
+        << encoded("UTF-16LE", repeated(kEnglish, 2).replace(QLatin1Char(' '), QChar(4)));
+}
+
+void TestUnicodePattern::nulBytesNoText()
+{
+    QFETCH(QByteArray, bytes);
+    TextEncoding found;
+    QCOMPARE(detectEncoding(bytes, QString(), &found), 0);
+    QVERIFY2(found.round == EncodingRound::NotText, qPrintable(found.label()));
+    QVERIFY(!found.codec);
 }
 
 QTEST_GUILESS_MAIN(TestUnicodePattern)
