@@ -52,11 +52,11 @@ TextJoinForm::TextJoinForm(QWidget *parent)
     bindFields();
     setJobButtons(ui->btStopJoin, {ui->btStartJoin});
     finishSetUp(ui->twFiles, {ui->tePartHeadText, ui->tePartTailText, ui->teFileHeadText, ui->teFileTailText});
-    // Beside the 400 of the paths, room for the encoding column: the size and
-    // state columns as wide as their headers.
+    // Beside the 400 of the paths, room for the encoding column: the size
+    // column as wide as its header, the state's a half more for "开始...".
     QHeaderView *header = ui->twFiles->header();
     header->resizeSection(1, header->sectionSizeHint(1));
-    header->resizeSection(FileTreeItem::StateColumn, header->sectionSizeHint(FileTreeItem::StateColumn));
+    header->resizeSection(FileTreeItem::StateColumn, header->sectionSizeHint(FileTreeItem::StateColumn) * 3 / 2);
 }
 
 TextJoinForm::~TextJoinForm() = default;
