@@ -16,10 +16,7 @@ QComboBox *addNameChoice(QWidget *parent, QBoxLayout *row, const QString &key, c
     auto *caption = new QLabel(label, parent);
     auto *choice = new QComboBox(parent);
     choice->setObjectName(objectName);
-    // The item's data is the name the job gets: empty for the first entry.
-    choice->addItem(first, QString());
-    for (const QString &name : encodingChoices())
-        choice->addItem(name, name);
+    fillEncodingChoice(choice, first);
     caption->setBuddy(choice);
     row->addWidget(caption);
     row->addWidget(choice);
@@ -36,7 +33,7 @@ QComboBox *addNameChoice(QWidget *parent, QBoxLayout *row, const QString &key, c
 
 QComboBox *addEncodingChoice(QWidget *parent, QBoxLayout *row, const QString &key)
 {
-    return addNameChoice(parent, row, key, QStringLiteral("编码："), QStringLiteral("自动检测"),
+    return addNameChoice(parent, row, key, QStringLiteral("编码："), detectedChoiceText(),
                          QStringLiteral("cbEncoding"));
 }
 
@@ -51,4 +48,12 @@ QComboBox *addOutputEncodingChoice(QWidget *parent, QBoxLayout *row, const QStri
 QString chosenEncoding(const QComboBox *choice)
 {
     return choice->currentData().toString();
+}
+
+void fillEncodingChoice(QComboBox *choice, const QString &first)
+{
+    // The item's data is the name the job gets: empty for the first entry.
+    choice->addItem(first, QString());
+    for (const QString &name : encodingChoices())
+        choice->addItem(name, name);
 }

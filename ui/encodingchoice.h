@@ -17,3 +17,13 @@ QComboBox *addOutputEncodingChoice(QWidget *parent, QBoxLayout *row, const QStri
 
 // The chosen name; empty for the first entry ("自动检测", "同源文件").
 QString chosenEncoding(const QComboBox *choice);
+
+// The entries of those boxes: `first`, whose data is the empty name, then
+// every name with itself as its data.
+void fillEncodingChoice(QComboBox *choice, const QString &first);
+
+// The first entry of a choice whose empty name means "found from the bytes".
+inline QString detectedChoiceText()
+{
+    return QStringLiteral("自动检测");
+}

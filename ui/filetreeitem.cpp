@@ -50,3 +50,22 @@ void FileTreeItem::setState(int kind, int code, const QString &message)
     }
     setToolTip(2, text(2));
 }
+
+QString FileTreeItem::chosenEncoding() const
+{
+    return data(EncodingColumn, ChosenRole).toString();
+}
+
+void FileTreeItem::setChosenEncoding(const QString &name)
+{
+    setData(EncodingColumn, ChosenRole, name);
+}
+
+void FileTreeItem::showEncoding(const QString &text, const QString &tip)
+{
+    setText(EncodingColumn, text);
+    for (int column = 0; column < columnCount(); ++column) {
+        if (column != StateColumn)
+            setToolTip(column, column == 0 ? this->text(0) + QLatin1Char('\n') + tip : tip);
+    }
+}

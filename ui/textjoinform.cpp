@@ -2,6 +2,7 @@
 #include "ui_textjoinform.h"
 
 #include "join/fileidentity.h"
+#include "join/splitmanifest.h"
 #include "join/textjointask.h"
 #include "settings/xcfg.h"
 #include "tasks/inputfiles.h"
@@ -9,6 +10,7 @@
 #include "ui/encodingchoice.h"
 #include "ui/filedialogs.h"
 #include "ui/filetreeitem.h"
+#include "ui/joinencodingcolumn.h"
 #include "ui/pathhelpers.h"
 #include "ui/windowstore.h"
 
@@ -17,8 +19,12 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,10 +47,16 @@ TextJoinForm::TextJoinForm(QWidget *parent)
     connect(ui->cbFileTailAddText, &QAbstractButton::toggled, ui->teFileTailText, &QWidget::setEnabled);
     connect(ui->cbSkipLines, &QAbstractButton::toggled, ui->sbSkipLines, &QWidget::setEnabled);
     addSortByName();
+    m_encodingColumn = new JoinEncodingColumn(ui->twFiles, m_encoding);
 
     bindFields();
     setJobButtons(ui->btStopJoin, {ui->btStartJoin});
     finishSetUp(ui->twFiles, {ui->tePartHeadText, ui->tePartTailText, ui->teFileHeadText, ui->teFileTailText});
+    // Beside the 400 of the paths, room for the encoding column: the size
+    // column as wide as its header, the state's a half more for "开始...".
+    QHeaderView *header = ui->twFiles->header();
+    header->resizeSection(1, header->sectionSizeHint(1));
+    header->resizeSection(FileTreeItem::StateColumn, header->sectionSizeHint(FileTreeItem::StateColumn) * 3 / 2);
 }
 
 TextJoinForm::~TextJoinForm() = default;
@@ -120,6 +132,7 @@ void TextJoinForm::showInputEncoding(const FileTaskSign &info)
         tip += QLatin1Char('\n') + info.warning;
     if (info.code < 0 && !info.reason.isEmpty())
         tip += QLatin1Char('\n') + info.reason;
+    info.item->setText(FileTreeItem::EncodingColumn, info.encoding);
     for (int column = 0; column < info.item->columnCount(); ++column)
         info.item->setToolTip(column, tip);
     if (info.kind == FileTaskSign::ItemFinished && info.code >= 0 && !info.warning.isEmpty()) {
@@ -165,16 +178,42 @@ void TextJoinForm::on_btAddFile_clicked()
     const QStringList files = filedialogs::openFileNames(
         this, tr("请选择一个或多个要合并的文件"), dirOf(record().EntireFile), tr("所有文件 (*.*)"));
     ui->twFiles->clear();
-    addInputs(files);
+    m_manifests.clear();
+    const Outcome added = addInputs(files);
+    if (!added)
+        inform(added.message());
 }
 
-void TextJoinForm::addInputs(const QStringList &files)
+// A split's manifest stands for its parts, in its order, each read with the
+// encoding the split wrote it in. A manifest that cannot be read adds nothing.
+Outcome TextJoinForm::addInputs(const QStringList &files)
 {
+    Outcome added = Outcome::success();
     for (const QString &file : files) {
-        auto *row = new FileTreeItem();
-        row->setFile(QFileInfo(toNative(file)));
-        ui->twFiles->addTopLevelItem(row);
+        if (!isSplitManifest(file)) {
+            addInput(file, QString());
+            continue;
+        }
+        const Valued<SplitManifest> manifest = readSplitManifest(file);
+        if (!manifest) {
+            added = manifest.outcome();
+            continue;
+        }
+        m_manifests.append(manifest.value());
+        for (const QString &part : manifest.value().partPaths())
+            addInput(part, manifest.value().partEncoding);
     }
+    return added;
+}
+
+void TextJoinForm::addInput(const QString &file, const QString &encoding)
+{
+    auto *row = new FileTreeItem();
+    row->setFile(QFileInfo(toNative(file)));
+    row->setChosenEncoding(encoding);
+    // Only the encoding column has an editor.
+    row->setFlags(row->flags() | Qt::ItemIsEditable);
+    ui->twFiles->addTopLevelItem(row);
 }
 
 // Not while a job runs on the rows.
@@ -187,10 +226,10 @@ bool TextJoinForm::takesDrops() const
 // still replaces the list.
 Outcome TextJoinForm::takeDrop(const DroppedFiles &dropped)
 {
-    addInputs(dropped.files);
+    const Outcome added = addInputs(dropped.files);
     if (dropped.refused)
         return Outcome::failure(tr("只能拖入文件，文件夹和其他内容未加入！"));
-    return Outcome::success();
+    return added;
 }
 
 void TextJoinForm::bindFields()
@@ -220,6 +259,8 @@ FileTask *TextJoinForm::newTask()
     auto *task = new TextJoinTask();
     task->settings = record();
     task->inputEncoding = chosenEncoding(m_encoding);
+    task->inputEncodings = m_encodingColumn->chosenPerPath();
+    task->manifest = listedManifest();
     task->options.ensureNewline = ui->cbEnsureNewline->isChecked();
     task->options.skipLines = ui->cbSkipLines->isChecked() ? ui->sbSkipLines->value() : 0;
     for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
@@ -232,6 +273,23 @@ FileTask *TextJoinForm::newTask()
     }
     ui->twFiles->followRow(nullptr);
     return task;
+}
+
+// The job checks one manifest's parts before it writes: the first added whose
+// parts are all still listed.
+SplitManifest TextJoinForm::listedManifest() const
+{
+    QSet<QString> listed;
+    for (int i = 0; i < ui->twFiles->topLevelItemCount(); ++i) {
+        if (const auto *row = dynamic_cast<const FileTreeItem *>(ui->twFiles->topLevelItem(i)))
+            listed.insert(row->fileInfo.absoluteFilePath());
+    }
+    for (const SplitManifest &manifest : m_manifests) {
+        const QStringList parts = manifest.partPaths();
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString &part) { return listed.contains(part); }))
+            return manifest;
+    }
+    return SplitManifest();
 }
 
 bool TextJoinForm::outputIsAnInput() const
@@ -262,4 +320,5 @@ void TextJoinForm::showRunning(bool running)
     // replacing them, but the list stays readable and scrollable.
     ui->twFiles->setContextMenuPolicy(running ? Qt::PreventContextMenu : Qt::DefaultContextMenu);
     ui->btAddFile->setEnabled(!running);
+    m_encodingColumn->setLocked(running);
 }

@@ -3,9 +3,13 @@
 #include "ui/taskform.h"
 #include "settings/xcfgtextjoin.h"
 #include "ui/formfields.h"
+#include "join/splitmanifest.h"
+
+#include <QList>
 
 #include <memory>
 
+class JoinEncodingColumn;
 class QComboBox;
 
 namespace Ui {
@@ -38,9 +42,11 @@ private:
     // The inputs: checked before a start, kept as they are while a job runs.
     Outcome checkInput() const override;
     bool outputIsAnInput() const;
+    SplitManifest listedManifest() const;
     bool hasNonRegularInput() const;
     void showRunning(bool running) override;
-    void addInputs(const QStringList &files);
+    Outcome addInputs(const QStringList &files);
+    void addInput(const QString &file, const QString &encoding);
     bool takesDrops() const override;
     Outcome takeDrop(const DroppedFiles &dropped) override;
 
@@ -53,5 +59,8 @@ private:
 
     std::unique_ptr<Ui::TextJoinForm> ui;
     QComboBox *m_encoding = nullptr; // "编码：" above the list
+    JoinEncodingColumn *m_encodingColumn = nullptr;
+    // The manifests whose parts were added since the list was last replaced.
+    QList<SplitManifest> m_manifests;
     FormFields<XCfgTextJoin> m_fields;
 };

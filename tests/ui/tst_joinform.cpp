@@ -3,7 +3,11 @@
 
 #include "settings/xcfg.h"
 #include "textio/textencoding.h"
+#include "join/joinencodings.h"
+#include "settings/splitchoices.h"
+#include "split/textsplittask.h"
 #include "ui/filetreeitem.h"
+#include "ui/joinencodingcolumn.h"
 #include "ui/textjoinform.h"
 #include "ui/xclicklabel.h"
 #include "ui/xfilelistwidget.h"
@@ -52,6 +56,48 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+QStringList encodingTexts(XFileListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts.append(list->topLevelItem(i)->text(FileTreeItem::EncodingColumn));
+    return texts;
+}
+
+// What the join decides for the rows as they stand, in the column's words.
+QStringList decidedTexts(XFileListWidget *list, const QString &forAll)
+{
+    QStringList paths;
+    QHash<QString, QString> own;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto *row = static_cast<FileTreeItem *>(list->topLevelItem(i));
+        paths.append(row->fileInfo.absoluteFilePath());
+        if (!row->chosenEncoding().isEmpty())
+            own.insert(paths.last(), row->chosenEncoding());
+    }
+    const Valued<QList<TextEncoding>> decided = decideJoinEncodings(paths, forAll, own);
+    QStringList texts;
+    for (const TextEncoding &encoding : decided.value())
+        texts.append(encoding.label());
+    return texts;
+}
+
+// Picks `name` in the encoding column's editor of `row`, as a user does.
+void pickInColumn(XFileListWidget *list, int row, const QString &name)
+{
+    QTreeWidgetItem *item = list->topLevelItem(row);
+    list->setCurrentItem(item, FileTreeItem::EncodingColumn);
+    list->editItem(item, FileTreeItem::EncodingColumn);
+    auto *editor = list->findChild<QComboBox *>("cbRowEncoding");
+    QVERIFY(editor);
+    QCOMPARE(editor->itemText(0), QStringLiteral("自动检测"));
+    QCOMPARE(editor->count(), encodingChoices().size() + 1);
+    const int at = editor->findText(name.isEmpty() ? QStringLiteral("自动检测") : name);
+    QVERIFY(at >= 0);
+    editor->setCurrentIndex(at);
+    Q_EMIT editor->activated(at);
+}
+
 QStringList rowPaths(XFileListWidget *list)
 {
     QStringList paths;
@@ -85,6 +131,10 @@ private Q_SLOTS:
     void closeSavesWindowAndSettings();
     void encodingChoice();
     void sortByNameAndOptions();
+    void encodingColumn();
+    void rowChoiceUsedByJoin_data();
+    void rowChoiceUsedByJoin();
+    void manifestListsItsParts();
 
 private:
     std::unique_ptr<TextJoinForm> newForm() { return std::make_unique<TextJoinForm>(); }
@@ -621,6 +671,210 @@ void TestJoinForm::encodingChoice()
     choice->setCurrentIndex(0);
     QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "lorvenik", "filesplit")
                  .value("TextJoinForm/Encoding").toString(), QString());
+}
+
+// The list's "编码" column shows what the join reads each input with: each
+// file its own answer, the parts of one split their stream's, a row's own choice
+// above the "编码：" box; found again as rows move and choices change.
+void TestJoinForm::encodingColumn()
+{
+    const QString prose = QStringLiteral("山风吹过旷野，他背着行囊一路向北。天色渐暗，远处的村庄亮起了灯火。\n");
+    const QString gb = makeInput("gb.txt", QTextCodec::codecForName("GB18030")->fromUnicode(prose.repeated(4)));
+    const QString traditional = QStringLiteral("山風吹過曠野，他背著行囊一路向北。天色漸暗，遠處的村莊亮起了燈火。\n");
+    const QString b5 = makeInput("b5.txt", QTextCodec::codecForName("Big5")->fromUnicode(traditional.repeated(4)));
+    const QString u16 = makeInput("u16.txt", QByteArray("\xFF\xFE", 2) + QByteArray("a\0b\0\n\0", 6));
+    const QString part1 = makeInput("t.01.txt", QTextCodec::codecForName("GB18030")->fromUnicode(prose.repeated(8)));
+    const QString part2 = makeInput("t.02.txt", QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("灯火。\n")));
+    auto form = newForm();
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    QCOMPARE(list->headerItem()->text(FileTreeItem::EncodingColumn), QStringLiteral("编码"));
+    auto *column = list->findChild<JoinEncodingColumn *>();
+    QVERIFY(column);
+    addRows(form.get(), {gb, b5, u16, part1, part2});
+    QVERIFY(column->busy());
+    QTRY_VERIFY(!column->busy());
+    QStringList texts = encodingTexts(list);
+    QCOMPARE(texts, decidedTexts(list, QString()));
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("GB18030（")), qPrintable(texts.at(0)));
+    QVERIFY2(texts.at(1).startsWith(QStringLiteral("BIG5（"), Qt::CaseInsensitive), qPrintable(texts.at(1)));
+    QCOMPARE(texts.at(2), QStringLiteral("UTF-16LE（字节顺序标记）"));
+    QCOMPARE(texts.at(3), texts.at(4)); // one split: one answer for both parts
+    QVERIFY2(texts.at(4).startsWith(QStringLiteral("GB18030（")), qPrintable(texts.at(4)));
+    QVERIFY(list->topLevelItem(1)->toolTip(FileTreeItem::EncodingColumn).startsWith(QStringLiteral("编码：") + texts.at(1)));
+
+    // A row's own choice, in its column.
+    pickInColumn(list, 1, QStringLiteral("GB18030"));
+    auto *b5Row = static_cast<FileTreeItem *>(list->topLevelItem(1));
+    QCOMPARE(b5Row->chosenEncoding(), QStringLiteral("GB18030"));
+    QTRY_VERIFY(!column->busy());
+    QCOMPARE(b5Row->text(FileTreeItem::EncodingColumn), QStringLiteral("GB18030（指定）"));
+    QVERIFY(b5Row->toolTip(0).contains(QStringLiteral("本文件指定：GB18030")));
+    QVERIFY(b5Row->toolTip(FileTreeItem::EncodingColumn).contains(QStringLiteral("本文件指定：GB18030")));
+
+    // Moved to the top: its answer goes with it.
+    list->setCurrentItem(b5Row);
+    list->slot_atTop();
+    QTRY_VERIFY(!column->busy());
+    QCOMPARE(encodingTexts(list), decidedTexts(list, QString()));
+    QCOMPARE(list->topLevelItem(0)->text(FileTreeItem::EncodingColumn), QStringLiteral("GB18030（指定）"));
+
+    // The "编码：" box sets the rows without a choice of their own.
+    auto *forAll = child<QComboBox>(form.get(), "cbEncoding");
+    forAll->setCurrentIndex(forAll->findText(QStringLiteral("UTF-8")));
+    QTRY_VERIFY(!column->busy());
+    QCOMPARE(encodingTexts(list), decidedTexts(list, QStringLiteral("UTF-8")));
+    QCOMPARE(list->topLevelItem(0)->text(FileTreeItem::EncodingColumn), QStringLiteral("GB18030（指定）"));
+    QCOMPARE(list->topLevelItem(1)->text(FileTreeItem::EncodingColumn), QStringLiteral("UTF-8（指定）"));
+    forAll->setCurrentIndex(0);
+
+    // The row menu chooses for the selected rows; "自动检测" takes a choice back.
+    auto *menu = list->findChild<QMenu *>("menuRowEncoding");
+    QVERIFY(menu);
+    QAction *big5 = nullptr;
+    QAction *detected = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("Big5"))
+            big5 = action;
+        if (action->text() == QStringLiteral("自动检测"))
+            detected = action;
+    }
+    QVERIFY(big5 && detected);
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    detected->trigger();
+    QCOMPARE(static_cast<FileTreeItem *>(list->topLevelItem(0))->chosenEncoding(), QString());
+    list->clearSelection();
+    list->topLevelItem(3)->setSelected(true);
+    list->topLevelItem(4)->setSelected(true);
+    big5->trigger();
+    QTRY_VERIFY(!column->busy());
+    QCOMPARE(encodingTexts(list), decidedTexts(list, QString()));
+    QVERIFY(list->topLevelItem(3)->text(FileTreeItem::EncodingColumn).startsWith(QStringLiteral("Big5（指定")));
+    QVERIFY(list->topLevelItem(0)->text(FileTreeItem::EncodingColumn).startsWith(QStringLiteral("BIG5（"), Qt::CaseInsensitive));
+
+    // A row removed: the rest answer again; no row left, nothing asked.
+    list->setCurrentItem(list->topLevelItem(0));
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    list->slot_atDelSel();
+    QTRY_VERIFY(!column->busy());
+    QCOMPARE(encodingTexts(list), decidedTexts(list, QString()));
+    list->slot_atDelAll();
+    QTRY_VERIFY(!column->busy());
+}
+
+// A row's own choice reaches the join: the output is that input's bytes
+// decoded in the chosen encoding, whatever detection would say; the other
+// rows keep their own, and the row's tooltip names the choice.
+void TestJoinForm::rowChoiceUsedByJoin_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("chosen");
+
+    const QString prose = QStringLiteral("山风吹过旷野，他背着行囊一路向北。\n");
+    QTest::newRow("short GB18030") << QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("谢谢\n"))
+                                   << "GB18030";
+    const QString traditional = QStringLiteral("山風吹過曠野，他背著行囊一路向北。\n");
+    QTest::newRow("Big5 read as GB18030") << QTextCodec::codecForName("Big5")->fromUnicode(traditional.repeated(3))
+                                          << "GB18030";
+    QTest::newRow("UTF-8 read as KOI8-R") << prose.toUtf8() << "KOI8-R";
+    QTest::newRow("Shift_JIS") << QTextCodec::codecForName("Shift_JIS")->fromUnicode(QStringLiteral("日本語のテキスト\n"))
+                               << "Shift_JIS";
+}
+
+void TestJoinForm::rowChoiceUsedByJoin()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, chosen);
+
+    const QString input = makeInput("chosen.txt", bytes);
+    const QString prose = QStringLiteral("山風吹過曠野，他背著行囊一路向北。天色漸暗，遠處的村莊亮起了燈火。\n").repeated(4);
+    const QString other = makeInput("other.txt", QTextCodec::codecForName("Big5")->fromUnicode(prose));
+    const QString output = m_dir.filePath("joined.txt");
+    auto form = newForm();
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    addRows(form.get(), {input, other});
+    pickInColumn(list, 0, chosen);
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(output);
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    const QString expected = QTextCodec::codecForName(chosen.toLatin1())->toUnicode(bytes) + prose;
+    QCOMPARE(QString::fromUtf8(formtest::readAll(output)), expected);
+    QVERIFY2(list->topLevelItem(0)->toolTip(0).startsWith(QStringLiteral("编码：") + chosen + QStringLiteral("（指定")),
+             qPrintable(list->topLevelItem(0)->toolTip(0)));
+    QVERIFY(list->topLevelItem(0)->text(FileTreeItem::EncodingColumn).startsWith(chosen + QStringLiteral("（指定")));
+}
+
+// A split's manifest added to the list stands for its parts, in its order, each
+// read with the encoding the split wrote it in: the join gives the text back.
+void TestJoinForm::manifestListsItsParts()
+{
+    const QString text = QStringLiteral("谢谢\n").repeated(3) + QStringLiteral("中文\n");
+    const QString input = makeInput("book.txt", QTextCodec::codecForName("GB18030")->fromUnicode(text));
+    const QString parts = m_dir.filePath("parts");
+    {
+        TextSplitTask split;
+        split.settings.File = input;
+        split.settings.Path = parts;
+        split.settings.SplitWay = SplitByPartLine;
+        split.settings.PartLine = 1;
+        split.inputEncoding = QStringLiteral("GB18030"); // a few characters: no guesswork
+        split.options.manifest = true;
+        split.run();
+        QCOMPARE(split.code, 0);
+    }
+    const QString manifest = parts + QStringLiteral("/book.sha256");
+    QVERIFY(QFileInfo::exists(manifest));
+    const QString other = makeInput("other.txt", "end\n");
+    const QString output = m_dir.filePath("joined.txt");
+
+    auto form = newForm();
+    auto *list = child<XFileListWidget>(form.get(), "twFiles");
+    {
+        NoticeCatcher catcher;
+        addRows(form.get(), {manifest, other});
+        QCOMPARE(catcher.notices.size(), 0);
+    }
+    QStringList expectedRows;
+    for (int n = 1; n <= 4; ++n)
+        expectedRows << native(parts + QStringLiteral("/book.0%1.txt").arg(n));
+    QCOMPARE(rowPaths(list), expectedRows + QStringList{native(other)});
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(static_cast<FileTreeItem *>(list->topLevelItem(i))->chosenEncoding(), QStringLiteral("GB18030"));
+    QCOMPARE(static_cast<FileTreeItem *>(list->topLevelItem(4))->chosenEncoding(), QString());
+    auto *column = list->findChild<JoinEncodingColumn *>();
+    QTRY_VERIFY(!column->busy());
+    QCOMPARE(list->topLevelItem(3)->text(FileTreeItem::EncodingColumn), QStringLiteral("GB18030（指定）"));
+
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(output);
+    auto *start = child<QPushButton>(form.get(), "btStartJoin");
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QCOMPARE(QString::fromUtf8(formtest::readAll(output)), text + QStringLiteral("end\n"));
+
+    // The job checks the parts against it first: a changed part is named and nothing is written.
+    QVERIFY(formtest::writeFile(parts + QStringLiteral("/book.02.txt"), "changed\n"));
+    const QString second = m_dir.filePath("second.txt");
+    child<QLineEdit>(form.get(), "leEntireFile")->setText(second);
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+    QVERIFY2(form->statusLabel()->text().contains(QStringLiteral("book.02.txt（已改动）")),
+             qPrintable(form->statusLabel()->text()));
+    QVERIFY(!QFileInfo::exists(second));
+
+    // Dropped, it is taken alike; a file that only looks like one adds nothing and says why.
+    list->slot_atDelAll();
+    QList<noticebox::Notice> notices;
+    QVERIFY(formtest::dropUrls(form.get(), {QUrl::fromLocalFile(manifest)}, &notices));
+    QCOMPARE(notices.size(), 0);
+    QCOMPARE(rowPaths(list), expectedRows);
+    const QString broken = makeInput("broken.sha256", "# textsplit-manifest 1\nnot a line\n");
+    list->slot_atDelAll();
+    NoticeCatcher catcher;
+    addRows(form.get(), {broken});
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(catcher.notices.size(), 1);
 }
 
 int main(int argc, char **argv)
