@@ -20,6 +20,9 @@ struct Cut
     Outcome failure = Outcome::success();
     QStringList detail;
     bool removesPart = false; // with Failed: the part written so far is no part
+    // The text before `at` holds some of the part's own text, not only the
+    // separators or matches that open or end it (an empty part is left out).
+    bool ownText = true;
 
     static Cut more(qint64 taken) { return { More, taken, Outcome::success(), {}, false }; }
     static Cut end(qint64 at) { return { End, at, Outcome::success(), {}, false }; }
