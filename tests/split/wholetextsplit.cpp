@@ -256,13 +256,17 @@ qsizetype nextBound(const QList<bool> &between, qsizetype from)
 
 // One part of the way: the text written from `from` (part 1: from its
 // header), its body from `body`, to `to`.
-// The characters of text, each once, that the codec cannot encode.
+// The characters of text, each once, that the codec cannot encode; half a
+// pair is no character (the parts write it as U+FFFD).
 QString unencodable(QTextCodec *codec, const QString &text)
 {
     QString found;
-    const QList<uint> points = text.toUcs4();
-    for (const uint point : points) {
-        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&point), 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (text.at(i).isSurrogate() && !pair)
+            continue;
+        const QString character = text.mid(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
         if (!codec->canEncode(character) && !found.contains(character))
             found += character;
     }
