@@ -84,7 +84,7 @@ SplitSwitches::SplitSwitches()
                                               "blank (with --place lower: the line its match begins) to its file "
                                               "name."))),
       maxMatch(valueOption(QStringLiteral("max-match"),
-                           QStringLiteral("With --regex, the most characters one match may span, e.g. "
+                           QStringLiteral("With --regex or --chapters, the most characters one match may span, e.g. "
                                           "\"64 MB\" (default); past it the split fails."),
                            QStringLiteral("SIZE"))),
       filter(valueOption(QStringLiteral("filter"),
@@ -313,6 +313,18 @@ Outcome takeShape(const QCommandLineParser &parser, const SplitSwitches &s, XCfg
     return Outcome::success();
 }
 
+// Options that only some ways read are refused with another way, as
+// --chapter-max-length and --csv-delimiter are: ignored, they would look taken.
+Outcome checkWayOptions(const QCommandLineParser &parser, const SplitSwitches &s, int way)
+{
+    const bool separatorWay = way == SplitBySeparateString || way == SplitBySeparateRegex;
+    if (parser.isSet(s.nameFromMatch) && !separatorWay)
+        return Outcome::failure(QStringLiteral("--name-from-match goes with --separator, --regex or --chapters"));
+    if (parser.isSet(s.maxMatch) && way != SplitBySeparateRegex)
+        return Outcome::failure(QStringLiteral("--max-match goes with --regex or --chapters"));
+    return Outcome::success();
+}
+
 // What the configuration file does not hold: the input's encoding and the options.
 Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s, SplitJob *job)
 {
@@ -325,8 +337,10 @@ Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s,
     if (Outcome records = takeRecords(parser, s, &job->options); !records)
         return records;
     const Outcome header = takeCount(parser, s.repeatHeader, &job->options.repeatHeaderLines);
-    if (!header || !parser.isSet(s.maxMatch))
+    if (!header)
         return header;
+    if (Outcome applies = checkWayOptions(parser, s, job->settings.SplitWay); !applies || !parser.isSet(s.maxMatch))
+        return applies;
     job->options.maxMatch = parseSizeText(parser.value(s.maxMatch));
     if (job->options.maxMatch < 1)
         return Outcome::failure(QStringLiteral("--max-match needs a size of 1 or more, not '%1'")
