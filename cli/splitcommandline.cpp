@@ -90,7 +90,7 @@ SplitSwitches::SplitSwitches()
       filter(valueOption(QStringLiteral("filter"),
                          QStringLiteral("Give each part to 'sh -c COMMAND', with FILE set to the part's path, in "
                                         "place of writing it, e.g. --filter 'gzip > \"$FILE.gz\"'. A command that "
-                                        "ends with a status other than 0 fails its part."),
+                                        "ends with a status other than 0 fails its part; what it prints goes to standard error."),
                          QStringLiteral("COMMAND"))),
       outputEncoding(valueOption(QStringLiteral("output-encoding"),
                                  QStringLiteral("Write the parts in NAME (e.g. UTF-8) instead of INPUT's own "
@@ -121,9 +121,11 @@ SplitSwitches::SplitSwitches()
                                       "{title} is left out. Default: \"{stem}.{n}.{ext}\"."),
                        QStringLiteral("TEMPLATE"))),
       elideEmpty(flagOption(QStringLiteral("elide-empty"),
-                            QStringLiteral("Write no part that would hold none of INPUT's text (before the first "
-                                           "separator or match, between two in a row, after the last); the "
-                                           "parts written are numbered without gaps."))),
+                            QStringLiteral("Write no empty part: one that would hold none of INPUT's text besides "
+                                           "the separators or matches that open or end it and the repeated header "
+                                           "(before the first separator, between two in a row, after the last; "
+                                           "packed parts too), whatever --place says; the parts written are "
+                                           "numbered without gaps."))),
       chaptersPerPart(valueOption(QStringLiteral("chapters-per-part"),
                                   QStringLiteral("With --chapters, --separator or --regex, put K of its parts "
                                                  "(chapters) in each part; the text before the first heading "
