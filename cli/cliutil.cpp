@@ -2,6 +2,7 @@
 
 #include "textio/textencoding.h"
 
+#include "tasks/controlcharacters.h"
 #include "tasks/filetask.h"
 #include "tasks/logitems.h"
 #include "tasks/progressfigures.h"
@@ -12,8 +13,10 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +171,18 @@ int usageError(const QString &command, const QString &text)
     return StatusUsage;
 }
 
+int closeStandardOutput(const QString &command, int status)
+{
+    const bool flushFailed = std::fflush(stdout) != 0;
+    const int error = errno;
+    if (!flushFailed && !std::ferror(stdout))
+        return status;
+    // An earlier write may have failed with nothing left to flush: no reason then.
+    printError(command, flushFailed ? QStringLiteral("write error (%1)").arg(qt_error_string(error))
+                                    : QStringLiteral("write error"));
+    return status == StatusOk ? StatusFailed : status;
+}
+
 void printHelp(const QCommandLineParser &parser, const QString &usage)
 {
     QString text = parser.helpText();
@@ -178,15 +193,41 @@ void printHelp(const QCommandLineParser &parser, const QString &usage)
     writeTo(stdout, text);
 }
 
+QString listedField(const QString &text)
+{
+    // Most fields need nothing: no copy is made for them.
+    const auto needsEscape = [](QChar c) { return c == QLatin1Char('\\') || isControlOrBidi(c); };
+    if (std::none_of(text.begin(), text.end(), needsEscape))
+        return text;
+    QString field;
+    field.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!needsEscape(c))
+            field += c;
+        else if (c == QLatin1Char('\\'))
+            field += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\t'))
+            field += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\n'))
+            field += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            field += QStringLiteral("\\r");
+        else
+            field += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+    }
+    return field;
+}
+
 void printResult(const QString &path, qint64 bytes, ResultState state, bool onStandardError, const QString &encoding)
 {
     if (Progress *progress = Progress::active())
         progress->clear();
+    const QString field = listedField(path);
     // One buffer for every line: a split prints one per part.
     thread_local QByteArray line;
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    line.resize(utf8.requiredSpace(path.size()) + utf8.requiredSpace(encoding.size()) + 40);
-    char *at = utf8.appendToBuffer(line.data(), path);
+    line.resize(utf8.requiredSpace(field.size()) + utf8.requiredSpace(encoding.size()) + 40);
+    char *at = utf8.appendToBuffer(line.data(), field);
     *at++ = '\t';
     at = std::to_chars(at, line.data() + line.size(), bytes).ptr;
     const QByteArrayView word = state == ResultState::Ok       ? QByteArrayView("\tok")

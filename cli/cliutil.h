@@ -36,6 +36,10 @@ void printError(const QString &command, const QString &text);
 int usageError(const QString &command, const QString &text);
 // The parser's help with our own usage line in place of the generated one.
 void printHelp(const QCommandLineParser &parser, const QString &usage);
+// Flushes standard output at the command's end: when any of it could not be
+// written (a full disk, /dev/full), says so and makes a done command's status
+// StatusFailed, as GNU tools do. Otherwise gives `status` back.
+int closeStandardOutput(const QString &command, int status);
 
 // The round that decided an encoding, as `detect` prints it.
 QString roundName(EncodingRound round);
@@ -43,6 +47,12 @@ QString roundName(EncodingRound round);
 void printWarning(const QString &command, const QString &path, const QString &warning);
 // A line of its own on standard error, as it is.
 void printNote(const QString &line);
+
+// A field of a tab-separated listing: a tab, a line feed or a carriage return
+// as \t, \n, \r, another control or bidirectional-formatting character as
+// \uXXXX, and a backslash as \\, so that a line keeps its fields and reads
+// back to what it names.
+QString listedField(const QString &text);
 
 // The result line of one part or input: path, size in bytes and state,
 // tab-separated, put together in UTF-8 at once (a split prints one per part);

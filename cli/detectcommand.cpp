@@ -2,10 +2,10 @@
 #include "cli/cliutil.h"
 #include "cli/commandline.h"
 
+#include "tasks/inputfiles.h"
 #include "textio/textencoding.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QTextCodec>
 
 namespace {
@@ -26,9 +26,12 @@ void describeDetect(QCommandLineParser *parser, const QCommandLineOption &encodi
 // The encoding of one file, or a failure when it cannot be read.
 Valued<TextEncoding> detectFile(const QString &file, const QString &encodingName)
 {
-    // A directory opens but reads no bytes, which the detector takes as empty.
-    const Valued<TextEncoding> found = QFileInfo(file).isDir() ? Valued<TextEncoding>(Outcome::failure(QString()))
-                                                               : detectFileEncoding(file, encodingName);
+    // Refused by type, as split and join refuse them: a FIFO without a writer
+    // would block for ever, and a directory reads as an empty file.
+    if (isNonRegularFile(file))
+        return Outcome::failure(
+            QStringLiteral("%1: not a regular file (a directory, device, FIFO or socket)").arg(file));
+    const Valued<TextEncoding> found = detectFileEncoding(file, encodingName);
     if (!found)
         return Outcome::failure(QStringLiteral("%1: cannot read the file").arg(file));
     if (found.value().round == EncodingRound::NotText)
@@ -45,7 +48,7 @@ Valued<QString> detectLine(const QString &file, const QString &encodingName)
     const TextEncoding &found = detected.value();
     const QString name = found.name.isEmpty() ? QStringLiteral("none") : found.name;
     const QString codecText = found.codec ? QString::fromLatin1(found.codec->name()) : QStringLiteral("no codec");
-    return file + QLatin1Char('\t') + name + QLatin1Char('\t') + codecText + QLatin1Char('\t')
+    return cli::listedField(file) + QLatin1Char('\t') + name + QLatin1Char('\t') + codecText + QLatin1Char('\t')
         + cli::roundName(found.round);
 }
 

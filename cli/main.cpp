@@ -35,11 +35,11 @@ int runTool(const QStringList &arguments)
         QStringList rest = arguments.mid(2);
         rest.prepend(arguments.first());
         if (command == QLatin1String("split"))
-            return runSplitCommand(rest);
+            return cli::closeStandardOutput(command, runSplitCommand(rest));
         if (command == QLatin1String("join"))
-            return runJoinCommand(rest);
+            return cli::closeStandardOutput(command, runJoinCommand(rest));
         if (command == QLatin1String("detect"))
-            return runDetectCommand(rest);
+            return cli::closeStandardOutput(command, runDetectCommand(rest));
         return cli::usageError(QString(), QStringLiteral("unknown command '%1'").arg(command));
     }
 

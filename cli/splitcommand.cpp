@@ -78,17 +78,17 @@ private:
     }
 
     // A --dry-run line: number, path, characters, bytes, first line; a tab in the
-    // line would start a column of its own.
+    // line would start a column of its own, and is shown as a blank.
     static QString previewLine(qint64 number, const FileTaskSign &info)
     {
         QString line = info.figures.shownLine();
         line.replace(QLatin1Char('\t'), QLatin1Char(' '));
         return QStringLiteral("%1\t%2\t%3\t%4\t%5")
             .arg(number)
-            .arg(info.target)
+            .arg(cli::listedField(info.target))
             .arg(info.figures.chars)
             .arg(info.figures.bytes)
-            .arg(line);
+            .arg(cli::listedField(line));
     }
 
     const QString m_input;

@@ -84,13 +84,13 @@ SplitSwitches::SplitSwitches()
                                               "blank (with --place lower: the line its match begins) to its file "
                                               "name."))),
       maxMatch(valueOption(QStringLiteral("max-match"),
-                           QStringLiteral("With --regex, the most characters one match may span, e.g. "
+                           QStringLiteral("With --regex or --chapters, the most characters one match may span, e.g. "
                                           "\"64 MB\" (default); past it the split fails."),
                            QStringLiteral("SIZE"))),
       filter(valueOption(QStringLiteral("filter"),
                          QStringLiteral("Give each part to 'sh -c COMMAND', with FILE set to the part's path, in "
                                         "place of writing it, e.g. --filter 'gzip > \"$FILE.gz\"'. A command that "
-                                        "ends with a status other than 0 fails its part."),
+                                        "ends with a status other than 0 fails its part; what it prints goes to standard error."),
                          QStringLiteral("COMMAND"))),
       outputEncoding(valueOption(QStringLiteral("output-encoding"),
                                  QStringLiteral("Write the parts in NAME (e.g. UTF-8) instead of INPUT's own "
@@ -127,9 +127,11 @@ SplitSwitches::SplitSwitches()
                                       "{title} is left out. Default: \"{stem}.{n}.{ext}\"."),
                        QStringLiteral("TEMPLATE"))),
       elideEmpty(flagOption(QStringLiteral("elide-empty"),
-                            QStringLiteral("Write no part that would hold none of INPUT's text (before the first "
-                                           "separator or match, between two in a row, after the last); the "
-                                           "parts written are numbered without gaps."))),
+                            QStringLiteral("Write no empty part: one that would hold none of INPUT's text besides "
+                                           "the separators or matches that open or end it and the repeated header "
+                                           "(before the first separator, between two in a row, after the last; "
+                                           "packed parts too), whatever --place says; the parts written are "
+                                           "numbered without gaps."))),
       chaptersPerPart(valueOption(QStringLiteral("chapters-per-part"),
                                   QStringLiteral("With --chapters, --separator or --regex, put K of its parts "
                                                  "(chapters) in each part; the text before the first heading "
@@ -319,6 +321,18 @@ Outcome takeShape(const QCommandLineParser &parser, const SplitSwitches &s, XCfg
     return Outcome::success();
 }
 
+// Options that only some ways read are refused with another way, as
+// --chapter-max-length and --csv-delimiter are: ignored, they would look taken.
+Outcome checkWayOptions(const QCommandLineParser &parser, const SplitSwitches &s, int way)
+{
+    const bool separatorWay = way == SplitBySeparateString || way == SplitBySeparateRegex;
+    if (parser.isSet(s.nameFromMatch) && !separatorWay)
+        return Outcome::failure(QStringLiteral("--name-from-match goes with --separator, --regex or --chapters"));
+    if (parser.isSet(s.maxMatch) && way != SplitBySeparateRegex)
+        return Outcome::failure(QStringLiteral("--max-match goes with --regex or --chapters"));
+    return Outcome::success();
+}
+
 // What the configuration file does not hold: the input's encoding and the options.
 Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s, SplitJob *job)
 {
@@ -331,8 +345,10 @@ Outcome takeJobOptions(const QCommandLineParser &parser, const SplitSwitches &s,
     if (Outcome records = takeRecords(parser, s, &job->options); !records)
         return records;
     const Outcome header = takeCount(parser, s.repeatHeader, &job->options.repeatHeaderLines);
-    if (!header || !parser.isSet(s.maxMatch))
+    if (!header)
         return header;
+    if (Outcome applies = checkWayOptions(parser, s, job->settings.SplitWay); !applies || !parser.isSet(s.maxMatch))
+        return applies;
     job->options.maxMatch = parseSizeText(parser.value(s.maxMatch));
     if (job->options.maxMatch < 1)
         return Outcome::failure(QStringLiteral("--max-match needs a size of 1 or more, not '%1'")

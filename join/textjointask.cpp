@@ -248,7 +248,9 @@ int TextJoinTask::joinFile(const QString &path, const TextEncoding &encoding)
     if (result == 0 && options.ensureNewline && !last.isNull() && last != QLatin1Char('\n')
         && last != QLatin1Char('\r'))
         result = m_writer.writeText(QStringLiteral("\n"));
-    if (result == 0)
+    // An input that gave no text (an empty file, a mark alone) held no header
+    // line: the next one is still the first whose lines are kept.
+    if (result == 0 && !last.isNull())
         m_joinedOne = true;
     if (result == 0 && settings.PartTailAddText)
         result = m_writer.writeText(settings.PartTailText);

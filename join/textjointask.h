@@ -80,5 +80,5 @@ private:
     TextJoinWriter m_writer;
     qint64 m_bytesBefore = 0; // of the inputs before the one being copied
     qint64 m_bytesTotal = 0;
-    bool m_joinedOne = false; // an input was joined: later ones skip their first lines
+    bool m_joinedOne = false; // an input gave text: later ones skip their first lines
 };

@@ -19,6 +19,9 @@ struct Cut
     qint64 at = 0;
     Outcome failure = Outcome::success();
     QStringList detail;
+    // The text before `at` holds some of the part's own text, not only the
+    // separators or matches that open or end it (an empty part is left out).
+    bool ownText = true;
 
     static Cut more(qint64 taken) { return { More, taken, Outcome::success(), {} }; }
     static Cut end(qint64 at) { return { End, at, Outcome::success(), {} }; }

@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 FilterPart::FilterPart(const QString &path, const QString &command) : m_path(path), m_command(command)
 {
 }
@@ -20,8 +24,12 @@ bool FilterPart::open()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FILE"), m_path);
     process->setProcessEnvironment(environment);
-    // What the command prints is its own, as in a shell.
+    // What the command prints is its own, as in a shell; but standard output
+    // holds the split's listing, so the command's output goes to standard error.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+#ifdef Q_OS_UNIX
+    process->setChildProcessModifier([] { ::dup2(STDERR_FILENO, STDOUT_FILENO); });
+#endif
     process->start(QStringLiteral("sh"), { QStringLiteral("-c"), m_command });
     if (!process->waitForStarted(-1)) {
         m_error = process->errorString();

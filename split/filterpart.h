@@ -13,6 +13,7 @@ class QProcess;
 // each waited for, so memory stays bounded whatever the part's size. A command
 // that stops reading is not waited for: the rest of the part is dropped, and
 // its exit status decides, as with a file that a command reads only in part.
+// What the command prints goes to standard error, never into standard output.
 class FilterPart : public PartOutput
 {
 public:

@@ -36,15 +36,27 @@ qint64 MatchRule::searchStart(qint64 n, qint64 from) const
 
 void MatchRule::startPart(qint64 n, qint64 from)
 {
-    m_origin = m_from = searchStart(n, from);
+    m_origin = m_from = m_ownStart = searchStart(n, from);
+    m_matchEnd = -1;
     m_seen = 0;
     m_lookedOn = false;
 }
 
 Cut MatchRule::next(const DecodedWindow &text)
 {
-    const Cut cut = findCut(text);
-    return m_records ? m_records->settle(text, cut) : cut;
+    Cut cut = findCut(text);
+    if (m_records)
+        cut = m_records->settle(text, cut);
+    cut.ownText = ownTextBefore(cut);
+    return cut;
+}
+
+// The part's own text lies between the match that opens it and the one that
+// ends it, wherever they are placed.
+bool MatchRule::ownTextBefore(const Cut &cut) const
+{
+    const bool endsAtMatch = cut.kind == Cut::End && cut.at == m_matchEnd;
+    return (endsAtMatch ? cut.at - m_lastMatch : cut.at) > m_ownStart;
 }
 
 Cut MatchRule::findCut(const DecodedWindow &text)
@@ -62,6 +74,8 @@ Cut MatchRule::findCut(const DecodedWindow &text)
                 return Cut::more(m_from);
             if (between == RecordScan::Yes) {
                 m_lastMatch = match.length;
+                if (m_place == SeparatorInUpperPart)
+                    m_matchEnd = cut;
                 return Cut::end(cut);
             }
         }

@@ -64,6 +64,7 @@ private:
         qint64 length = 0;
     };
     Cut findCut(const DecodedWindow &text);
+    bool ownTextBefore(const Cut &cut) const;
     Cut search(const DecodedWindow &text, Found *match);
     void goOn(qint64 next, qint64 end);
     Cut tooLong(qint64 at) const;
@@ -80,6 +81,8 @@ private:
     int m_place;
     qint64 m_maxMatch;
     qint64 m_lastMatch = 0;  // the length of the match that ended the part before
+    qint64 m_ownStart = 0;   // the open part's own text begins here, past its match
+    qint64 m_matchEnd = -1;  // the cut found at a match, in the upper place
     qint64 m_origin = 0;     // where the open part's search began, the place of "\G"
     qint64 m_from = 0;       // where the search goes on
     qint64 m_seen = 0;       // text past m_from that the last search saw without an answer

@@ -48,6 +48,7 @@ void PackRule::startPart(qint64 n, qint64 from)
     m_part = n;
     m_units = 0;
     m_counted = 0;
+    m_partOwn = false;
     if (n > 1) {
         m_cut = m_next;
         m_partStart = m_cut.body;
@@ -148,7 +149,7 @@ Cut PackRule::next(const DecodedWindow &text)
         if (m_pending) {
             // The unit that did not fit in the part before opens this one.
             m_pending = false;
-            if (takeUnit(m_pendingEnd, m_pendingLast, false, &cut))
+            if (takeUnit(m_pendingEnd, m_pendingLast, false, m_pendingOwn, &cut))
                 return cut;
             continue;
         }
@@ -160,31 +161,41 @@ Cut PackRule::next(const DecodedWindow &text)
         scanBody(text, cut.at);
         if (cut.kind == Cut::More) {
             if (m_size == 0 || m_units == 0)
-                return cut;
+                return partCut(cut, cut.ownText);
             // The open unit no longer fits: it opens the next part.
             if (!fits(cut.at)) {
                 m_unitPart = m_part + 1;
-                return Cut::end(m_next.at);
+                return partCut(Cut::end(m_next.at), false);
             }
-            return Cut::more(m_next.at);
+            return partCut(Cut::more(m_next.at), false);
         }
         m_unitOpen = false;
         m_last = boundaryAt(cut.at);
-        if (takeUnit(m_last, cut.at >= text.end() && text.atInputEnd(), true, &cut))
+        if (takeUnit(m_last, cut.at >= text.end() && text.atInputEnd(), true, cut.ownText, &cut))
             return cut;
     }
 }
 
+// A cut of the part: it holds own text when a unit it took does, or the open
+// unit that is its text so far (own).
+Cut PackRule::partCut(Cut cut, bool own) const
+{
+    cut.ownText = m_partOwn || own;
+    return cut;
+}
+
 // The open unit ends at `end`, the text's end when `last`: true with the
 // part's cut in *cut when the part ends, false when it takes more units.
-bool PackRule::takeUnit(const Boundary &end, bool last, bool found, Cut *cut)
+// own: the unit holds text besides its separators.
+bool PackRule::takeUnit(const Boundary &end, bool last, bool found, bool own, Cut *cut)
 {
     if (m_size > 0 && m_units > 0 && !fits(end.at)) {
         auditUnit(end.at, m_part + 1);
         m_pending = true;
         m_pendingEnd = end;
         m_pendingLast = last;
-        *cut = Cut::end(m_next.at);
+        m_pendingOwn = own;
+        *cut = partCut(Cut::end(m_next.at), false);
         return true;
     }
     if (found)
@@ -193,8 +204,9 @@ bool PackRule::takeUnit(const Boundary &end, bool last, bool found, Cut *cut)
     if (!m_isFrontMatter)
         ++m_counted;
     m_isFrontMatter = false;
+    m_partOwn = m_partOwn || own;
     m_next = end;
-    *cut = Cut::end(end.at);
+    *cut = partCut(Cut::end(end.at), false);
     if (last)
         return true;
     if (m_perPart > 0)

@@ -61,7 +61,8 @@ private:
     void openUnit(const DecodedWindow &text);
     void scanBody(const DecodedWindow &text, qint64 to);
     Boundary boundaryAt(qint64 at) const;
-    bool takeUnit(const Boundary &end, bool last, bool found, Cut *cut);
+    bool takeUnit(const Boundary &end, bool last, bool found, bool own, Cut *cut);
+    Cut partCut(Cut cut, bool own) const;
     void auditUnit(qint64 end, qint64 part);
     bool fits(qint64 end) const;
 
@@ -85,6 +86,8 @@ private:
     bool m_pending = false;   // a unit found past the part before, opening this one
     Boundary m_pendingEnd;
     bool m_pendingLast = false;
+    bool m_pendingOwn = false;
+    bool m_partOwn = false;   // a unit the part took holds text besides separators
     Boundary m_last;          // where the unit ended last
     // The open unit, for the audit.
     qint64 m_unitStart = 0;

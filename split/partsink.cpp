@@ -131,10 +131,7 @@ Outcome PartSink::writeBody(const TextRange &range, bool own)
     if (range.text.isEmpty() && range.spans.isEmpty())
         return Outcome::success();
     if (m_waiting && !own) {
-        Waiting header{ Waiting::Range, range.text.toString(), QByteArray(), {} };
-        for (const TextSpan &span : range.spans)
-            header.spans.append({ span.bytes.toByteArray(), span.text.toString(), span.isBytes });
-        m_before.append(header);
+        waitWithRange(Waiting::Range, range);
         return Outcome::success();
     }
     if (Outcome begun = beginOwnText(); !begun || !m_part)
@@ -143,6 +140,23 @@ Outcome PartSink::writeBody(const TextRange &range, bool own)
         m_part->noteText(range.text, own);
     m_part->writeRange(range);
     return Outcome::success();
+}
+
+Outcome PartSink::writeSeparator(const TextRange &range)
+{
+    if (!m_waiting)
+        return writeBody(range);
+    if (!range.text.isEmpty() || !range.spans.isEmpty())
+        waitWithRange(Waiting::Separator, range);
+    return Outcome::success();
+}
+
+void PartSink::waitWithRange(Waiting::Kind kind, const TextRange &range)
+{
+    Waiting piece{ kind, range.text.toString(), QByteArray(), {} };
+    for (const TextSpan &span : range.spans)
+        piece.spans.append({ span.bytes.toByteArray(), span.text.toString(), span.isBytes });
+    m_before.append(piece);
 }
 
 Outcome PartSink::writeBytes(QByteArrayView bytes)
@@ -186,7 +200,8 @@ void PartSink::writeWaiting()
             TextRange range{ piece.text, {} };
             for (const SpanCopy &span : piece.spans)
                 range.spans.append({ span.bytes, span.text, span.isBytes });
-            (void)writeBody(range, false);
+            // A separator is the part's text, for its first line too; the header of part 1 is not.
+            (void)writeBody(range, piece.kind == Waiting::Separator);
         }
     }
 }

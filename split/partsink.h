@@ -49,6 +49,9 @@ public:
     // A range of the input. own: the part's own text, not the header of part 1.
     // A failure where the part's file is created only now.
     Outcome writeBody(const TextRange &range, bool own = true);
+    // Input text that only opens or ends the part (a separator kept in it):
+    // written as the body is, but alone it makes no part that empty ones leave out.
+    Outcome writeSeparator(const TextRange &range);
     // The part's own text as the input's bytes, undecoded; only where takesBytes().
     Outcome writeBytes(QByteArrayView bytes);
     // Bytes of the open input file `fd` from `offset` on, copied by the system
@@ -89,7 +92,7 @@ private:
     // A part's text that waits for its own text, kept as the input held it.
     struct Waiting
     {
-        enum Kind { Text, Header, Range };
+        enum Kind { Text, Header, Range, Separator };
         Kind kind = Text;
         QString text;
         QByteArray bytes;
@@ -99,6 +102,7 @@ private:
     Outcome create();
     Outcome beginOwnText();
     void writeWaiting();
+    void waitWithRange(Waiting::Kind kind, const TextRange &range);
 
     XCfgTextSplit m_settings;
     SplitOptions m_options;

@@ -16,13 +16,25 @@ qint64 SeparatorRule::searchStart(qint64 n, qint64 from) const
 
 void SeparatorRule::startPart(qint64 n, qint64 from)
 {
-    m_at = searchStart(n, from);
+    m_at = m_ownStart = searchStart(n, from);
+    m_separatorEnd = -1;
 }
 
 Cut SeparatorRule::next(const DecodedWindow &text)
 {
-    const Cut cut = findCut(text);
-    return m_records ? m_records->settle(text, cut) : cut;
+    Cut cut = findCut(text);
+    if (m_records)
+        cut = m_records->settle(text, cut);
+    cut.ownText = ownTextBefore(cut);
+    return cut;
+}
+
+// The part's own text lies between the separator that opens it and the one
+// that ends it, wherever they are placed.
+bool SeparatorRule::ownTextBefore(const Cut &cut) const
+{
+    const bool endsAtSeparator = cut.kind == Cut::End && cut.at == m_separatorEnd;
+    return (endsAtSeparator ? cut.at - m_separator.size() : cut.at) > m_ownStart;
 }
 
 Cut SeparatorRule::findCut(const DecodedWindow &text)
@@ -38,8 +50,11 @@ Cut SeparatorRule::findCut(const DecodedWindow &text)
         }
         const qint64 cut = m_at + k + (m_place == SeparatorInUpperPart ? size : 0);
         const RecordScan::Boundary between = m_records ? m_records->at(text, cut) : RecordScan::Yes;
-        if (between == RecordScan::Yes)
+        if (between == RecordScan::Yes) {
+            if (m_place == SeparatorInUpperPart)
+                m_separatorEnd = cut;
             return Cut::end(cut);
+        }
         m_at += k;
         if (between == RecordScan::Undecided)
             return Cut::more(m_at);

@@ -25,9 +25,12 @@ public:
 
 private:
     Cut findCut(const DecodedWindow &text);
+    bool ownTextBefore(const Cut &cut) const;
 
     QString m_separator;
     int m_place;
     qint64 m_at = 0; // where the search goes on
+    qint64 m_ownStart = 0;      // the open part's own text begins here, past its separator
+    qint64 m_separatorEnd = -1; // the cut found at a separator, in the upper place
     std::optional<RecordBounds> m_records;
 };

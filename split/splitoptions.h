@@ -44,9 +44,10 @@ struct SplitOptions
     // before its extension); see partnaming.h.
     int partDigits = 0;
     QString nameTemplate;
-    // No part is written whose own text would be empty (before the first
-    // separator, between two in a row, after the last): the numbers of the
-    // parts written stay consecutive.
+    // No part is written whose own text would be empty: nothing besides the
+    // header and the separators or matches that open or end it, wherever they
+    // are placed (before the first separator, between two in a row, after the
+    // last): the numbers of the parts written stay consecutive.
     bool elideEmpty = false;
 
     // Ways 4 and 5: whole parts of the way (chapters) packed, this many to a

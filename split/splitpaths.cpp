@@ -1,5 +1,6 @@
 #include "split/splitpaths.h"
 
+#include "tasks/controlcharacters.h"
 #include "tasks/filenamefit.h"
 
 #include <charconv>
@@ -87,7 +88,13 @@ struct NameAround
 // folder's ("vol.2/notes").
 NameAround nameAround(const QString &file)
 {
-    const QString name = fileNameOf(file);
+    // An input may be named anything the file system takes; its parts are not
+    // named with characters that hide or reorder what the name says.
+    QString name = fileNameOf(file);
+    for (QChar &c : name) {
+        if (isControlOrBidi(c))
+            c = QLatin1Char('_');
+    }
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 1)
         return { name + QLatin1Char('.'), QString() };
@@ -197,7 +204,7 @@ QString fitForName(QStringView text)
     QString fit;
     fit.reserve(text.size());
     for (const QChar c : text) {
-        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+        if (forbidden.contains(c) || isControlOrBidi(c))
             fit += QLatin1Char('_');
         else
             fit += c;

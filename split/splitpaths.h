@@ -23,7 +23,8 @@ QString joinPath(const QString &dir, const QString &name);
 QString partsNamedAfter(const QString &file);
 // Name of part n of the input file: base name "." number (`digits` digits at
 // least) "." extension; for a name without an extension (no dot, or only a leading
-// one: ".bashrc"), the name "." number. At most MaxFileNameBytes in the file
+// one: ".bashrc"), the name "." number. Control and bidirectional-formatting
+// characters of the input's name become "_". At most MaxFileNameBytes in the file
 // system's encoding: a name too long is shortened, the number stays.
 QString partFileName(const QString &file, qint64 n, int digits = DefaultPartDigits);
 
@@ -49,7 +50,8 @@ private:
 // Longest text a part's name takes from the part, in UTF-16 code units.
 constexpr qsizetype PartTitleUnits = 80;
 // A text made fit for a file name: the characters no file system accepts
-// (\ / : * ? " < > | and control characters) become "_", white space and dots
+// (\ / : * ? " < > | and control characters) and those of bidirectional
+// formatting (isControlOrBidi) become "_", white space and dots
 // at either end go, and it is cut at PartTitleUnits where a character ends.
 QString partTitle(QStringView text);
 // Part n's name with a title: base name "." number (`digits` digits at least) "."

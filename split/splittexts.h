@@ -25,6 +25,15 @@ inline QString filterFailed(const QString &command, int status)
     return QStringLiteral("过滤命令“%1”以退出状态 %2 结束").arg(command).arg(status);
 }
 inline QString filterKilled(const QString &command) { return QStringLiteral("过滤命令“%1”被信号终止").arg(command); }
+// A head or tail text holding characters the parts' encoding has no form for.
+inline QString unwritableHeadText(const QString &characters, const QString &codec)
+{
+    return QStringLiteral("每块头添加的文字中的字符“%1”无法用块文件的编码 %2 写出，已写为替换字符").arg(characters, codec);
+}
+inline QString unwritableTailText(const QString &characters, const QString &codec)
+{
+    return QStringLiteral("每块尾添加的文字中的字符“%1”无法用块文件的编码 %2 写出，已写为替换字符").arg(characters, codec);
+}
 inline QString badPartSize()
 {
     return QStringLiteral("块文件大小无效，请填写大于0的整数，可带单位：%1（不区分大小写）。").arg(sizeUnitList());

@@ -9,9 +9,12 @@
 #include "split/parttitle.h"
 #include "split/splitreport.h"
 #include "split/splittexts.h"
+#include "split/unwritablechars.h"
 #include "tasks/inputfiles.h"
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
+
+#include <QTextCodec>
 
 using logitems::quoted;
 
@@ -90,6 +93,7 @@ int TextSplitEngine::prepare()
         return fail(opened);
     }
     QTextCodec *writer = outputCodec ? outputCodec : m_source.writer();
+    noteUnwritableTexts(writer);
     if (options.measureOnly)
         m_sink = std::make_unique<PreviewSink>(settings, options, writer, m_report);
     else
@@ -103,6 +107,30 @@ int TextSplitEngine::prepare()
     m_position = 0;
     m_length = -1;
     return 0;
+}
+
+// Head and tail texts are the user's, the parts' encoding is the input's (or
+// the one asked for): a character it has no form for becomes its replacement,
+// never in silence. Told once per split, whatever the number of parts.
+void TextSplitEngine::noteUnwritableTexts(QTextCodec *writer)
+{
+    m_warnings.clear();
+    const QString codec = writer ? QString::fromLatin1(writer->name()) : QString();
+    const auto check = [&](bool added, const QString &text, QString (*warningText)(const QString &, const QString &)) {
+        QString characters = added ? unwritableCharacters(writer, text) : QString();
+        if (characters.isEmpty())
+            return;
+        // A paragraph of them is told by its start.
+        constexpr qsizetype MostShown = 16;
+        if (characters.size() > MostShown)
+            characters = characters.left(characters.at(MostShown - 1).isHighSurrogate() ? MostShown - 1 : MostShown)
+                         + QStringLiteral("…");
+        m_warnings << warningText(characters, codec);
+    };
+    check(settings.PartHeadAddText, settings.PartHeadText, splittexts::unwritableHeadText);
+    check(settings.PartTailAddText, settings.PartTailText, splittexts::unwritableTailText);
+    for (const QString &warning : m_warnings)
+        logitems::warning({ warning, quoted(settings.File) });
 }
 
 bool TextSplitEngine::titled() const
@@ -236,7 +264,7 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         const Cut cut = rule.next(m_source.text());
         switch (cut.kind) {
         case Cut::End:
-            return writeTo(cut.at);
+            return writeTo(cut.at, cut.ownText);
         case Cut::Stopped:
             m_partCut = true;
             return true;
@@ -246,7 +274,7 @@ bool TextSplitEngine::writePart(CutRule &rule, qint64 n)
         case Cut::More:
             break;
         }
-        if (!writeTo(cut.at))
+        if (!writeTo(cut.at, cut.ownText))
             return false;
         m_source.release(m_position - rule.lookBehind());
         if (!passOver(rule))
@@ -323,11 +351,13 @@ void TextSplitEngine::writeHead(qint64 n)
 }
 
 // False when the part's file, created with its first text, could not be.
-bool TextSplitEngine::writeTo(qint64 to)
+// ownText: the text before `to` holds more than the separators around the part.
+bool TextSplitEngine::writeTo(qint64 to, bool ownText)
 {
     if (to <= m_position)
         return true;
-    if (Outcome written = m_sink->writeBody(m_source.range(m_position, to)); !written) {
+    const TextRange range = m_source.range(m_position, to);
+    if (Outcome written = ownText ? m_sink->writeBody(range) : m_sink->writeSeparator(range); !written) {
         fail(written, m_sink->path());
         return false;
     }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CutRule;
+class QTextCodec;
 struct ChapterFinding;
 class ManifestWriter;
 class PartSink;
@@ -70,6 +71,9 @@ public:
     const TextEncoding &inputEncoding() const { return m_source.encoding(); }
     // Invalid sequences the parts' text holds as U+FFFD, once finished.
     qint64 replacedSequences() const { return m_replaced; }
+    // What the parts hold that the user did not ask for, once prepared: head
+    // or tail text the parts' encoding cannot write.
+    const QStringList &warnings() const { return m_warnings; }
     // Code units handed to PCRE2 by the expression's searches, all windows
     // together: tests check the search's work against the text's length.
     qint64 searchedCodeUnits() const { return m_searchedUnits; }
@@ -88,6 +92,7 @@ private:
     // Logs the failure as one, naming `file` (the input when none), then `detail`.
     int fail(const Outcome &failure, const QString &file = QString(), const QStringList &detail = {});
     void logHeading(const QString &heading);
+    void noteUnwritableTexts(QTextCodec *writer);
     void reportRead(qint64 done, qint64 total);
     Outcome readHeader();
     int runParts(CutRule &rule);
@@ -98,7 +103,7 @@ private:
     bool readMore(bool ruleSawEnd);
     bool passOver(CutRule &rule);
     void writeHead(qint64 n);
-    bool writeTo(qint64 to);
+    bool writeTo(qint64 to, bool ownText = true);
     bool sourceChangedUnder();
     bool titled() const;
     Outcome prepareManifest();
@@ -117,6 +122,7 @@ private:
     qint64 m_length = -1;      // the text's length, once counted (the count way)
     bool m_partCut = false;    // a stop ended the open part before its rule did
     qint64 m_replaced = 0;
+    QStringList m_warnings;
     qint64 m_searchedUnits = 0;
     qint64 m_searchedBytes = 0;
 };

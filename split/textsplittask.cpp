@@ -46,8 +46,10 @@ int TextSplitTask::doTask()
     }
     m_engine.finish();
     encoding = m_engine.inputEncoding().label();
+    QStringList warnings = m_engine.warnings();
     if (m_engine.replacedSequences() > 0)
-        warning = replacedText(m_engine.replacedSequences());
+        warnings << replacedText(m_engine.replacedSequences());
+    warning = warnings.join(QStringLiteral("；"));
     return result;
 }
 

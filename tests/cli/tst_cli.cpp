@@ -122,6 +122,10 @@ private Q_SLOTS:
     void splitNeverOverwritesInput_data();
     void splitNeverOverwritesInput();
     void twoSplitsIntoOneFolder();
+    void listingWriteError_data();
+    void listingWriteError();
+    void unwritableAddedText_data();
+    void unwritableAddedText();
 
 private:
     // Runs the tool under a file-size limit (ulimit -f); the default only keeps a
@@ -329,6 +333,8 @@ void TestCli::exitStatus_data()
 
     QTest::newRow("detect: no file") << QStringList{"detect"} << 2;
     QTest::newRow("detect: missing file") << QStringList{"detect", novel, "missing.txt"} << 1;
+    QTest::newRow("detect: a FIFO") << QStringList{"detect", novel, "fifo"} << 1;
+    QTest::newRow("detect: a folder") << QStringList{"detect", "folder"} << 1;
     QTest::newRow("detect: done") << QStringList{"detect", novel, "plain.txt"} << 0;
     QTest::newRow("detect: unknown encoding") << QStringList{"detect", "--encoding", "x", novel} << 2;
 }
@@ -1020,6 +1026,19 @@ void TestCli::splitCommandLine_data()
     QTest::newRow("repeat-header before max-match")
         << QStringList{ "--lines", "2", "--repeat-header", "0", "--max-match", "0", in, out }
         << QStringLiteral("--repeat-header needs a whole number of 1 or more, not '0'") << -1;
+    // Options of some ways only are refused with another, never ignored.
+    QTest::newRow("name-from-match with lines")
+        << QStringList{ "--lines", "2", "--name-from-match", in, out }
+        << QStringLiteral("--name-from-match goes with --separator, --regex or --chapters") << -1;
+    QTest::newRow("name-from-match with the separator") << QStringList{ "--separator", "x", "--name-from-match", in, out }
+                                                        << QString() << int(SplitBySeparateString);
+    QTest::newRow("max-match with the separator")
+        << QStringList{ "--separator", "x", "--max-match", "1 MB", in, out }
+        << QStringLiteral("--max-match goes with --regex or --chapters") << -1;
+    QTest::newRow("max-match with size") << QStringList{ "--size", "10", "--max-match", "1 MB", in, out }
+                                         << QStringLiteral("--max-match goes with --regex or --chapters") << -1;
+    QTest::newRow("max-match with chapters") << QStringList{ "--chapters", "--max-match", "1 MB", in, out }
+                                             << QString() << int(SplitBySeparateRegex);
 }
 
 // The split's command line read into its job without a process: the settings
@@ -1091,6 +1110,8 @@ void TestCli::filter_data()
 
     QTest::newRow("compresses") << QStringLiteral("gzip > \"$FILE.gz\"") << 0 << QString();
     QTest::newRow("reads nothing") << QStringLiteral("exit 0") << 0 << QString();
+    // The listing is standard output's alone: what the command prints goes to standard error.
+    QTest::newRow("prints") << QStringLiteral("cat > /dev/null; echo \"$FILE\" taken") << 0 << QStringLiteral(".txt taken");
     QTest::newRow("fails") << QStringLiteral("cat > /dev/null; exit 3") << 1
                            << QStringLiteral("过滤命令“cat > /dev/null; exit 3”以退出状态 3 结束");
 }
@@ -1112,6 +1133,8 @@ void TestCli::filter()
     QVERIFY(result.normalExit);
     QCOMPARE(result.status, status);
     QCOMPARE(QString::fromUtf8(result.err).trimmed().endsWith(failure), true);
+    for (const QByteArray &line : result.outLines())
+        QCOMPARE(line.split('\t').size(), 3);
     const QStringList parts = listedPaths(result);
     for (const QString &part : parts)
         QVERIFY2(!QFileInfo::exists(path(part)), qPrintable(part)); // in place of the file
@@ -1486,6 +1509,63 @@ void TestCli::twoSplitsIntoOneFolder()
     QCOMPARE(readFile(path(QStringLiteral("out/stdin.03"))), QByteArray("c\n"));
     // The folder is free again.
     QCOMPARE(run({ "split", "--lines", "1", "plain.txt", "out" }).status, 0);
+}
+
+void TestCli::listingWriteError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("split") << QStringList{ "split", "--lines", "1", "plain.txt", "out" };
+    QTest::newRow("split, dry run") << QStringList{ "split", "--dry-run", "--lines", "1", "plain.txt", "out" };
+    QTest::newRow("detect") << QStringList{ "detect", "plain.txt", "novel.txt" };
+    QTest::newRow("join") << QStringList{ "join", "-o", "joined.txt", "plain.txt", "novel.txt" };
+}
+
+// A listing that could not be written is a failure, as with GNU tools: the
+// tool says so and ends with 1.
+void TestCli::listingWriteError()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("no /dev/full");
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(TEXTSPLIT_CLI), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains(": write error (" + qt_error_string(ENOSPC).toUtf8() + ")"), err.constData());
+}
+
+void TestCli::unwritableAddedText_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("warning"); // on standard error; empty: none
+    QTest::newRow("head") << QStringList{ "--head", "《中文》😀\\n" }
+                          << QStringLiteral("每块头添加的文字中的字符“《中文》😀”无法用块文件的编码 windows-1252 写出");
+    QTest::newRow("tail") << QStringList{ "--tail", "é—😀" }
+                          << QStringLiteral("每块尾添加的文字中的字符“😀”无法用块文件的编码 windows-1252 写出");
+    QTest::newRow("texts it can write") << QStringList{ "--head", "é—€", "--tail", "\\n" } << QString();
+}
+
+// A head or tail text the parts' encoding cannot hold is written with its
+// replacements, and said once, whatever the number of parts; the split is done.
+void TestCli::unwritableAddedText()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, warning);
+    writeFile(QStringLiteral("latin.txt"), "caf\xE9\nna\xEFve\nr\xE9sum\xE9\n");
+    const CliRun result = run(QStringList{ "split", "--lines", "1", "--encoding", "windows-1252" } + texts
+                              + QStringList{ "latin.txt", "out" });
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.outLines().size(), 3);
+    if (warning.isEmpty()) {
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        return;
+    }
+    QCOMPARE(result.errLines().size(), 1);
+    QVERIFY2(QString::fromUtf8(result.err).contains(warning), result.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

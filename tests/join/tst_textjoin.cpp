@@ -663,6 +663,12 @@ void TestTextJoin::joinOptions_data()
     QTest::newRow("skip: input shorter than the lines") << false << 3 << off
                                                         << QByteArrayList{"a\n", "b\nc", "d\n"}
                                                         << QByteArray("a\n");
+    QTest::newRow("skip: empty first input keeps the next header") << false << 1 << off
+                                                                  << QByteArrayList{"", "h\na\n", "h\nb\n"}
+                                                                  << QByteArray("h\na\nb\n");
+    QTest::newRow("skip: first input only a mark") << false << 1 << off
+                                                   << QByteArrayList{"\xEF\xBB\xBF", "h\na\n", "h\nb\n"}
+                                                   << QByteArray("h\na\nb\n");
     QTest::newRow("skip and newline") << true << 1 << off << QByteArrayList{"h\na", "h\nb", "h\n"}
                                       << QByteArray("h\na\nb\n");
     QTest::newRow("skip: GB18030") << false << 1 << off

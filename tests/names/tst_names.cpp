@@ -55,6 +55,8 @@ private Q_SLOTS:
     void titlesOwnPart();
     void joinTemporaryNames_data();
     void joinTemporaryNames();
+    void hiddenCharacters_data();
+    void hiddenCharacters();
 
 private:
     ToolRun tool(const QStringList &arguments) const;
@@ -273,6 +275,63 @@ void TestNames::joinTemporaryNames()
                                         | QFile::WriteOther | QFile::ExeOther;
     if (existing)
         QCOMPARE(QFile::permissions(path(name)) & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
+// Control and bidirectional-formatting characters of an input's name or a
+// chapter's title never reach a part's name; in the listing, which a script
+// reads line by line and tab by tab, those of the folder are escaped.
+void TestNames::hiddenCharacters_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("way");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");   // of part 1
+    QTest::addColumn<QString>("listed"); // its path in the listing
+
+    const QStringList lines{ "--lines", "9" };
+    const QStringList chapters{ "--chapters", "--name-from-match" };
+    const QString out = QStringLiteral("out");
+    QTest::newRow("line feed in the input's name") << "a\nb.txt" << "x\n" << lines << out << "a_b.01.txt"
+                                                   << "out/a_b.01.txt";
+    QTest::newRow("tab in the input's name") << "a\tb.txt" << "x\n" << lines << out << "a_b.01.txt"
+                                             << "out/a_b.01.txt";
+    QTest::newRow("U+202E in the input's name") << QStringLiteral("photo\u202Egpj.txt") << "x\n" << lines << out
+                                                << "photo_gpj.01.txt" << "out/photo_gpj.01.txt";
+    QTest::newRow("C1 and line separator in the input's name") << QStringLiteral("a\u0085b\u2028c.txt") << "x\n"
+                                                               << lines << out << "a_b_c.01.txt" << "out/a_b_c.01.txt";
+    QTest::newRow("U+202E in a title") << "in.txt" << QStringLiteral("第1章 \u202Eabc\n甲\n") << chapters << out
+                                       << QStringLiteral("in.001.第1章 _abc.txt")
+                                       << QStringLiteral("out/in.001.第1章 _abc.txt");
+    QTest::newRow("isolates and marks in a title") << "in.txt" << QStringLiteral("第1章 \u2066a\u2069\u200Fb\u061Cc\n甲\n")
+                                                   << chapters << out << QStringLiteral("in.001.第1章 _a__b_c.txt")
+                                                   << QStringLiteral("out/in.001.第1章 _a__b_c.txt");
+    QTest::newRow("tab in the folder") << "in.txt" << "x\n" << lines << "o\tut" << "in.01.txt" << "o\\tut/in.01.txt";
+    QTest::newRow("line feed and U+202E in the folder") << "in.txt" << "x\n" << lines
+                                                        << QStringLiteral("o\nu\u202Et") << "in.01.txt"
+                                                        << "o\\nu\\u202Et/in.01.txt";
+    QTest::newRow("backslash in the folder") << "in.txt" << "x\n" << lines << "o\\ut" << "in.01.txt"
+                                             << "o\\\\ut/in.01.txt";
+}
+
+void TestNames::hiddenCharacters()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QStringList, way);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, listed);
+    QVERIFY(writeAll(path(input), text.toUtf8()));
+    for (const bool dryRun : { true, false }) {
+        QStringList arguments = QStringList{ "split" } + way + QStringList{ input, folder };
+        if (dryRun)
+            arguments.insert(1, QStringLiteral("--dry-run"));
+        const ToolRun run = tool(arguments);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.listed, QStringList{ listed });
+    }
+    QCOMPARE(QDir(path(folder)).entryList(QDir::Files), QStringList{ name });
 }
 
 QTEST_GUILESS_MAIN(TestNames)

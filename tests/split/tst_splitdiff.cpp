@@ -482,9 +482,12 @@ void TestSplitDiff::matchWhole(bool csv)
         };
         QVERIFY2(kinds == expectedKinds, qPrintable(what + QStringLiteral(" parts %1 expected %2").arg(hex(parts), hex(expected.parts))));
         QVERIFY2(signs.last().code == expected.code && signs.last().message == expected.message, qPrintable(what));
-        // Text passed over undecoded never hides replaced bytes from the warning.
+        // Text passed over undecoded never hides replaced bytes from the warning;
+        // head and tail characters the parts cannot hold are told before them.
+        const QStringList warnings = expected.warnings
+            + (expected.replaced > 0 ? QStringList{ replacedText(expected.replaced) } : QStringList());
         if (expected.code == 0)
-            QVERIFY2(task.warning == (expected.replaced > 0 ? replacedText(expected.replaced) : QString()),
+            QVERIFY2(task.warning == warnings.join(QStringLiteral("；")),
                      qPrintable(QStringLiteral("warning %1, %2 replaced expected; ").arg(task.warning).arg(expected.replaced) + what));
         for (qsizetype i = 0; i < qMin(parts.size(), expected.parts.size()); ++i)
             QVERIFY2(parts.at(i) == expected.parts.at(i),

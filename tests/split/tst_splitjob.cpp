@@ -1130,34 +1130,50 @@ void TestSplitJob::templateNeverNamesInput()
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("p02.txt"))));
 }
 
-// No part whose own text would be empty: before the first match, between two
-// in a row, after the last. The parts written are numbered without gaps, the
+// No part whose own text would be empty, that is, that holds nothing besides
+// the header and the separators or matches around it, wherever they are
+// placed: before the first match, between two in a row, after the last, and
+// packed parts alike. The parts written are numbered without gaps, the
 // records and the preview list only them.
 void TestSplitJob::elideEmpty_data()
 {
     QTest::addColumn<XCfgTextSplit>("settings");
     QTest::addColumn<int>("headerLines");
+    QTest::addColumn<QString>("packSize");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("parts");
     const QString chapters = QStringLiteral("第1章第2章甲第3章");
-    QTest::newRow("starts with a match, lower") << way5("第[0-9]+章", 1) << 0 << chapters
-                                                << QStringList { "第1章", "第2章甲", "第3章" };
-    QTest::newRow("starts with a match, dropped") << way5("第[0-9]+章", 2) << 0 << chapters << QStringList { "甲" };
-    QTest::newRow("upper: nothing empty") << way5("第[0-9]+章", 0) << 0 << chapters
-                                          << QStringList { "第1章", "第2章", "甲第3章" };
-    QTest::newRow("adjacent separators, dropped") << way4("|", 2) << 0 << QStringLiteral("|a||b|")
+    const QString off;
+    QTest::newRow("starts with a match, lower") << way5("第[0-9]+章", 1) << 0 << off << chapters
+                                                << QStringList { "第2章甲" };
+    QTest::newRow("starts with a match, dropped") << way5("第[0-9]+章", 2) << 0 << off << chapters << QStringList { "甲" };
+    QTest::newRow("upper: a match alone") << way5("第[0-9]+章", 0) << 0 << off << chapters
+                                          << QStringList { "甲第3章" };
+    QTest::newRow("adjacent separators, dropped") << way4("|", 2) << 0 << off << QStringLiteral("|a||b|")
                                                   << QStringList { "a", "b" };
-    QTest::newRow("head and tail with no text") << withHeadTail(way4("|", 2), "H", "T") << 0 << QStringLiteral("||a||")
-                                                << QStringList { "HaT" };
-    QTest::newRow("header, first part empty") << way5("\n(?=#)", 2) << 1 << QStringLiteral("h\n\n#a\n\n#b")
+    QTest::newRow("adjacent separators, upper") << way4("|", 0) << 0 << off << QStringLiteral("|a||b|")
+                                                << QStringList { "a|", "b|" };
+    QTest::newRow("adjacent separators, lower") << way4("|", 1) << 0 << off << QStringLiteral("|a||b|")
+                                                << QStringList { "|a", "|b" };
+    QTest::newRow("head and tail with no text") << withHeadTail(way4("|", 2), "H", "T") << 0 << off
+                                                << QStringLiteral("||a||") << QStringList { "HaT" };
+    QTest::newRow("header, first part empty") << way5("\n(?=#)", 2) << 1 << off << QStringLiteral("h\n\n#a\n\n#b")
                                               << QStringList { "h\n#a\n", "h\n#b" };
-    QTest::newRow("nothing but separators") << way4("|", 2) << 0 << QStringLiteral("|||") << QStringList();
+    QTest::newRow("nothing but separators") << way4("|", 2) << 0 << off << QStringLiteral("|||") << QStringList();
+    // Packed, the separators between empty units are all a part would hold.
+    QTest::newRow("packed, dropped") << way4("#", 2) << 0 << QStringLiteral("1") << QStringLiteral("#a###b#")
+                                     << QStringList { "a", "b" };
+    QTest::newRow("packed, upper") << way4("#", 0) << 0 << QStringLiteral("1") << QStringLiteral("#a###b#")
+                                   << QStringList { "a#", "b#" };
+    QTest::newRow("packed matches, lower") << way5("#", 1) << 0 << QStringLiteral("2") << QStringLiteral("#a###b#")
+                                           << QStringList { "#a", "#b" };
 }
 
 void TestSplitJob::elideEmpty()
 {
     QFETCH(XCfgTextSplit, settings);
     QFETCH(int, headerLines);
+    QFETCH(QString, packSize);
     QFETCH(QString, text);
     QFETCH(QStringList, parts);
     const QByteArray input = text.toUtf8();
@@ -1167,6 +1183,7 @@ void TestSplitJob::elideEmpty()
     SplitOptions options;
     options.elideEmpty = true;
     options.repeatHeaderLines = headerLines;
+    options.packSize = packSize;
     QCOMPARE(wholeTextSplit(input, settings, options).parts, utf8Parts(parts));
     QStringList names;
     for (qsizetype n = 1; n <= parts.size(); ++n)

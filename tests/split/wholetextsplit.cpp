@@ -313,12 +313,30 @@ qsizetype nextBound(const QList<bool> &between, qsizetype from)
 
 // One part of the way: the text written from `from` (part 1: from its
 // header), its body from `body`, to `to`.
+// The characters of text, each once, that the codec cannot encode; half a
+// pair is no character (the parts write it as U+FFFD).
+QString unencodable(QTextCodec *codec, const QString &text)
+{
+    QString found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (text.at(i).isSurrogate() && !pair)
+            continue;
+        const QString character = text.mid(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+        if (!codec->canEncode(character) && !found.contains(character))
+            found += character;
+    }
+    return found;
+}
+
 struct Unit
 {
     qsizetype from = 0;
     qsizetype body = 0;
     qsizetype to = 0;
     bool complete = true;
+    bool own = true; // holds text besides the header and the separators around it
 };
 
 // The way's parts packed, perPart to a part (front matter, the first, not
@@ -335,7 +353,10 @@ QList<Unit> packUnits(const QList<Unit> &units, bool frontMatter, int perPart, q
             while (last + 1 < units.size() && units.at(last + 1).to - units.at(i).body <= size)
                 ++last;
         }
-        parts.append({ units.at(i).from, units.at(i).body, units.at(last).to, units.at(last).complete });
+        bool own = false;
+        for (qsizetype k = i; k <= last; ++k)
+            own = own || units.at(k).own;
+        parts.append({ units.at(i).from, units.at(i).body, units.at(last).to, units.at(last).complete, own });
         i = last + 1;
     }
     return parts;
@@ -353,11 +374,12 @@ struct Splitter
     bool cutsAt(qsizetype at) const { return records.isEmpty() || records.at(at); }
 
     // The part's body, the text from *from to position, or false when the
-    // expression ran away.
-    bool body(int way, qint64 n, qint64 amount, RegexSearch *expression, qsizetype *from)
+    // expression ran away. *own: the body holds text besides its separators.
+    bool body(int way, qint64 n, qint64 amount, RegexSearch *expression, qsizetype *from, bool *own)
     {
         const qsizetype length = text.size();
         *from = position;
+        *own = true;
         if (way == SplitByPartNum || way == SplitByPartSize) {
             position += qsizetype(qMin<qint64>(amount, length - position));
             // The part ends at the end of the record the cut falls in.
@@ -442,8 +464,12 @@ struct Splitter
                 else
                     lastMatch = text.mid(at, matched);
             }
+            const qsizetype ownStart = position;
             position = at < 0 ? length : place == SeparatorInUpperPart ? at + matched : at;
+            *own = (at >= 0 && place == SeparatorInUpperPart ? at : position) > ownStart;
+            return true;
         }
+        *own = position > *from;
         return true;
     }
 };
@@ -479,6 +505,13 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     const QByteArray mark = output && options.byteOrderMark && unicodeFormOf(output) != UnicodeForm::None
         ? encodePart(output, QString(QChar(0xFEFF)))
         : QByteArray();
+    QTextCodec *partCodec = output ? output : writer;
+    const QString head = s.PartHeadAddText ? unencodable(partCodec, s.PartHeadText) : QString();
+    if (!head.isEmpty())
+        result.warnings << splittexts::unwritableHeadText(head, QString::fromLatin1(partCodec->name()));
+    const QString tail = s.PartTailAddText ? unencodable(partCodec, s.PartTailText) : QString();
+    if (!tail.isEmpty())
+        result.warnings << splittexts::unwritableTailText(tail, QString::fromLatin1(partCodec->name()));
     const bool shifted = isStatefulEncoding(codec);
     const QList<qint64> offsets = shifted ? QList<qint64>() : wholeTextOffsets(codec, input, splitter.text);
     if (!shifted && offsets.isEmpty())
@@ -530,8 +563,9 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
         // Part 1 holds the header as its own text; the way begins after it.
         if (n == 1)
             splitter.position = header;
-        const bool complete = splitter.body(way, n, amount, &expression, &from);
-        units.append({ n == 1 ? 0 : from, from, splitter.position, complete });
+        bool own = true;
+        const bool complete = splitter.body(way, n, amount, &expression, &from, &own);
+        units.append({ n == 1 ? 0 : from, from, splitter.position, complete, own });
         if (!complete)
             break;
     }
@@ -548,8 +582,9 @@ WholeTextSplit wholeTextSplit(const QByteArray &input, const XCfgTextSplit &s, c
     for (qsizetype k = 0; k < units.size(); ++k) {
         const qint64 n = k + 1;
         const Unit &unit = units.at(k);
-        // A part whose own text is empty is left out; the way still counts it.
-        if (options.elideEmpty && unit.complete && unit.body == unit.to)
+        // A part with no text besides the header and its separators is left
+        // out; the way still counts it.
+        if (options.elideEmpty && unit.complete && !unit.own)
             continue;
         // The part that reaches the end of a text whose last quote is open is no part.
         if (openRecord >= 0 && unit.to == splitter.text.size()) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTextCodec;
 
@@ -23,6 +24,7 @@ struct WholeTextSplit
     QString message;
     bool lastRemoved = false; // the last part failed and is no part (empty in parts)
     qint64 replaced = 0;      // U+FFFD in the decoded text: bytes no decoder took
+    QStringList warnings;     // head and tail characters the parts' encoding cannot write
 };
 
 // With options.repeatHeaderLines, the first lines of the text (as findLineEnd
