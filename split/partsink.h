@@ -36,6 +36,10 @@ public:
 
     // How every part is written besides its text: a filter, another encoding, a mark.
     void setForm(const PartForm &form) { m_form = form; }
+    // Where the parts' names do not wait for their text (titled: they do), a
+    // name that reaches the input is refused before any part is written.
+    // mostParts: the parts the split makes at most; 0 when not known.
+    Outcome refuseSourceAmongNames(bool titled, qint64 mostParts) const;
     // Begins the next part, named after `title` where it has one: creates its
     // file now, or once its own text begins when empty parts are left out.
     Outcome open(const QString &title, bool titled);
