@@ -74,8 +74,10 @@ Outcome PartSink::refuseSourceAmongNames(bool titled, qint64 mostParts) const
         for (const QRegularExpressionMatch &found : number.globalMatch(name)) {
             const qint64 n = found.captured().toLongLong();
             const QString part = pathOf(n);
-            if (n >= 1 && (mostParts <= 0 || n <= mostParts) && fileNameOf(part) == name)
-                return Outcome::failure(splittexts::partWouldOverwriteSource(part));
+            if (n < 1 || (mostParts > 0 && n > mostParts) || fileNameOf(part) != name)
+                continue;
+            return pathKey(part) == pathKey(m_settings.File) ? Outcome::failure(splittexts::partIsSource())
+                                                              : Outcome::failure(splittexts::partWouldOverwriteSource(part));
         }
     }
     return Outcome::success();
@@ -273,8 +275,7 @@ void PartSink::finish(const Outcome &outcome, bool cut)
         const int code = outcome.ok() ? XTask::StoppedCode : removed ? XTask::RemovedCode : -1;
         if (m_report)
             m_report->partFinished(m_settings.File, m_path, code,
-                                   outcome.ok() ? splittexts::partRemoved() : outcome.message(),
-                                   cut ? PartFigures() : figures);
+                                   outcome.ok() ? splittexts::partRemoved() : outcome.message(), PartFigures());
         return;
     }
     if (!measures()) {
