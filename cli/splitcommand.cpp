@@ -68,7 +68,10 @@ private:
             cli::printError(Command, QStringLiteral("removed %1: %2").arg(info.target, failureText(info)));
             return;
         }
-        const qint64 bytes = info.figures.bytes >= 0 ? info.figures.bytes : QFileInfo(info.target).size();
+        // A failed part wrote nothing that stays; what stands under its name is not its.
+        const qint64 bytes = info.figures.bytes >= 0 ? info.figures.bytes
+                             : info.code == 0        ? QFileInfo(info.target).size()
+                                                     : 0;
         cli::printResult(info.target, bytes, info.code == 0);
     }
 

@@ -8,7 +8,7 @@
 namespace {
 FileIdentity identityOf(const struct stat &status)
 {
-    return { quint64(status.st_dev), quint64(status.st_ino), true };
+    return { quint64(status.st_dev), quint64(status.st_ino), true, quint64(status.st_nlink) };
 }
 }
 
@@ -46,7 +46,8 @@ FileIdentity fileIdentity(const QString &path, bool followLink)
     if (!found)
         return FileIdentity();
     return { quint64(info.dwVolumeSerialNumber),
-             (quint64(info.nFileIndexHigh) << 32) | quint64(info.nFileIndexLow), true };
+             (quint64(info.nFileIndexHigh) << 32) | quint64(info.nFileIndexLow), true,
+             quint64(info.nNumberOfLinks) };
 }
 
 #else

@@ -11,6 +11,7 @@ struct FileIdentity
     quint64 device = 0;
     quint64 file = 0;
     bool known = false;
+    quint64 links = 1; // names the file has (hard links)
 
     // Both known and the same file.
     bool sameAs(const FileIdentity &other) const

@@ -155,6 +155,7 @@ bool PartFile::close()
 }
 
 #else
+#include <QFileInfo>
 
 PartFile::PartFile(const QString &path, const FileIdentity &source) : m_source(source), m_file(path)
 {
@@ -168,8 +169,17 @@ PartFile::~PartFile()
 bool PartFile::open()
 {
     m_failure.clear();
-    if (m_source.sameAs(fileIdentity(m_file.fileName()))) {
-        m_failure = splittexts::partWouldOverwriteSource(m_file.fileName());
+    const QString path = m_file.fileName();
+    // A link under the part's name goes, as on Unix: the part takes its place.
+    if (QFileInfo(path).isSymLink()) {
+        QFile link(path);
+        if (!link.remove()) {
+            m_error = link.errorString();
+            return false;
+        }
+    }
+    if (m_source.sameAs(fileIdentity(path))) {
+        m_failure = splittexts::partWouldOverwriteSource(path);
         return false;
     }
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))

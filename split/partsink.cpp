@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -44,6 +45,44 @@ PartSink::PartSink(const XCfgTextSplit &settings, const SplitOptions &options, Q
 }
 
 PartSink::~PartSink() = default;
+
+namespace {
+// The names under which `folder` holds the input: a look at every entry only
+// where the input has more names than one.
+QStringList namesOfSource(const QString &folder, const QString &input, const FileIdentity &source)
+{
+    QStringList names;
+    if (source.links > 1) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+            if (source.sameAs(fileIdentity(dir.filePath(name), false)))
+                names.append(name);
+        }
+    } else if (fileIdentity(folder).sameAs(fileIdentity(QFileInfo(input).absolutePath()))) {
+        names.append(QFileInfo(input).fileName());
+    }
+    return names;
+}
+}
+
+Outcome PartSink::refuseSourceAmongNames(bool titled, qint64 mostParts) const
+{
+    if (!m_form.source.known || titled || !m_form.filter.isEmpty() || m_form.output)
+        return Outcome::success();
+    static const QRegularExpression number(QStringLiteral("\\d{1,18}"));
+    for (const QString &name : namesOfSource(m_settings.Path, m_settings.File, m_form.source)) {
+        // A name of the split's holds the part's number: one of its runs of digits.
+        for (const QRegularExpressionMatch &found : number.globalMatch(name)) {
+            const qint64 n = found.captured().toLongLong();
+            const QString part = pathOf(n);
+            if (n < 1 || (mostParts > 0 && n > mostParts) || fileNameOf(part) != name)
+                continue;
+            return pathKey(part) == pathKey(m_settings.File) ? Outcome::failure(splittexts::partIsSource())
+                                                              : Outcome::failure(splittexts::partWouldOverwriteSource(part));
+        }
+    }
+    return Outcome::success();
+}
 
 Outcome PartSink::open(const QString &title, bool titled)
 {
@@ -258,8 +297,7 @@ void PartSink::finish(const Outcome &outcome, bool cut)
         const int code = outcome.ok() ? XTask::StoppedCode : removed ? XTask::RemovedCode : -1;
         if (m_report)
             m_report->partFinished(m_settings.File, m_path, code,
-                                   outcome.ok() ? splittexts::partRemoved() : outcome.message(),
-                                   cut ? PartFigures() : figures);
+                                   outcome.ok() ? splittexts::partRemoved() : outcome.message(), PartFigures());
         return;
     }
     if (!measures()) {

@@ -39,6 +39,10 @@ public:
     void setForm(const PartForm &form) { m_form = form; }
     // Every part's bytes go past the manifest too (not owned; none: off).
     void setManifest(ManifestWriter *manifest) { m_manifest = manifest; }
+    // Where the parts' names do not wait for their text (titled: they do), a
+    // name that reaches the input is refused before any part is written.
+    // mostParts: the parts the split makes at most; 0 when not known.
+    Outcome refuseSourceAmongNames(bool titled, qint64 mostParts) const;
     // Begins the next part, named after `title` where it has one: creates its
     // file now, or once its own text begins when empty parts are left out.
     Outcome open(const QString &title, bool titled);

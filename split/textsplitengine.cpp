@@ -100,6 +100,15 @@ int TextSplitEngine::prepare()
         m_sink = std::make_unique<PartSink>(settings, options, writer, m_report);
     m_sink->setForm(
         { options.filter, outputCodec != nullptr, options.byteOrderMark, m_source.identity(), partOutputs });
+    // Nothing is written when a name already known reaches the input; names
+    // that wait for their text are checked as each part is created.
+    if (Outcome clear = m_sink->refuseSourceAmongNames(titled(), settings.SplitWay == SplitByPartNum ? settings.PartNum : 0);
+        !clear) {
+        m_sink.reset();
+        m_source.close();
+        m_folder.removeMade();
+        return fail(clear);
+    }
     if (m_manifest) {
         m_manifest->setMark(m_source.mark());
         m_sink->setManifest(m_manifest.get());

@@ -45,9 +45,9 @@ void PartListModel::addPart(const FileTaskSign &info)
     if (info.figures.bytes >= 0) {
         part.bytes = info.figures.bytes;
     } else {
-        // A part that failed: what it holds on disk, if anything.
-        const QFileInfo file(info.target);
-        part.bytes = file.exists() ? file.size() : 0;
+        // A part that failed wrote nothing that stays: what stands under its
+        // name (the input itself, refused) is not its.
+        part.bytes = 0;
     }
     m_parts.push_back(part);
 }

@@ -1476,7 +1476,7 @@ void TestCli::splitNeverOverwritesInput()
     QCOMPARE(result.status, 1);
     QCOMPARE(readFile(path(input)), text);
     QCOMPARE(QDir(path(QStringLiteral("d"))).entryList(QDir::Files | QDir::Hidden), before);
-    QCOMPARE(result.out, QByteArray(part.toUtf8() + "\t" + QByteArray::number(text.size()) + "\tfailed\n"));
+    QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.errLines().constLast(),
              (QStringLiteral("textsplit-cli split: ") + splittexts::partWouldOverwriteSource(part)).toUtf8());
 }

@@ -2,6 +2,7 @@
 #include "join/textjointask.h"
 #include "settings/splitchoices.h"
 #include "split/splittexts.h"
+#include "split/partfile.h"
 #include "split/textsplittask.h"
 #include "tasks/logitems.h"
 
@@ -150,7 +151,6 @@ void TestFailureReasons::reasons()
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         QVERIFY(dir.mkdir(QStringLiteral("out")));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath(QStringLiteral("out/in.01.txt"))));
     }
 
     FileTaskSign failure;
@@ -162,6 +162,9 @@ void TestFailureReasons::reasons()
                                                                                 : SplitBySeparateString;
         task.settings.SeparateString = QStringLiteral("|");
         task.settings.SeparateRegex = setup.section(QLatin1Char(' '), 1);
+        // A link under a part's name is replaced, not written through: the part's bytes go to the full device instead.
+        if (setup == QLatin1String("part on a full disk"))
+            task.setPartOutputs([](const QString &) { return std::make_unique<PartFile>(QStringLiteral("/dev/full")); });
         failure = firstFailure(task);
     } else {
         TextJoinTask task;

@@ -441,6 +441,8 @@ void TestSplitDiff::matchWhole(bool csv)
             if (info.kind != FileTaskSign::TaskProgress && info.kind != FileTaskSign::ItemNote)
                 signs << info;
         });
+        // An empty folder: a part that failed before its file was made must not read as an earlier round's.
+        QDir(settings.Path).removeRecursively();
         task.run();
         passedBytes += task.passedBytes();
         halvedCount = halvedCount || task.countedInHalves();
@@ -463,7 +465,10 @@ void TestSplitDiff::matchWhole(bool csv)
             if (info.kind == FileTaskSign::ItemFinished) {
                 QCOMPARE(info.target, joinPath(settings.Path, partFileName(settings.File, parts.size() + 1)));
                 const bool last = parts.size() == expected.parts.size() - 1;
-                QVERIFY2(info.code == (last ? expected.code : 0),
+                // A failed part is removed, or failed before its file was made.
+                const bool failedPart = last && expected.code == -1;
+                QVERIFY2(failedPart ? info.code == int(FileTask::RemovedCode) || info.code == -1
+                                    : info.code == (last ? expected.code : 0),
                          qPrintable(what + QStringLiteral(" part %1 code %2 %3 expected %4 %5")
                                                .arg(parts.size() + 1).arg(info.code).arg(info.message)
                                                .arg(expected.code).arg(expected.message)));

@@ -4,7 +4,9 @@
 
 #include "settings/splitchoices.h"
 #include "split/outputfolder.h"
+#include "split/fileidentity.h"
 #include "split/partfile.h"
+#include "split/splitpaths.h"
 #include "split/splittexts.h"
 #include "split/textsplitengine.h"
 #include "split/textsplittask.h"
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void cleanup();
     void links_data();
     void links();
+    void partFileGuard_data();
+    void partFileGuard();
     void fullDisk_data();
     void fullDisk();
     void failedSearch_data();
@@ -174,12 +178,13 @@ void TestSplitSafety::links_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<bool>("preview");
-    QTest::addColumn<int>("refusedAt"); // the part refused, from 1; 0: none
+    QTest::addColumn<int>("refusedAt"); // the part refused, from 1, before any is written; 0: none
 
     QTest::newRow("folder reached through a symbolic link") << "folder link" << false << 1;
     QTest::newRow("hard link under part 1's name") << "hard link 1" << false << 1;
     QTest::newRow("hard link under part 3's name") << "hard link 3" << false << 3;
     QTest::newRow("preview, hard link under part 1's name") << "hard link 1" << true << 1;
+    QTest::newRow("preview, hard link under part 3's name") << "hard link 3" << true << 3;
     QTest::newRow("symbolic link to the input under a part's name") << "input link" << false << 0;
     QTest::newRow("symbolic link to another file under a part's name") << "other link" << false << 0;
     QTest::newRow("dangling symbolic link under a part's name") << "dangling link" << false << 0;
@@ -235,9 +240,12 @@ void TestSplitSafety::links()
     const Ended ended = partsOf(run);
     if (refusedAt > 0) {
         QCOMPARE(run.code, -1);
-        QCOMPARE(ended.kept.size(), refusedAt - 1);
-        QCOMPARE(ended.removed.size(), 1);
-        QCOMPARE(run.message, splittexts::partWouldOverwriteSource(ended.removed.first()));
+        const QString name = options.nameTemplate.isEmpty() ? QStringLiteral("in.0%1.txt") : QStringLiteral("0%1");
+        QCOMPARE(run.message, splittexts::partWouldOverwriteSource(joinPath(out, name.arg(refusedAt))));
+        // Refused before any part: nothing written, nothing listed.
+        QCOMPARE(ended.kept.size() + ended.removed.size(), 0);
+        // The folder holds the input's other name only.
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 1);
         return;
     }
     QCOMPARE(run.code, 0);
@@ -247,6 +255,55 @@ void TestSplitSafety::links()
         QVERIFY2(part.isFile() && !part.isSymLink(), qPrintable(part.filePath()));
         QCOMPARE(readFile(part.filePath()), text.mid(i * 10000, 10000));
     }
+}
+
+void TestSplitSafety::partFileGuard_data()
+{
+    QTest::addColumn<QString>("standing"); // what stands under the part's name
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("an earlier part") << "file" << true;
+    QTest::newRow("a hard link to the input") << "hard link" << false;
+    QTest::newRow("a symbolic link to the input") << "input link" << true;
+    QTest::newRow("a symbolic link to another file") << "other link" << true;
+}
+
+// Where names wait for their text, each part's file checks what stands under
+// its name as it is created: the input is refused, a link replaced, an earlier
+// part emptied.
+void TestSplitSafety::partFileGuard()
+{
+    QFETCH(QString, standing);
+    QFETCH(bool, opens);
+
+    const QString input = path(QStringLiteral("in.txt"));
+    const QString other = path(QStringLiteral("other.txt"));
+    const QString part = path(QStringLiteral("in.01.txt"));
+    QVERIFY(writeFile(input, "the input\n"));
+    QVERIFY(writeFile(other, "another file\n"));
+    const QByteArray partName = QFile::encodeName(part);
+    if (standing == QLatin1String("file"))
+        QVERIFY(writeFile(part, "an earlier part\n"));
+    else if (standing == QLatin1String("hard link"))
+        QCOMPARE(::link(QFile::encodeName(input).constData(), partName.constData()), 0);
+    else if (standing == QLatin1String("input link"))
+        QCOMPARE(::symlink(QFile::encodeName(input).constData(), partName.constData()), 0);
+    else if (standing == QLatin1String("other link"))
+        QCOMPARE(::symlink(QFile::encodeName(other).constData(), partName.constData()), 0);
+
+    PartFile file(part, fileIdentity(input));
+    QCOMPARE(file.open(), opens);
+    if (opens) {
+        QVERIFY(file.write("part\n", 5));
+        QVERIFY(file.close());
+        QVERIFY(!QFileInfo(part).isSymLink());
+        QCOMPARE(readFile(part), QByteArray("part\n"));
+    } else {
+        QCOMPARE(file.failureText(), splittexts::partWouldOverwriteSource(part));
+    }
+    QCOMPARE(readFile(input), QByteArray("the input\n"));
+    QCOMPARE(readFile(other), QByteArray("another file\n"));
 }
 
 void TestSplitSafety::fullDisk_data()

@@ -4,6 +4,7 @@
 #include "settings/xcfg.h"
 #include "split/splitpaths.h"
 #include "tasks/filetasksign.h"
+#include "tasks/xtask.h"
 #include "ui/partlistmodel.h"
 #include "ui/textsplitform.h"
 #include "ui/xpartlistview.h"
@@ -96,6 +97,10 @@ void TestPartList::rowsOfRecords_data()
                                   << QColor(Qt::black);
     QTest::newRow("failed") << "in.01.txt" << -1 << qint64(-1) << "错误：磁盘已满"
                             << "错误：磁盘已满" << QColor(Qt::red);
+    // A part that a failure cut short, whose file went: never 完成.
+    QTest::newRow("removed") << "in.01.txt" << int(XTask::RemovedCode) << qint64(-1)
+                             << "错误：磁盘已满（未完成的块文件已删除）" << "错误：磁盘已满（未完成的块文件已删除）"
+                             << QColor(Qt::red);
     QTest::newRow("preview") << "in.01.txt" << 0 << qint64(7) << "预览" << "7 字符，首行：第1章 甲…"
                              << QColor(Qt::darkGray);
 }
