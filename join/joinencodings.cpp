@@ -33,10 +33,10 @@ QString chosenFor(const QString &path, const QString &chosenForAll, const QHash<
     return absolute != chosenPerPath.constEnd() ? absolute.value() : chosenForAll;
 }
 
-// One input as the rule sees it.
+// One input as the rule sees it. Heads are read again where they are needed,
+// not kept: a join may take thousands of parts.
 struct Input
 {
-    QByteArray head;
     bool read = false;
     bool chosen = false;
     TextEncoding encoding; // its own answer, until its group's replaces it
@@ -62,8 +62,14 @@ void decideGroup(const QList<int> &parts, const QStringList &paths, QList<Input>
     if (parts.size() < 2)
         return;
     QByteArrayList heads;
-    for (const int i : parts)
-        heads.append(inputs->at(i).head);
+    qsizetype streamBytes = 0;
+    for (qsizetype k = 0; k < parts.size() && streamBytes < TextCharset::SampleBytes; ++k) {
+        QByteArray head;
+        if (readHead(paths.at(parts.at(k)), &head)) {
+            streamBytes += head.size();
+            heads.append(head);
+        }
+    }
     TextEncoding stream;
     if (detectPartsEncoding(heads, &stream) != 0 || !stream.codec)
         return; // each part keeps its own answer
@@ -71,9 +77,12 @@ void decideGroup(const QList<int> &parts, const QStringList &paths, QList<Input>
                      stream.label() });
     for (const int i : parts) {
         Input &input = (*inputs)[i];
-        if (const std::optional<TextEncoding> part = partEncoding(stream, input.head)) {
-            input.encoding = *part;
-            continue;
+        QByteArray head;
+        if (readHead(paths.at(i), &head)) {
+            if (const std::optional<TextEncoding> part = partEncoding(stream, head)) {
+                input.encoding = *part;
+                continue;
+            }
         }
         logitems::info({ jointexts::logKeptOwnEncoding(), logitems::quoted(paths.at(i)), input.encoding.label() });
     }
@@ -98,8 +107,9 @@ Valued<QList<TextEncoding>> decideJoinEncodings(const QStringList &paths, const 
         input.chosen = !chosen.isEmpty();
         if (input.chosen && !codecForReading(chosen))
             return Outcome::failure(unknownEncodingText(chosen));
-        input.read = readHead(path, &input.head);
-        if (input.read && detectEncoding(input.head, chosen, &input.encoding) != 0)
+        QByteArray head;
+        input.read = readHead(path, &head);
+        if (input.read && detectEncoding(head, chosen, &input.encoding) != 0)
             input.encoding = TextEncoding(); // the detector failed: the join reports the input
         inputs.append(input);
     }

@@ -199,12 +199,12 @@ void TestJoinAgreement::againstIconv_data()
         QString text;
         qsizetype chars;
     } splits[] = {
-        { "GB18030", "GB18030", QString::fromUtf8(kHans).repeated(3), 20 },
-        { "Big5", "BIG5", QString::fromUtf8(kHant).repeated(3), 20 },
-        { "Shift_JIS", "SHIFT_JIS", QString::fromUtf8(kJapanese).repeated(3), 20 },
-        { "EUC-KR", "EUC-KR", QString::fromUtf8(kKorean).repeated(3), 20 },
-        { "ISO-8859-1", "ISO-8859-1", QString::fromUtf8(kGerman).repeated(4), 30 },
-        { "windows-1252", "WINDOWS-1252", QString::fromUtf8(kDanish), 40 },
+        { "GB18030", "GB18030", QString::fromUtf8(kHans).repeated(3), 5 },
+        { "Big5", "BIG5", QString::fromUtf8(kHant).repeated(3), 5 },
+        { "Shift_JIS", "SHIFT_JIS", QString::fromUtf8(kJapanese).repeated(3), 5 },
+        { "EUC-KR", "EUC-KR", QString::fromUtf8(kKorean).repeated(3), 5 },
+        { "ISO-8859-1", "ISO-8859-1", QString::fromUtf8(kGerman).repeated(4), 8 },
+        { "windows-1252", "WINDOWS-1252", QString::fromUtf8(kDanish), 10 },
     };
     for (const auto &split : splits) {
         const QByteArrayList parts = cutInto(split.codec, split.text, split.chars);
@@ -223,7 +223,7 @@ void TestJoinAgreement::againstIconv_data()
     const QString czech = QStringLiteral(
         "Dnes bylo krásné počasí, a tak jsme se po obědě společně vydali do parku. Někteří lidé běhali, "
         "jiní četli knihy a několik starších pánů hrálo šachy pod starými stromy.\n").repeated(3);
-    const QByteArrayList czechParts = cutInto("windows-1250", czech, 100);
+    const QByteArrayList czechParts = cutInto("windows-1250", czech, 12);
     QTest::newRow("parts of a windows-1250 split")
         << partNames(QStringLiteral("cz"), czechParts.size()) << czechParts
         << QStringList(czechParts.size(), QStringLiteral("WINDOWS-1250")) << QString();
