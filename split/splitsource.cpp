@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <utility>
 
 namespace {
@@ -54,6 +56,11 @@ Outcome SplitSource::openFile()
     m_input.setFileName(m_path);
     if (!m_input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Outcome::failure(splittexts::cannotOpenSource(), m_input.errorString());
+#ifdef Q_OS_UNIX
+    m_identity = regularFileIdentity(m_input.handle());
+#else
+    m_identity = fileIdentity(m_path);
+#endif
     const QFileInfo found(m_path);
     m_size = found.size();
     m_modified = found.lastModified();
@@ -66,6 +73,10 @@ Outcome SplitSource::openPiped()
     if (!m_piped.openInput())
         return Outcome::failure(splittexts::cannotOpenSource(), m_piped.errorString());
     m_size = -1;
+#ifdef Q_OS_UNIX
+    // Standard input may be a file put there by the shell: its parts never go over it either.
+    m_identity = regularFileIdentity(fileno(stdin));
+#endif
     return Outcome::success();
 }
 
