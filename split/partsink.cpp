@@ -121,13 +121,15 @@ Outcome PartSink::create()
     // A preview says what the split would refuse; the split's own file checks what it opens.
     if (measures() && m_form.source.sameAs(fileIdentity(m_path, false)))
         return Outcome::failure(splittexts::partWouldOverwriteSource(m_path));
+    const bool existedBefore = !m_form.filter.isEmpty() && QFileInfo::exists(m_path);
     if (!m_part->open()) {
         const QString refused = m_part->failureText();
         return refused.isEmpty() ? Outcome::failure(splittexts::cannotCreatePart(), m_part->errorString())
                                  : Outcome::failure(refused);
     }
-    // A filter's command makes what it makes of the part: that is not the split's to remove.
-    m_partFile = !measures() && m_form.filter.isEmpty();
+    // A filter's command makes what it makes of the part; what it made under the
+    // part's name, where nothing stood before, is the split's to remove.
+    m_partFile = !measures() && (m_form.filter.isEmpty() || !existedBefore);
     if (logitems::enabled())
         logitems::info({ measures() ? splittexts::logPartPreviewed() : splittexts::logPartStarted(), quoted(m_path) });
     if (m_report)
@@ -314,7 +316,8 @@ bool PartSink::discard(const Outcome &why)
 {
     if (!std::exchange(m_partFile, false))
         return false;
-    QFile::remove(m_path);
+    if (!QFile::remove(m_path) && !m_form.filter.isEmpty())
+        return false; // the command wrote elsewhere, or nothing
     QStringList items{ splittexts::logPartRemoved(), quoted(m_path) };
     if (!why.ok())
         items << logitems::reasonLabel() << quoted(why.message());
