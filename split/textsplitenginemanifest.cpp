@@ -8,6 +8,7 @@
 #include "split/pipedinput.h"
 #include "split/splitpaths.h"
 #include "split/splittexts.h"
+#include "tasks/controlcharacters.h"
 #include "tasks/logitems.h"
 #include "textio/codeclookup.h"
 #include "textio/icuconverter.h"
@@ -36,7 +37,12 @@ bool addsText(bool on, const QString &text)
 
 QString TextSplitEngine::manifestPath() const
 {
-    const QString stem = namePartsOf(partsNamedAfter(settings.File)).stem;
+    // Named as the parts are: no control or bidirectional-formatting character.
+    QString stem = namePartsOf(partsNamedAfter(settings.File)).stem;
+    for (QChar &c : stem) {
+        if (isControlOrBidi(c))
+            c = QLatin1Char('_');
+    }
     return joinPath(settings.Path, stem + manifestformat::suffix());
 }
 

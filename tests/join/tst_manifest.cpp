@@ -142,7 +142,7 @@ void TestManifest::sha256sumChecksTheParts_data()
         ascii += "request " + QByteArray::number(i) + " served\n";
     QTest::newRow("GB18030") << "novel.txt" << gb18030() << "novel" << int(SplitByPartLine);
     QTest::newRow("UTF-16 with a mark") << "wide.txt" << utf16WithMark() << "wide" << int(SplitByPartLine);
-    QTest::newRow("line feed in the name") << "a\nb.log" << proseLines(30).toUtf8() << "a\nb" << int(SplitByPartLine);
+    QTest::newRow("line feed in the name") << "a\nb.log" << proseLines(30).toUtf8() << "a_b" << int(SplitByPartLine);
     QTest::newRow("no extension") << "README" << proseLines(30).toUtf8() << "README" << int(SplitByPartLine);
     // Where the system would copy the input's bytes into the parts unseen.
     QTest::newRow("ASCII by part count") << "log.txt" << ascii << "log" << int(SplitByPartNum);
