@@ -128,10 +128,10 @@ SplitSwitches::SplitSwitches()
                        QStringLiteral("TEMPLATE"))),
       elideEmpty(flagOption(QStringLiteral("elide-empty"),
                             QStringLiteral("Write no empty part: one that would hold none of INPUT's text besides "
-                                           "the separators or matches that open or end it and the repeated header "
-                                           "(before the first separator, between two in a row, after the last; "
-                                           "packed parts too), whatever --place says; the parts written are "
-                                           "numbered without gaps."))),
+                                           "the repeated header and, with --place drop, the separators or matches "
+                                           "that open or end it (before the first separator, between two in a "
+                                           "row, after the last; packed parts too). A separator kept in its part "
+                                           "is its text. The parts written are numbered without gaps."))),
       chaptersPerPart(valueOption(QStringLiteral("chapters-per-part"),
                                   QStringLiteral("With --chapters, --separator or --regex, put K of its parts "
                                                  "(chapters) in each part; the text before the first heading "

@@ -20,7 +20,7 @@ struct Cut
     Outcome failure = Outcome::success();
     QStringList detail;
     // The text before `at` holds some of the part's own text, not only the
-    // separators or matches that open or end it (an empty part is left out).
+    // dropped separators or matches that open or end it (an empty part is left out).
     bool ownText = true;
 
     static Cut more(qint64 taken) { return { More, taken, Outcome::success(), {} }; }

@@ -25,12 +25,14 @@ Cut SeparatorRule::next(const DecodedWindow &text)
     Cut cut = findCut(text);
     if (m_records)
         cut = m_records->settle(text, cut);
-    cut.ownText = ownTextBefore(cut);
+    // A kept separator is the part's text: a part holding one is written, so the
+    // parts still join back to the input. Dropped, it is no text of the part.
+    cut.ownText = m_place != SeparatorDropped || ownTextBefore(cut);
     return cut;
 }
 
 // The part's own text lies between the separator that opens it and the one
-// that ends it, wherever they are placed.
+// that ends it.
 bool SeparatorRule::ownTextBefore(const Cut &cut) const
 {
     const bool endsAtSeparator = cut.kind == Cut::End && cut.at == m_separatorEnd;

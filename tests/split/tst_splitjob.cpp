@@ -1131,10 +1131,10 @@ void TestSplitJob::templateNeverNamesInput()
 }
 
 // No part whose own text would be empty, that is, that holds nothing besides
-// the header and the separators or matches around it, wherever they are
-// placed: before the first match, between two in a row, after the last, and
-// packed parts alike. The parts written are numbered without gaps, the
-// records and the preview list only them.
+// the header and, where they are dropped, the separators or matches around it:
+// before the first match, between two in a row, after the last, and packed
+// parts alike. A kept separator is its part's text. The parts written are
+// numbered without gaps, the records and the preview list only them.
 void TestSplitJob::elideEmpty_data()
 {
     QTest::addColumn<XCfgTextSplit>("settings");
@@ -1145,16 +1145,17 @@ void TestSplitJob::elideEmpty_data()
     const QString chapters = QStringLiteral("第1章第2章甲第3章");
     const QString off;
     QTest::newRow("starts with a match, lower") << way5("第[0-9]+章", 1) << 0 << off << chapters
-                                                << QStringList { "第2章甲" };
+                                                << QStringList { "第1章", "第2章甲", "第3章" };
     QTest::newRow("starts with a match, dropped") << way5("第[0-9]+章", 2) << 0 << off << chapters << QStringList { "甲" };
+    // A kept match is its part's text: the parts still join back to the input.
     QTest::newRow("upper: a match alone") << way5("第[0-9]+章", 0) << 0 << off << chapters
-                                          << QStringList { "甲第3章" };
+                                          << QStringList { "第1章", "第2章", "甲第3章" };
     QTest::newRow("adjacent separators, dropped") << way4("|", 2) << 0 << off << QStringLiteral("|a||b|")
                                                   << QStringList { "a", "b" };
     QTest::newRow("adjacent separators, upper") << way4("|", 0) << 0 << off << QStringLiteral("|a||b|")
-                                                << QStringList { "a|", "b|" };
+                                                << QStringList { "|", "a|", "|", "b|" };
     QTest::newRow("adjacent separators, lower") << way4("|", 1) << 0 << off << QStringLiteral("|a||b|")
-                                                << QStringList { "|a", "|b" };
+                                                << QStringList { "|a", "|", "|b", "|" };
     QTest::newRow("head and tail with no text") << withHeadTail(way4("|", 2), "H", "T") << 0 << off
                                                 << QStringLiteral("||a||") << QStringList { "HaT" };
     QTest::newRow("header, first part empty") << way5("\n(?=#)", 2) << 1 << off << QStringLiteral("h\n\n#a\n\n#b")
@@ -1164,9 +1165,9 @@ void TestSplitJob::elideEmpty_data()
     QTest::newRow("packed, dropped") << way4("#", 2) << 0 << QStringLiteral("1") << QStringLiteral("#a###b#")
                                      << QStringList { "a", "b" };
     QTest::newRow("packed, upper") << way4("#", 0) << 0 << QStringLiteral("1") << QStringLiteral("#a###b#")
-                                   << QStringList { "a#", "b#" };
+                                   << QStringList { "#", "a#", "#", "#", "b#" };
     QTest::newRow("packed matches, lower") << way5("#", 1) << 0 << QStringLiteral("2") << QStringLiteral("#a###b#")
-                                           << QStringList { "#a", "#b" };
+                                           << QStringList { "#a", "##", "#b", "#" };
 }
 
 void TestSplitJob::elideEmpty()

@@ -466,7 +466,9 @@ struct Splitter
             }
             const qsizetype ownStart = position;
             position = at < 0 ? length : place == SeparatorInUpperPart ? at + matched : at;
-            *own = (at >= 0 && place == SeparatorInUpperPart ? at : position) > ownStart;
+            // A kept separator is text of its part; a dropped one is not.
+            *own = place != SeparatorDropped ? position > *from
+                                             : (at >= 0 && place == SeparatorInUpperPart ? at : position) > ownStart;
             return true;
         }
         *own = position > *from;
