@@ -81,6 +81,22 @@ QString headingLine(int maxLength)
     return QStringLiteral("%1*+(?=[第序楔引前尾后後番C])%2(?:%3|%4|%5)[^\\r\\n]*+")
         .arg(blank, length, numbered, named, english);
 }
+
+// The heading line as the previous release wrote it into saved settings:
+// fewer blanks, no reading on as a sentence. Kept only to recognise it.
+QString previousHeadingLine(int maxLength)
+{
+    const QString blank = QStringLiteral("[ \\t\\x{3000}]");
+    const QString numbered = QStringLiteral("第%1*+%2%1*+[章回节節卷集部篇话話幕]").arg(blank, QString::fromUtf8(kNumber));
+    const QString named = QStringLiteral("(?:序章|序言|序|楔子|引子|前言|尾声|尾聲|后记|後記|番外篇|番外)"
+                                         "(?![^ \\t\\x{3000}\\r\\n:：.．。、,，·\\-—_(（\\[【《「<0-9０-９〇零一二三四五六七八九十百千万两壹贰叁])");
+    const QString english = QStringLiteral("(?:Chapter|CHAPTER)%1++(?:[0-9]++|[IVXLCDM]++|[ivxlcdm]++)(?![A-Za-z0-9])")
+                                .arg(blank);
+    const QString length =
+        QStringLiteral("(?=[^\\r\\n]{1,%1}(?<!%2)%2*+(?:[\\r\\n]|$))").arg(QString::number(maxLength), blank);
+    return QStringLiteral("%1*+(?=[第序楔引前尾后後番C])%2(?:%3|%4|%5)[^\\r\\n]*+")
+        .arg(blank, length, numbered, named, english);
+}
 }
 
 namespace chapterheading {
@@ -106,7 +122,21 @@ int maxLengthOf(const QString &pattern)
     if (!match.hasMatch())
         return 0;
     const int maxLength = match.captured(1).toInt();
-    return maxLength > 0 && expression(maxLength) == pattern ? maxLength : 0;
+    return maxLength > 0 && (expression(maxLength) == pattern || previousExpression(maxLength) == pattern)
+        ? maxLength
+        : 0;
+}
+
+QString previousExpression(int maxLength)
+{
+    const QString line = previousHeadingLine(qBound(1, maxLength, MostMaxLength));
+    return QStringLiteral("^[ \\t\\x{3000}\\r\\n]*+%1(*SKIP)(*FAIL)|(?<![^\\r\\n])%1").arg(line);
+}
+
+QString upToDate(const QString &pattern)
+{
+    const int maxLength = maxLengthOf(pattern);
+    return maxLength > 0 ? expression(maxLength) : pattern;
 }
 
 bool isBlank(QChar c)

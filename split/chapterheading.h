@@ -34,8 +34,14 @@ constexpr int MostMaxLength = 1000;
 
 // maxLength is taken within 1 and MostMaxLength.
 QString expression(int maxLength = DefaultMaxLength);
-// The maxLength of an expression that expression() made, or 0 for any other.
+// The maxLength of an expression that expression() or previousExpression()
+// made, or 0 for any other.
 int maxLengthOf(const QString &pattern);
+// The expression the previous release made, as settings saved by it hold it.
+QString previousExpression(int maxLength = DefaultMaxLength);
+// The chapter expression a pattern stands for today: a chapter expression of
+// the previous release reads as expression(); any other pattern is itself.
+QString upToDate(const QString &pattern);
 // One heading line alone (its terminator left out), blanks before it allowed.
 QString lineExpression(int maxLength = DefaultMaxLength);
 

@@ -82,7 +82,8 @@ int TextSplitEngine::splitBySeparateRegex()
         return fail(checked);
     MatchRule rule(settings.SeparateStringPlace, options.maxMatch);
     QStringList detail;
-    if (Outcome compiled = rule.compile(settings.SeparateRegex, &detail); !compiled)
+    // Chapters saved by the previous release are found by today's headings.
+    if (Outcome compiled = rule.compile(chapterheading::upToDate(settings.SeparateRegex), &detail); !compiled)
         return fail(compiled, QString(), detail);
     rule.setStopFlag(&stopRequested);
     const int result = runUnits(rule);

@@ -287,6 +287,10 @@ void TestChapters::expressionKnown()
     QCOMPARE(chapterheading::maxLengthOf(chapterheading::expression()), chapterheading::DefaultMaxLength);
     QCOMPARE(chapterheading::maxLengthOf(chapterheading::expression(7)), 7);
     QCOMPARE(chapterheading::maxLengthOf(QStringLiteral("第[0-9]{1,40}章")), 0);
+    // The previous release's expression, as saved settings hold it, stands for today's.
+    QCOMPARE(chapterheading::maxLengthOf(chapterheading::previousExpression(12)), 12);
+    QCOMPARE(chapterheading::upToDate(chapterheading::previousExpression(12)), chapterheading::expression(12));
+    QCOMPARE(chapterheading::upToDate(QStringLiteral("第[0-9]{1,40}章")), QStringLiteral("第[0-9]{1,40}章"));
 }
 
 void TestChapters::audit_data()

@@ -63,6 +63,7 @@ private slots:
     void templateNeverNamesInput();
     void elideEmpty_data();
     void elideEmpty();
+    void savedChapterExpression();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -178,6 +179,20 @@ void TestSplitJob::ways()
     QCOMPARE(run.message, QString());
     QCOMPARE(run.parts, parts);
     QCOMPARE(QDir(m_out).entryList(QDir::Files).size(), parts.size());
+}
+
+// Settings saved by the previous release hold its chapter expression: they
+// split by today's headings, so a sentence that begins like one is no cut.
+void TestSplitJob::savedChapterExpression()
+{
+    const QString text = QStringLiteral("书名\n第1章 甲\n第三节课是数学课。\n乙\n第2章 丙\n");
+    QVERIFY(writeFile(m_input, text.toUtf8()));
+    XCfgTextSplit settings = way5(chapterheading::previousExpression(), SeparatorInLowerPart);
+    settings.File = m_input;
+    settings.Path = m_out;
+    const SplitRun run = runSplit(settings);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.parts, (QList<QByteArray>{ "书名\n", "第1章 甲\n第三节课是数学课。\n乙\n", "第2章 丙\n" }));
 }
 
 // Records and log lines of a normal run, in order.
