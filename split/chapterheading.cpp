@@ -64,14 +64,10 @@ QString notSentence()
         .arg(QString::fromUtf8(kSubjectOf));
 }
 
-// The line from its start (indentation included) to its end, the terminator left out.
-QString headingLine(int maxLength)
+// A heading line of numbered, named or English headings, indented and padded
+// with blanks, from its start to its end (the terminator left out).
+QString lineOf(const QString &blank, const QString &numbered, const QString &named, int maxLength)
 {
-    const QString blank = QStringLiteral("[%1]").arg(blankEscapes());
-    const QString numbered = QStringLiteral("第%1*+%2%1*+%3%4")
-                                 .arg(blank, QString::fromUtf8(kNumber), unitExpression(), notSentence());
-    const QString named = QStringLiteral("(?:序章|序言|序|楔子|引子|前言|尾声|尾聲|后记|後記|番外篇|番外)(?![^%1%2])")
-                              .arg(blankEscapes(), QString::fromUtf8(kNamedEnd));
     const QString english = QStringLiteral("(?:Chapter|CHAPTER)%1++(?:[0-9]++|[IVXLCDM]++|[ivxlcdm]++)(?![A-Za-z0-9])")
                                 .arg(blank);
     // At most maxLength characters between the blanks, then the line's end.
@@ -82,6 +78,17 @@ QString headingLine(int maxLength)
         .arg(blank, length, numbered, named, english);
 }
 
+// The line from its start (indentation included) to its end, the terminator left out.
+QString headingLine(int maxLength)
+{
+    const QString blank = QStringLiteral("[%1]").arg(blankEscapes());
+    const QString numbered = QStringLiteral("第%1*+%2%1*+%3%4")
+                                 .arg(blank, QString::fromUtf8(kNumber), unitExpression(), notSentence());
+    const QString named = QStringLiteral("(?:序章|序言|序|楔子|引子|前言|尾声|尾聲|后记|後記|番外篇|番外)(?![^%1%2])")
+                              .arg(blankEscapes(), QString::fromUtf8(kNamedEnd));
+    return lineOf(blank, numbered, named, maxLength);
+}
+
 // The heading line as the previous release wrote it into saved settings:
 // fewer blanks, no reading on as a sentence. Kept only to recognise it.
 QString previousHeadingLine(int maxLength)
@@ -90,12 +97,7 @@ QString previousHeadingLine(int maxLength)
     const QString numbered = QStringLiteral("第%1*+%2%1*+[章回节節卷集部篇话話幕]").arg(blank, QString::fromUtf8(kNumber));
     const QString named = QStringLiteral("(?:序章|序言|序|楔子|引子|前言|尾声|尾聲|后记|後記|番外篇|番外)"
                                          "(?![^ \\t\\x{3000}\\r\\n:：.．。、,，·\\-—_(（\\[【《「<0-9０-９〇零一二三四五六七八九十百千万两壹贰叁])");
-    const QString english = QStringLiteral("(?:Chapter|CHAPTER)%1++(?:[0-9]++|[IVXLCDM]++|[ivxlcdm]++)(?![A-Za-z0-9])")
-                                .arg(blank);
-    const QString length =
-        QStringLiteral("(?=[^\\r\\n]{1,%1}(?<!%2)%2*+(?:[\\r\\n]|$))").arg(QString::number(maxLength), blank);
-    return QStringLiteral("%1*+(?=[第序楔引前尾后後番C])%2(?:%3|%4|%5)[^\\r\\n]*+")
-        .arg(blank, length, numbered, named, english);
+    return lineOf(blank, numbered, named, maxLength);
 }
 }
 
