@@ -147,3 +147,18 @@ QList<qsizetype> sizesOf(const QList<QByteArray> &parts)
         sizes << part.size();
     return sizes;
 }
+
+XCfgTextSplit wayOverChapters(int way)
+{
+    XCfgTextSplit settings;
+    settings.SplitWay = way;
+    settings.PartExpandLineEnd = false;
+    settings.IgnoreEmptyLine = false;
+    settings.PartNum = 16;
+    settings.PartSize = QStringLiteral("4000");
+    settings.PartLine = 256;
+    settings.SeparateString = QStringLiteral("Chapter");
+    settings.SeparateRegex = QStringLiteral("Chapter \\d+");
+    settings.SeparateStringPlace = SeparatorInLowerPart;
+    return settings;
+}

@@ -30,6 +30,10 @@ XCfgTextSplit way2(const QString &size, bool extend);
 XCfgTextSplit way3(int lines, bool ignoreEmpty);
 XCfgTextSplit way4(const QString &separator, int place);
 XCfgTextSplit way5(const QString &pattern, int place);
+// Any way over lines with "Chapter N" among them: 16 parts, 4000 characters,
+// 256 lines, the separator "Chapter" or the expression "Chapter \\d+" in the
+// lower part, no extending to line ends.
+XCfgTextSplit wayOverChapters(int way);
 XCfgTextSplit withHeadTail(XCfgTextSplit s, const QString &head, const QString &tail);
 
 // The text with a UTF-16LE mark.

@@ -76,21 +76,6 @@ QByteArray chapteredText()
     return text;
 }
 
-XCfgTextSplit byWay(int way)
-{
-    XCfgTextSplit settings;
-    settings.SplitWay = way;
-    settings.PartExpandLineEnd = false;
-    settings.IgnoreEmptyLine = false;
-    settings.PartNum = 16;
-    settings.PartSize = QStringLiteral("4000");
-    settings.PartLine = 256;
-    settings.SeparateString = QStringLiteral("Chapter");
-    settings.SeparateRegex = QStringLiteral("Chapter \\d+");
-    settings.SeparateStringPlace = SeparatorInLowerPart;
-    return settings;
-}
-
 // Every file in the folder by name, the hidden lock file left out as a listing leaves it.
 QMap<QString, QByteArray> filesIn(const QString &dir)
 {
@@ -414,8 +399,8 @@ void TestSplitSafety::changedInput_data()
                  { "lines", SplitByPartLine },      { "separator", SplitBySeparateString },
                  { "expression", SplitBySeparateRegex } };
     for (const auto &way : ways)
-        QTest::addRow("%s, truncated", way.name) << byWay(way.way) << qint64(30000);
-    QTest::newRow("lines, emptied") << byWay(SplitByPartLine) << qint64(0);
+        QTest::addRow("%s, truncated", way.name) << wayOverChapters(way.way) << qint64(30000);
+    QTest::newRow("lines, emptied") << wayOverChapters(SplitByPartLine) << qint64(0);
 }
 
 // An input cut short while the split reads it: the part that took its new end

@@ -1,3 +1,4 @@
+#include "splitfixtures.h"
 #include "splitrun.h"
 
 #include "settings/splitchoices.h"
@@ -48,21 +49,6 @@ QByteArray sampleText(bool csv = false)
     return text;
 }
 
-XCfgTextSplit withWay(int way)
-{
-    XCfgTextSplit settings;
-    settings.SplitWay = way;
-    settings.PartExpandLineEnd = false;
-    settings.IgnoreEmptyLine = false;
-    settings.PartNum = 16;
-    settings.PartSize = QStringLiteral("4000");
-    settings.PartLine = 256;
-    settings.SeparateString = QStringLiteral("Chapter");
-    settings.SeparateRegex = QStringLiteral("Chapter \\d+");
-    settings.SeparateStringPlace = 1;
-    return settings;
-}
-
 // Every file in the folder, by name.
 QMap<QString, QByteArray> filesIn(const QString &dir)
 {
@@ -97,12 +83,12 @@ void TestSplitStop::stopInsideAPart_data()
                  { "lines", SplitByPartLine },      { "separator", SplitBySeparateString },
                  { "expression", SplitBySeparateRegex } };
     for (const auto &way : ways) {
-        QTest::addRow("%s, part 3", way.name) << withWay(way.way) << 3 << false << 0 << QString();
-        QTest::addRow("%s, part 1", way.name) << withWay(way.way) << 1 << false << 0 << QString();
-        QTest::addRow("%s, records, part 3", way.name) << withWay(way.way) << 3 << true << 0 << QString();
+        QTest::addRow("%s, part 3", way.name) << wayOverChapters(way.way) << 3 << false << 0 << QString();
+        QTest::addRow("%s, part 1", way.name) << wayOverChapters(way.way) << 1 << false << 0 << QString();
+        QTest::addRow("%s, records, part 3", way.name) << wayOverChapters(way.way) << 3 << true << 0 << QString();
     }
-    QTest::newRow("expression two to a part, part 3") << withWay(SplitBySeparateRegex) << 3 << false << 2 << QString();
-    QTest::newRow("separator packed by size, part 2") << withWay(SplitBySeparateString) << 2 << false << 0
+    QTest::newRow("expression two to a part, part 3") << wayOverChapters(SplitBySeparateRegex) << 3 << false << 2 << QString();
+    QTest::newRow("separator packed by size, part 2") << wayOverChapters(SplitBySeparateString) << 2 << false << 0
                                                       << QStringLiteral("3000");
 }
 
