@@ -12,8 +12,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(XCfgTextSplit)
-
 // A stop that arrives in the middle of a part: the parts before it stay as a
 // whole split makes them, the part being written is removed.
 class TestSplitStop : public QObject
