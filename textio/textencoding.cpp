@@ -9,6 +9,7 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -145,8 +146,20 @@ void orderWithoutMark(TextEncoding *encoding, const QByteArray &head)
     encoding->codec = QTextCodec::codecForName(name);
 }
 
+// The detector tells ISO-8859-1 from ISO-8859-15 by nothing: their letters
+// differ in eight places. Byte A4 is the euro sign in ISO-8859-15 and the
+// currency sign ¤, which no one writes, in ISO-8859-1; windows-1252 has its
+// euro at 80, so text with bytes 80 to 9F is left to that reading.
+bool readsAsLatin9(const QString &detected, const QByteArray &head)
+{
+    if (detected.compare(QLatin1String("ISO-8859-1"), Qt::CaseInsensitive) != 0 || !head.contains('\xA4'))
+        return false;
+    return std::none_of(head.cbegin(), head.cend(), [](char c) { return uchar(c) >= 0x80 && uchar(c) <= 0x9F; });
+}
+
 // The detector's answer for the head: its name (ISO-2022-CN where it only
-// sees ASCII, see below) or an empty one; -1 when it fails.
+// sees ASCII, ISO-8859-15 where ISO-8859-1 holds a euro sign; see below) or
+// an empty one; -1 when it fails.
 int detectorAnswer(const QByteArray &head, QString *name)
 {
     TextCharset detected;
@@ -157,6 +170,8 @@ int detectorAnswer(const QByteArray &head, QString *name)
     if (detected.charset.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
         && (head.contains("\x1B$)A") || head.contains("\x1B$)G") || head.contains("\x1B$*H")))
         detected.charset = QStringLiteral("ISO-2022-CN");
+    if (readsAsLatin9(detected.charset, head))
+        detected.charset = QStringLiteral("ISO-8859-15");
     *name = detected.charset;
     return 0;
 }

@@ -385,9 +385,12 @@ void TestTextIo::everydayFiles_data()
     row("Shift_JIS", "Shift_JIS", QString::fromUtf8(kJapanese), "SHIFT_JIS", detector);
     row("EUC-JP", "EUC-JP", QString::fromUtf8(kJapanese), "EUC-JP", detector);
     row("UHC", "windows-949", QString::fromUtf8(kKorean), "UHC", detector);
+    // The euro sign tells ISO-8859-15 from ISO-8859-1; windows-1252 writes it elsewhere.
     row("ISO-8859-15 part", "ISO-8859-15",
-        QStringLiteral("Le cœur de l’été : 15 € pour un œuf.\nÀ bientôt, Frédéric.\n"), "ISO-8859-15", detector,
-        "a few lines of French hold too few of the letters that tell ISO-8859-15 from ISO-8859-1");
+        QStringLiteral("Le cœur de l'été : 15 € pour un œuf.\nÀ bientôt, Frédéric.\n"), "ISO-8859-15", detector);
+    row("windows-1252 with a euro", "windows-1252",
+        QStringLiteral("Le cœur de l’été : 15 € pour un œuf.\nÀ bientôt, Frédéric. “Oui”, dit-il.\n"),
+        "WINDOWS-1252", detector);
     row("WINDOWS-1250 part", "windows-1250",
         QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.\nZażółć gęślą jaźń.\n"), "WINDOWS-1250",
         detector, "a few lines of Czech and Polish are too short for the detector");
