@@ -504,6 +504,20 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
+// AddressSanitizer keeps freed memory in quarantine (256 MiB by default):
+// under it, resident memory says nothing of what the audit keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMeaningful = false;
+#else
+constexpr bool kResidentMeaningful = true;
+#endif
+#else
+constexpr bool kResidentMeaningful = true;
+#endif
+
 qint64 peakResidentBytes()
 {
     struct rusage usage = {};
@@ -526,9 +540,11 @@ void TestChapters::auditMemoryBounded()
     const QString heading = QStringLiteral("第1章");
     for (qint64 i = 0; i < Chapters; ++i)
         audit.addChapter(i + 1, heading, heading.size() + 1, true);
-    QCOMPARE_LT(residentBytes() - before, Bound);
+    if (kResidentMeaningful)
+        QCOMPARE_LT(residentBytes() - before, Bound);
     const QList<ChapterFinding> found = audit.findings();
-    QCOMPARE_LT(qMax(peakResidentBytes() - peakBefore, residentBytes() - before), Bound);
+    if (kResidentMeaningful)
+        QCOMPARE_LT(qMax(peakResidentBytes() - peakBefore, residentBytes() - before), Bound);
     QCOMPARE(audit.chapters(), Chapters);
     QCOMPARE(found.size(), ChapterAudit::ShownFindings + 1);
     const qint64 named = ChapterAudit::ShownFindings;
