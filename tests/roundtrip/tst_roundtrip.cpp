@@ -30,8 +30,6 @@ struct KnownFailure
 };
 
 const KnownFailure kKnownFailures[] = {
-    { "ISO-8859-15", "the detector names ISO-8859-1 for the sample and for every part: the French text's "
-                     "few letters that differ (€, œ) read the same way in both" },
     { "ISO-8859-10", "the detector names ISO-8859-2 for Icelandic text" },
 };
 
