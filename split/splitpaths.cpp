@@ -90,11 +90,7 @@ NameAround nameAround(const QString &file)
 {
     // An input may be named anything the file system takes; its parts are not
     // named with characters that hide or reorder what the name says.
-    QString name = fileNameOf(file);
-    for (QChar &c : name) {
-        if (isControlOrBidi(c))
-            c = QLatin1Char('_');
-    }
+    const QString name = withoutControlOrBidi(fileNameOf(file));
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 1)
         return { name + QLatin1Char('.'), QString() };

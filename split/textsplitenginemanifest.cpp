@@ -38,11 +38,7 @@ bool addsText(bool on, const QString &text)
 QString TextSplitEngine::manifestPath() const
 {
     // Named as the parts are: no control or bidirectional-formatting character.
-    QString stem = namePartsOf(partsNamedAfter(settings.File)).stem;
-    for (QChar &c : stem) {
-        if (isControlOrBidi(c))
-            c = QLatin1Char('_');
-    }
+    const QString stem = withoutControlOrBidi(namePartsOf(partsNamedAfter(settings.File)).stem);
     return joinPath(settings.Path, stem + manifestformat::suffix());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 
 // Characters that change how a name reads without being seen: C0 and C1
 // controls (a line feed, a tab, an escape), the line and paragraph separators,
@@ -12,4 +13,14 @@ inline bool isControlOrBidi(QChar c)
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F
            || (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// The text with each such character as "_", as names made from it show it.
+inline QString withoutControlOrBidi(QString text)
+{
+    for (QChar &c : text) {
+        if (isControlOrBidi(c))
+            c = QLatin1Char('_');
+    }
+    return text;
 }
